@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite: once plain, once under AddressSanitizer
+# and UndefinedBehaviorSanitizer, then every fuzz target for FUZZ_SECONDS (default 60).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+jobs=$(nproc)
+
+echo "== plain build and tests"
+./scripts/build.sh build -DBRUMOVIS_WERROR=ON
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== sanitizer build and tests"
+./scripts/build.sh build-san -DBRUMOVIS_WERROR=ON -DBRUMOVIS_SANITIZE=ON -DBRUMOVIS_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-san --output-on-failure -j "$jobs"
+
+echo "== fuzz targets (${FUZZ_SECONDS:-60} s each)"
+CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DBRUMOVIS_FUZZ=ON -DBRUMOVIS_TESTS=OFF -DBRUMOVIS_BENCH=OFF
+shopt -s nullglob
+for run in build-fuzz/fuzzers/run_*.sh; do
+  name=$(basename "$run" .sh)
+  echo "-- ${name#run_}"
+  if ! "$run" >"build-fuzz/fuzzers/${name}.log" 2>&1; then
+    tail -n 120 "build-fuzz/fuzzers/${name}.log"
+    echo "fuzz target ${name#run_} failed"
+    exit 1
+  fi
+  tail -n 4 "build-fuzz/fuzzers/${name}.log"
+done
+echo "== all tests passed"
