@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// brumovis --version and brumovis info.
+
+#include <cinttypes>
+#include <cstdio>
+#include <iostream>
+
+#include "commands.h"
+#include "session.h"
+
+namespace app {
+
+void Complain(const std::string& message) { std::cerr << "brumovis: " << message << '\n'; }
+
+int RunVersion(const Options& options, const std::vector<std::string>&) {
+    Session session;
+    std::string error;
+    if (!session.Start(options.modulePath, &error)) return Complain(error), 1;
+    return 0;
+}
+
+namespace {
+
+std::string FormatValue(const headless::ParameterValue& p) {
+    char text[160];
+    switch (p.type) {
+        case ValueType::Int32: return std::to_string(p.i);
+        case ValueType::Bool: return p.i ? "true" : "false";
+        case ValueType::Float: std::snprintf(text, sizeof text, "%.10g", p.f); return text;
+        case ValueType::Vector:
+            std::snprintf(text, sizeof text, "(%.10g, %.10g, %.10g)", p.v.x, p.v.y, p.v.z);
+            return text;
+        case ValueType::String: return "\"" + p.text + "\"";
+        case ValueType::Link: return p.text.empty() ? "(no link)" : "-> " + p.text;
+        case ValueType::Container: return "{...}";
+        default: return "?";
+    }
+}
+
+void PrintObject(headless::Host& host, BaseObject* op, int depth) {
+    std::string indent(static_cast<size_t>(depth) * 2, ' ');
+    std::cout << indent << "object \"" << host.NodeName(op) << "\" type " << host.NodeType(op) << '\n';
+    auto described = host.Describe(op);
+    for (const headless::ParameterValue& p : host.Parameters(op)) {
+        std::string name = std::to_string(p.id);
+        for (const headless::ParameterInfo& d : described)
+            if (d.id == p.id && !d.ident.empty()) name = d.ident + " (" + std::to_string(p.id) + ")";
+        std::cout << indent << "  " << name << " = " << FormatValue(p) << '\n';
+    }
+    for (BaseTag* tag : host.Tags(op)) std::cout << indent << "  tag type " << host.NodeType(tag) << '\n';
+    for (BaseObject* child : host.Children(op)) PrintObject(host, child, depth + 1);
+}
+
+}  // namespace
+
+int RunInfo(const Options& options, const std::vector<std::string>& args) {
+    if (args.size() != 1) return Complain("usage: brumovis info SCENE"), 1;
+    Session session;
+    std::string error;
+    if (!session.Start(options.modulePath, &error)) return Complain(error), 1;
+    BaseDocument* doc = session.host().LoadScene(args[0], &error);
+    if (!doc) return Complain(error), 1;
+    std::cout << "scene " << args[0] << '\n';
+    for (BaseObject* op : session.host().TopObjects(doc)) PrintObject(session.host(), op, 0);
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "session.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace app {
+
+std::string DefaultModulePath() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "plugins/brumovis/brumovis.so";
+    return (exe.parent_path().parent_path() / "plugins" / "brumovis" / "brumovis.so").string();
+}
+
+bool Session::Start(const std::string& modulePath, std::string* error) {
+    host_ = std::make_unique<headless::Host>();
+    host_->Log().onPrint = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
+    if (isatty(STDERR_FILENO))
+        host_->Log().onStatus = [this](const headless::StatusEvent& e) { ShowStatus(e); };
+    return host_->LoadModule(modulePath.empty() ? DefaultModulePath() : modulePath, error);
+}
+
+// One terminal line that the status text and percentage keep rewriting.
+void Session::ShowStatus(const headless::StatusEvent& e) {
+    const headless::Feedback& f = host_->Log();
+    if (e.kind == headless::StatusEvent::Kind::Spin) return;
+    std::string line = f.statusText;
+    if (f.statusPercent >= 0) line += "  " + std::to_string(f.statusPercent) + "%";
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    progressShown_ = !line.empty();
+}
+
+Session::~Session() {
+    if (progressShown_) std::fprintf(stderr, "\r\033[K");
+}
+
+}  // namespace app

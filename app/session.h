@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A brumovis run: a headless host with the module loaded, console lines on standard output
+// and the status bar as a progress line on the terminal.
+
+#include <memory>
+#include <string>
+
+#include "headless/host.h"
+
+namespace app {
+
+class Session {
+public:
+    // Loads the module from path (empty: the one beside this program).
+    bool Start(const std::string& modulePath, std::string* error);
+    headless::Host& host() { return *host_; }
+    ~Session();
+
+private:
+    void ShowStatus(const headless::StatusEvent& e);
+    std::unique_ptr<headless::Host> host_;
+    bool progressShown_ = false;
+};
+
+// The module built beside this program: <exe dir>/../plugins/brumovis/brumovis.so.
+std::string DefaultModulePath();
+
+}  // namespace app

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The function table the host hands to a module at set-up. Every call the module makes
+// into the host goes through it; handles are opaque pointers to host objects, which the
+// SDK presents as the classes of sdk/*.h. Texts cross as zero-terminated 8-bit text.
+
+#include "host_types.h"
+#include "plugin_records.h"
+
+class BaseContainer;
+class GeListNode;
+class BaseDocument;
+class BaseObject;
+class BaseTag;
+class RenderData;
+class BaseVideoPost;
+class BaseSceneHook;
+class HyperFile;
+class Description;
+class BaseBitmap;
+class BrowseFiles;
+class NodeData;
+class BaseDraw;
+
+constexpr Int32 kHostApiVersion = 14000;
+
+// One typed value of a container or parameter.
+struct HostValue {
+    ValueType type = ValueType::None;
+    Int32 i = 0;
+    Float f = 0.0;
+    Vector v;
+    const char* s = nullptr;  // String: borrowed, valid until the owner changes
+    GeListNode* link = nullptr;
+};
+
+// Kinds of scalar values of the scene-file stream.
+enum class StreamKind : Int32 {
+    Int32 = 1,    // Int32
+    Word = 2,     // UInt16
+    Real = 3,     // 64-bit real
+    LReal = 4,    // 64-bit real through the double-precision operation
+    Vector = 5,   // 3 x 64-bit
+    LVector = 6,  // 3 x 64-bit, double-precision operation
+    LMatrix = 7,  // 12 x 64-bit, offset first
+};
+
+struct HostMemoryApi {
+    void* (*alloc)(Int64 bytes, Bool clear, const char* file, Int32 line);  // null on refusal
+    void* (*realloc)(void* p, Int64 bytes, const char* file, Int32 line);  // null: p untouched
+    void (*release)(void* p);                                              // accepts null
+};
+
+struct HostContainerApi {
+    BaseContainer* (*create)();
+    void (*destroy)(BaseContainer* bc);
+    void (*copyFrom)(BaseContainer* dst, const BaseContainer* src);
+    Bool (*get)(const BaseContainer* bc, Int32 id, HostValue* out);  // false when absent
+    void (*set)(BaseContainer* bc, Int32 id, const HostValue* value);
+    BaseContainer* (*subContainer)(BaseContainer* bc, Int32 id);  // null when absent
+    void (*setSubContainer)(BaseContainer* bc, Int32 id, const BaseContainer* src);
+    Bool (*remove)(BaseContainer* bc, Int32 id);
+};
+
+struct HostTextApi {
+    // Real to text: digitsBefore -1 chooses automatically, digitsAfter -1 the default.
+    Int32 (*fromReal)(Float v, Int32 digitsBefore, Int32 digitsAfter, Bool exponent, char fill,
+                      char* out, Int32 capacity);
+    Float (*toReal)(const char* text, Bool* error);
+    Int32 (*toInt32)(const char* text, Bool* error);
+};
+
+struct HostNodeApi {
+    Int32 (*type)(const GeListNode* n);
+    Bool (*isInstanceOf)(const GeListNode* n, Int32 type);
+    NodeData* (*nodeData)(GeListNode* n);
+    BaseContainer* (*container)(GeListNode* n);  // null for nodes without one
+    BaseDocument* (*document)(GeListNode* n);
+    GeListNode* (*up)(GeListNode* n);
+    GeListNode* (*down)(GeListNode* n);
+    GeListNode* (*next)(GeListNode* n);
+    GeListNode* (*pred)(GeListNode* n);
+    void (*insertUnder)(GeListNode* n, GeListNode* parent, Bool last);
+    void (*remove)(GeListNode* n);
+    Bool (*message)(GeListNode* n, Int32 id, void* data);
+    const char* (*name)(const GeListNode* n);
+    void (*setName)(GeListNode* n, const char* name);
+    Bool (*setParameter)(GeListNode* n, const DescID* id, const HostValue* value, Int32 flags);
+    GeListNode* (*clone)(GeListNode* n, Int32 flags);  // a free node, or null
+    void (*free)(GeListNode* n);                       // removes it first
+    // objects and tags
+    BaseObject* (*allocObject)(Int32 type);
+    void (*matrix)(const GeListNode* n, Matrix* out);
+    void (*setMatrix)(GeListNode* n, const Matrix* m);
+    BaseTag* (*firstTag)(BaseObject* op);
+    BaseTag* (*tag)(BaseObject* op, Int32 type);
+    BaseTag* (*makeTag)(BaseObject* op, Int32 type);
+    void (*setEditorMode)(BaseObject* op, Int32 kind, Int32 mode);
+};
+
+struct HostDocumentApi {
+    BaseDocument* (*active)();
+    BaseObject* (*firstObject)(BaseDocument* doc);
+    void (*insertObject)(BaseDocument* doc, BaseObject* op, BaseObject* parent);
+    Bool (*startUndo)(BaseDocument* doc);
+    Bool (*addUndo)(BaseDocument* doc, Int32 type, GeListNode* n, Int32 last);
+    Bool (*endUndo)(BaseDocument* doc);
+    void (*multiMessage)(BaseDocument* doc, Int32 route, Int32 id, void* data);
+    RenderData* (*activeRenderData)(BaseDocument* doc);
+    BaseVideoPost* (*firstVideoPost)(RenderData* rd);
+    void (*insertVideoPostLast)(RenderData* rd, BaseVideoPost* vp);
+    BaseVideoPost* (*allocVideoPost)(Int32 type);
+    BaseSceneHook* (*findSceneHook)(BaseDocument* doc, Int32 id);
+};
+
+struct HostStreamApi {
+    Bool (*write)(HyperFile* hf, StreamKind kind, const void* value);
+    Bool (*read)(HyperFile* hf, StreamKind kind, void* value);
+    Bool (*writeArray)(HyperFile* hf, const void* data, Int32 typeCode, Int32 elementSize,
+                       Int64 count);
+    // Fails unless the stored type code, element size and count are the ones asked for.
+    Bool (*readArray)(HyperFile* hf, void* data, Int32 typeCode, Int32 elementSize, Int64 count);
+    Int64 (*remaining)(const HyperFile* hf);  // bytes a reader may still take
+    BaseDocument* (*document)(const HyperFile* hf);
+};
+
+struct HostFeedbackApi {
+    void (*print)(const char* line);
+    void (*statusText)(const char* text);
+    void (*statusBar)(Int32 percent);
+    void (*statusSpin)();
+    void (*statusClear)();
+    void (*messageDialog)(const char* text);
+    Bool (*questionDialog)(const char* text);
+    // flags 0 load, 1 save, 2 folder. The answer is host memory the caller releases.
+    char* (*fileSelect)(Int32 type, Int32 flags, const char* title, const char* forceSuffix);
+    BrowseFiles* (*browseAlloc)();
+    void (*browseFree)(BrowseFiles* bf);
+    void (*browseInit)(BrowseFiles* bf, const char* folder, Int32 flags);
+    Bool (*browseNext)(BrowseFiles* bf);
+    Bool (*browseIsFolder)(const BrowseFiles* bf);
+    const char* (*browseName)(const BrowseFiles* bf);
+};
+
+struct HostPluginApi {
+    Bool (*registerPlugin)(const PluginRegistration* reg);
+    Bool (*initResource)(const char* resourceFolder);
+    const char* (*resourceString)(Int32 id);  // null when absent
+    Bool (*loadDescription)(Description* desc, Int32 nodeType, const char* name);
+    BaseContainer* (*descriptionParameter)(Description* desc, const DescID* id);
+    BaseBitmap* (*bitmapAlloc)();
+    Bool (*bitmapLoad)(BaseBitmap* bmp, const char* path);
+    void (*bitmapFree)(BaseBitmap* bmp);
+    void (*freeResource)();
+    void (*callCommand)(Int32 id, Int32 subId);
+    void (*eventAdd)();
+};
+
+struct HostDrawApi {
+    void (*drawHandle)(BaseDraw* bd, const Vector* position, Int32 kind, Int32 flags);
+};
+
+struct HostRenderApi {
+    void (*transformColor)(const Vector* in, Int32 mode, Vector* out);
+};
+
+struct HostTable {
+    Int32 apiVersion;
+    HostMemoryApi memory;
+    HostContainerApi container;
+    HostTextApi text;
+    HostNodeApi node;
+    HostDocumentApi document;
+    HostStreamApi stream;
+    HostFeedbackApi feedback;
+    HostPluginApi plugin;
+    HostDrawApi draw;
+    HostRenderApi render;
+};
+
+// The host's actions on the module's single entry c4d_main(action, p1, p2, p3).
+enum : Int32 {
+    C4DPL_INIT_SYS = 1,  // p1: const HostTable*, p2: the module's folder (const char*)
+    C4DPL_INIT = 2,      // start: register plug-ins
+    C4DPL_MESSAGE = 3,   // p1: message id (intptr_t), p2: data
+    C4DPL_END = 4,
+};
+using ModuleEntry = Int32 (*)(Int32 action, void* p1, void* p2, void* p3);

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Everything the module tells the user, recorded for tests, and the script that answers
+// its dialogs. A listener sees console lines and status changes as they happen.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+struct StatusEvent {
+    enum class Kind { Text, Percent, Spin, Clear } kind;
+    std::string text;
+    int percent = 0;
+};
+
+struct FileRequest {
+    int type = 0;
+    int flags = 0;  // 0 load, 1 save, 2 folder
+    std::string title;
+    std::optional<std::string> forceSuffix;
+};
+
+class Feedback {
+public:
+    // Console lines, one per print.
+    std::vector<std::string> console;
+    // Every status-bar call in order, and the bar's current state.
+    std::vector<StatusEvent> status;
+    std::string statusText;
+    int statusPercent = -1;  // -1: no bar
+    std::vector<std::string> messages;   // message dialogs
+    std::vector<std::string> questions;  // yes/no dialogs
+    std::vector<FileRequest> fileRequests;
+
+    // Answers for the next file dialogs (nullopt cancels); an empty script cancels.
+    std::deque<std::optional<std::string>> fileAnswers;
+    // Answers for the next yes/no dialogs; an empty script answers no.
+    std::deque<bool> questionAnswers;
+
+    std::function<void(const std::string&)> onPrint;
+    std::function<void(const StatusEvent&)> onStatus;
+
+    void Clear();
+};
+
+}  // namespace headless

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The headless host: loads a module through its single entry, keeps documents, saves and
+// opens scene files, and plays the user's part (pressing buttons, changing parameters).
+// One Host exists at a time; it is the process's host while it lives.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/host_table.h"
+#include "sdk/nodes.h"  // the node classes the module sees
+#include "feedback.h"
+#include "memory_control.h"
+#include "plugin_info.h"
+#include "stream.h"
+
+namespace headless {
+
+struct HostState;
+
+struct UndoStepInfo {
+    Int32 type = 0;
+    GeListNode* node = nullptr;  // null once the node is gone
+    Int32 nodeType = 0;
+    std::string nodeName;
+};
+
+struct UndoGroupInfo {
+    std::vector<UndoStepInfo> steps;
+    bool closed = false;
+};
+
+// One stored parameter of a node, as the brumovis command lists it.
+struct ParameterValue {
+    Int32 id = 0;
+    ValueType type = ValueType::None;
+    Int32 i = 0;
+    Float f = 0.0;
+    Vector v;
+    std::string text;  // String values; the linked node's name for links
+};
+
+struct DrawnHandle {
+    Vector position;
+    Int32 kind = 0;
+    Int32 flags = 0;
+};
+
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    const HostTable* Table() const;
+    MemoryControl& Memory();
+    Feedback& Log();
+
+    // Module: set-up (refused below API 14000), resource message 1, then start.
+    bool LoadModule(const std::string& library, std::string* error);
+    // The same through an entry linked into this program; folder holds res/.
+    bool AttachModule(ModuleEntry entry, const std::string& folder, std::string* error);
+    Int32 SendModuleMessage(Int32 id, void* data);  // 1 for true, -1 for false, 0 without module
+    void EndModule();  // end action; documents stay, plug-in nodes keep working until closed
+    void SetApiVersion(Int32 version);
+    bool ResourceMessageResult() const;  // the module's answer to message 1
+
+    const std::vector<RegisteredPlugin>& Registrations() const;
+    void RefuseRegistration(Int32 id);
+
+    // Documents. A new or loaded document becomes the active one.
+    BaseDocument* NewDocument();
+    BaseDocument* ActiveDocument() const;
+    void SetActiveDocument(BaseDocument* doc);
+    void CloseDocument(BaseDocument* doc);
+    // Makes an object (plug-in objects through their allocator and Init) and inserts it
+    // last under parent, or last at the top of the document; null when refused.
+    BaseObject* CreateObject(BaseDocument* doc, Int32 type, BaseObject* parent = nullptr);
+    // As the host's menu does: creates the object and sends it MSG_MENUPREPARE.
+    BaseObject* CreateObjectFromMenu(BaseDocument* doc, Int32 type);
+    std::vector<BaseObject*> Objects(BaseDocument* doc) const;  // depth first, in order
+    std::vector<BaseObject*> TopObjects(BaseDocument* doc) const;
+    std::vector<BaseVideoPost*> VideoPosts(BaseDocument* doc) const;
+    std::vector<UndoGroupInfo> UndoGroups(BaseDocument* doc) const;
+    void FailStartUndo(bool fail);
+    void FailAddUndo(bool fail);
+
+    // The user's part.
+    Bool PressButton(GeListNode* node, Int32 id);                     // MSG_DESCRIPTION_COMMAND
+    Bool ChangeParameter(GeListNode* node, Int32 id, const HostValue& value);  // write, then 19
+    std::vector<ParameterInfo> Describe(GeListNode* node);  // runs the node's description hook
+    std::vector<ParameterValue> Parameters(GeListNode* node) const;  // stored values, in order
+    std::string NodeName(GeListNode* node) const;
+    Int32 NodeType(GeListNode* node) const;
+    std::vector<BaseObject*> Children(BaseObject* op) const;
+    std::vector<BaseTag*> Tags(BaseObject* op) const;
+    std::vector<DrawnHandle> DrawHandles(BaseObject* op);   // draw pass 2 in a view
+
+    // Scene files; a refused file leaves the host as it was and says why in error.
+    bool SaveScene(BaseDocument* doc, const std::string& path, std::string* error);
+    BaseDocument* LoadScene(const std::string& path, std::string* error);
+
+    // Host commands the module ran, in order (id, sub-id).
+    std::vector<std::pair<Int32, Int32>> Commands() const;
+
+    HostState& State();
+
+private:
+    std::unique_ptr<HostState> state_;
+};
+
+}  // namespace headless

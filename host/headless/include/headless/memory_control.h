@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The host allocator's test controls: refuse chosen allocations, and list the live ones
+// with their tags (source file name and line).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+struct LiveAllocation {
+    std::string file;
+    int line = 0;
+    std::int64_t bytes = 0;
+};
+
+class MemoryControl {
+public:
+    // Refuse the n-th tagged allocation or reallocation from now on (1 = the next one).
+    // The module's global new and delete (tag "global") are not counted.
+    void FailNth(std::int64_t n);
+    // Refuse every allocation and reallocation that names this source and line.
+    void FailTag(const std::string& file, int line);
+    // Refuse every request above this many bytes (0: no limit).
+    void SetLimit(std::int64_t bytes);
+    // Refuse requests of 0 bytes, as some hosts do.
+    void RefuseZeroBytes(bool refuse);
+    void Reset();  // clears every refusal rule
+
+    std::vector<LiveAllocation> Live() const;
+    // Live allocations with this tag.
+    std::vector<LiveAllocation> Live(const std::string& file, int line) const;
+    std::int64_t RefusedCount() const;
+    std::int64_t LiveBytes() const;
+};
+
+}  // namespace headless

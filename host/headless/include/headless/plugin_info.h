@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the host keeps of each registration and of each described parameter, for tests
+// and for the brumovis command.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api/plugin_records.h"
+
+namespace headless {
+
+struct RegisteredPlugin {
+    PluginKind kind = PluginKind::Object;
+    Int32 id = 0;
+    std::string name;
+    Int32 info = 0;
+    NodeAllocator allocator = nullptr;
+    BaseData* instance = nullptr;  // message plug-ins; the host deletes it at shutdown
+    bool hasDescription = false;
+    std::string description;
+    bool hasIcon = false;
+    Int32 value1 = 0;
+    Int32 value2 = 0;
+};
+
+// One parameter of a description resource.
+struct ParameterInfo {
+    Int32 id = 0;
+    std::string ident;  // the symbol, e.g. PCLOUD_SIZE
+    std::string type;   // LONG, REAL, BOOL, VECTOR, STRING, BUTTON, LINK, STATICTEXT
+    std::string label;
+    bool hidden = false;
+};
+
+}  // namespace headless

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// Bitmaps from a module's resource folder (TIFF), read with libtiff.
+
+#include <tiffio.h>
+
+#include <vector>
+
+#include "api/host_types.h"
+
+namespace headless {
+
+Bool LoadBitmapFile(const char* path) {
+    if (!path) return false;
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    TIFF* tif = TIFFOpen(path, "r");
+    if (!tif) return false;
+    uint32_t width = 0, height = 0;
+    bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
+              TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1 && width > 0 && height > 0 &&
+              width <= 4096 && height <= 4096;
+    if (ok) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        ok = TIFFReadRGBAImage(tif, width, height, pixels.data(), 0) == 1;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+}  // namespace headless

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// The table's feedback calls: console, status bar, dialogs and folder listing.
+
+#include "feedback.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "headless/feedback.h"
+#include "memory.h"
+
+namespace headless {
+
+void Feedback::Clear() {
+    console.clear();
+    status.clear();
+    statusText.clear();
+    statusPercent = -1;
+    messages.clear();
+    questions.clear();
+    fileRequests.clear();
+    fileAnswers.clear();
+    questionAnswers.clear();
+}
+
+namespace {
+
+void Notify(Feedback& f, StatusEvent e) {
+    f.status.push_back(e);
+    if (f.onStatus) f.onStatus(e);
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// A save dialog forces its suffix: added when the name has none, replaced when it differs.
+std::string ForceSuffix(const std::string& path, const std::string& suffix) {
+    std::filesystem::path p(path);
+    std::string ext = p.extension().string();
+    if (!ext.empty() && Lower(ext.substr(1)) == Lower(suffix)) return path;
+    p.replace_extension(suffix);
+    return p.string();
+}
+
+}  // namespace
+
+void Print(Feedback& f, const char* line) {
+    f.console.emplace_back(line ? line : "");
+    if (f.onPrint) f.onPrint(f.console.back());
+}
+
+void StatusText(Feedback& f, const char* text) {
+    f.statusText = text ? text : "";
+    Notify(f, {StatusEvent::Kind::Text, f.statusText, 0});
+}
+
+void StatusBar(Feedback& f, Int32 percent) {
+    f.statusPercent = percent;
+    Notify(f, {StatusEvent::Kind::Percent, "", percent});
+}
+
+void StatusSpin(Feedback& f) { Notify(f, {StatusEvent::Kind::Spin, "", 0}); }
+
+void StatusClear(Feedback& f) {
+    f.statusText.clear();
+    f.statusPercent = -1;
+    Notify(f, {StatusEvent::Kind::Clear, "", 0});
+}
+
+char* FileSelect(Feedback& f, Int32 type, Int32 flags, const char* title, const char* forceSuffix) {
+    FileRequest r{type, flags, title ? title : "", std::nullopt};
+    if (forceSuffix) r.forceSuffix = forceSuffix;
+    f.fileRequests.push_back(r);
+    if (f.fileAnswers.empty()) return nullptr;
+    std::optional<std::string> answer = f.fileAnswers.front();
+    f.fileAnswers.pop_front();
+    if (!answer || answer->empty()) return nullptr;
+    std::string path = *answer;
+    if (forceSuffix && flags == 1) path = ForceSuffix(path, forceSuffix);
+    auto* out = static_cast<char*>(memory::Alloc(static_cast<std::int64_t>(path.size()) + 1, false, "filesel", 1));
+    if (out) std::copy(path.c_str(), path.c_str() + path.size() + 1, out);
+    return out;
+}
+
+Bool Question(Feedback& f, const char* text) {
+    f.questions.emplace_back(text ? text : "");
+    if (f.questionAnswers.empty()) return false;
+    bool yes = f.questionAnswers.front();
+    f.questionAnswers.pop_front();
+    return yes;
+}
+
+// Folder listing: entries sorted by name, so every run sees the same order.
+struct FolderListing {
+    std::vector<std::pair<std::string, bool>> entries;  // name, is folder
+    std::size_t next = 0;
+    bool started = false;
+};
+
+FolderListing* BrowseAlloc() { return new FolderListing; }
+void BrowseFree(FolderListing* l) { delete l; }
+
+void BrowseInit(FolderListing* l, const char* folder) {
+    l->entries.clear();
+    l->next = 0;
+    l->started = false;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder ? folder : "", ec)) {
+        std::error_code ec2;
+        l->entries.emplace_back(e.path().filename().string(), e.is_directory(ec2));
+    }
+    std::sort(l->entries.begin(), l->entries.end());
+}
+
+Bool BrowseNext(FolderListing* l) {
+    if (l->started) ++l->next;
+    l->started = true;
+    return l->next < l->entries.size();
+}
+
+Bool BrowseIsFolder(const FolderListing* l) {
+    return l->started && l->next < l->entries.size() && l->entries[l->next].second;
+}
+
+const char* BrowseName(const FolderListing* l) {
+    return l->started && l->next < l->entries.size() ? l->entries[l->next].first.c_str() : "";
+}
+
+}  // namespace headless

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The host's state behind the table's calls.
+
+#include <string>
+#include <vector>
+
+#include "headless/feedback.h"
+#include "headless/host.h"
+#include "headless/memory_control.h"
+#include "node.h"
+#include "registry.h"
+
+namespace headless {
+
+struct HostState {
+    HostTable table{};
+    MemoryControl memory;
+    Feedback feedback;
+    Registry registry;
+
+    void* library = nullptr;  // dlopen handle, or null for an attached entry
+    ModuleEntry entry = nullptr;
+    bool moduleStarted = false;
+    bool resourceResult = false;
+    std::string moduleFolder;
+
+    std::vector<Document*> documents;
+    Document* active = nullptr;
+    bool failStartUndo = false;
+    bool failAddUndo = false;
+
+    std::vector<std::pair<Int32, Int32>> commands;
+    std::vector<DrawnHandle>* drawnHandles = nullptr;  // the view being drawn
+    std::vector<DescriptionImpl*> descriptions;         // alive during a description call
+};
+
+// The host whose table the module is calling.
+HostState& Current();
+
+// Makes a node of a registered plug-in kind: allocator, then Init; null on failure.
+Node* CreatePluginNode(NodeKind kind, Int32 type);
+// Makes an object node: plug-in objects as above, built-in types plain; null for others.
+Node* CreateObjectNode(Int32 type);
+// Gives a document one instance of every registered scene hook.
+void AddSceneHooks(HostState& s, Document* doc);
+// Fills the table with the host's functions.
+void FillTable(HostTable* table);
+// Sends a message to a node's plug-in data; true for plain nodes.
+Bool SendNodeMessage(Node* n, Int32 id, void* data);
+
+bool SaveSceneFile(HostState& s, Document* doc, const std::string& path, std::string* error);
+Document* LoadSceneFile(HostState& s, const std::string& path, std::string* error);
+
+}  // namespace headless

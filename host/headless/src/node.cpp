@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#include "node.h"
+
+#include <unordered_map>
+
+#include "sdk/plugins.h"
+
+namespace headless {
+namespace {
+
+std::unordered_map<std::uint64_t, Node*>& Serials() {
+    static std::unordered_map<std::uint64_t, Node*> serials;
+    return serials;
+}
+
+std::uint64_t NextSerial() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+
+void SetDocument(Node* n, Document* doc) {
+    n->doc = doc;
+    for (Node* c = n->children.first; c; c = c->next) SetDocument(c, doc);
+    for (Node* t = n->tags.first; t; t = t->next) SetDocument(t, doc);
+}
+
+}  // namespace
+
+Node::Node(NodeKind k, Int32 t) : kind(k), type(t), serial(NextSerial()) { Serials()[serial] = this; }
+
+Node::~Node() { Serials().erase(serial); }
+
+Node* FindNode(std::uint64_t serial) {
+    auto it = Serials().find(serial);
+    return it == Serials().end() ? nullptr : it->second;
+}
+
+void Unlink(Node* n) {
+    if (!n->list) return;
+    if (n->pred) n->pred->next = n->next;
+    else n->list->first = n->next;
+    if (n->next) n->next->pred = n->pred;
+    else n->list->last = n->pred;
+    n->list = nullptr;
+    n->owner = nullptr;
+    n->next = n->pred = nullptr;
+    if (n->kind != NodeKind::Document) SetDocument(n, nullptr);
+}
+
+void Link(Node* n, NodeList* list, Node* owner, Document* doc, bool last) {
+    Unlink(n);
+    n->list = list;
+    n->owner = owner;
+    if (last) {
+        n->pred = list->last;
+        if (list->last) list->last->next = n;
+        else list->first = n;
+        list->last = n;
+    } else {
+        n->next = list->first;
+        if (list->first) list->first->pred = n;
+        else list->last = n;
+        list->first = n;
+    }
+    SetDocument(n, doc);
+}
+
+void Destroy(Node* n) {
+    if (!n) return;
+    Unlink(n);
+    while (n->children.first) Destroy(n->children.first);
+    while (n->tags.first) Destroy(n->tags.first);
+    if (n->plugin) {
+        NodeData* data = n->plugin;
+        n->plugin = nullptr;
+        data->Free(AsHandle(n));
+        delete data;
+    }
+    delete n;
+}
+
+Document::Document() : Node(NodeKind::Document, 110059) { doc = this; }
+
+Document::~Document() {
+    while (objects.first) Destroy(objects.first);
+    while (renderData.first) Destroy(renderData.first);
+    for (Node* h : hooks) Destroy(h);
+}
+
+}  // namespace headless

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: MIT
+// Scene files: a header (magic, version, body length, CRC-32 of the body) and a body in the
+// stream's encoding: the document's container, its objects with their tags and children,
+// and its render settings with their video posts. A node's own data is a length-prefixed
+// run of bytes that its plug-in wrote; links are stored as node numbers in file order.
+
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <unordered_map>
+
+#include "host_state.h"
+#include "sdk/plugins.h"
+#include "stream.h"
+
+namespace headless {
+namespace {
+
+constexpr char kMagic[8] = {'B', 'R', 'U', 'M', 'S', 'C', 'N', '1'};
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kHeaderSize = 8 + 4 + 8 + 4;
+constexpr int kMaxDepth = 256;
+constexpr std::size_t kMaxName = 1 << 16;
+
+struct Writer {
+    Stream out = Stream::Writer();
+    std::unordered_map<std::uint64_t, Int32> numbers;  // node serial -> number in file order
+    std::string error;
+};
+
+void Number(Node* n, std::unordered_map<std::uint64_t, Int32>* numbers) {
+    for (; n; n = n->next) {
+        numbers->emplace(n->serial, static_cast<Int32>(numbers->size()));
+        Number(n->tags.first, numbers);
+        Number(n->children.first, numbers);
+    }
+}
+
+bool PutContainer(Writer& w, const Container& c) {
+    if (!w.out.PutInt32(static_cast<Int32>(c.Entries().size()))) return false;
+    for (const Container::Entry& e : c.Entries()) {
+        const ContainerValue& v = e.value;
+        if (!w.out.PutInt32(e.id) || !w.out.PutInt32(static_cast<Int32>(v.type))) return false;
+        bool ok = true;
+        switch (v.type) {
+            case ValueType::Int32:
+            case ValueType::Bool: ok = w.out.PutInt32(v.i); break;
+            case ValueType::Float: ok = w.out.PutReal(v.f); break;
+            case ValueType::Vector: ok = w.out.PutVector(v.v); break;
+            case ValueType::String: ok = w.out.PutText(v.s); break;
+            case ValueType::Link: {
+                auto it = w.numbers.find(v.link);
+                ok = w.out.PutInt32(it == w.numbers.end() ? -1 : it->second);
+                break;
+            }
+            case ValueType::Container: ok = PutContainer(w, *v.sub); break;
+            default: ok = false; break;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool PutNodes(Writer& w, Node* first, BaseDocument* doc);
+
+bool PutNode(Writer& w, Node* n, BaseDocument* doc) {
+    if (!w.out.PutInt32(static_cast<Int32>(n->kind)) || !w.out.PutInt32(n->type) || !w.out.PutText(n->name) ||
+        !w.out.PutMatrix(n->mg) || !w.out.PutInt32(n->editorMode) || !PutContainer(w, n->data) ||
+        !w.out.PutInt32(n->plugin ? 1 : 0))
+        return false;
+    if (n->plugin) {
+        Stream own = Stream::Writer(doc);
+        if (!n->plugin->Write(AsHandle(n), AsHyperFile(&own)) || own.Failed()) {
+            w.error = "object \"" + n->name + "\" could not be written";
+            return false;
+        }
+        if (!w.out.PutBlob(own.Bytes())) return false;
+    }
+    return PutNodes(w, n->tags.first, doc) && PutNodes(w, n->children.first, doc);
+}
+
+bool PutNodes(Writer& w, Node* first, BaseDocument* doc) {
+    Int32 count = 0;
+    for (Node* n = first; n; n = n->next) ++count;
+    if (!w.out.PutInt32(count)) return false;
+    for (Node* n = first; n; n = n->next)
+        if (!PutNode(w, n, doc)) return false;
+    return true;
+}
+
+struct Reader {
+    Stream in;
+    Document* doc;
+    std::vector<Node*> nodes;                       // in file order
+    std::vector<std::pair<ContainerValue*, Int32>> links;  // resolved at the end
+    std::string error;
+};
+
+bool Fail(Reader& r, const std::string& why) {
+    if (r.error.empty()) r.error = why;
+    return false;
+}
+
+bool GetContainer(Reader& r, Container* c, int depth) {
+    Int32 count = 0;
+    if (depth > kMaxDepth) return Fail(r, "containers nested too deeply");
+    if (!r.in.GetInt32(&count) || count < 0) return Fail(r, "bad container");
+    for (Int32 k = 0; k < count; ++k) {
+        Int32 id = 0, type = 0;
+        if (!r.in.GetInt32(&id) || !r.in.GetInt32(&type)) return Fail(r, "bad container entry");
+        ContainerValue v;
+        v.type = static_cast<ValueType>(type);
+        bool ok = true;
+        switch (v.type) {
+            case ValueType::Int32:
+            case ValueType::Bool: ok = r.in.GetInt32(&v.i); break;
+            case ValueType::Float: ok = r.in.GetReal(&v.f); break;
+            case ValueType::Vector: ok = r.in.GetVector(&v.v); break;
+            case ValueType::String: ok = r.in.GetText(&v.s, SIZE_MAX); break;
+            case ValueType::Link: ok = r.in.GetInt32(&v.i); break;
+            case ValueType::Container:
+                v.sub = std::make_unique<Container>();
+                ok = GetContainer(r, v.sub.get(), depth + 1);
+                break;
+            default: return Fail(r, "unknown value type " + std::to_string(type));
+        }
+        if (!ok) return Fail(r, "bad container value");
+        ContainerValue& stored = c->Set(id, std::move(v));
+        if (stored.type == ValueType::Link) r.links.emplace_back(&stored, stored.i);
+    }
+    return true;
+}
+
+Node* MakeNode(Reader& r, NodeKind kind, Int32 type) {
+    bool plain = kind == NodeKind::Tag || kind == NodeKind::RenderData;
+    if (!plain && (kind == NodeKind::Object || kind == NodeKind::VideoPost)) {
+        if (kind == NodeKind::Object) {
+            if (Node* n = CreateObjectNode(type)) return n;
+        } else if (Node* n = CreatePluginNode(kind, type)) {
+            return n;
+        }
+        Fail(r, "the scene needs object type " + std::to_string(type) + ", which this host cannot make");
+        return nullptr;
+    }
+    if (!plain) {
+        Fail(r, "bad node kind");
+        return nullptr;
+    }
+    return new Node(kind, type);
+}
+
+bool GetNodes(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expected);
+
+bool GetNode(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expected) {
+    Int32 kind = 0, type = 0, hasData = 0;
+    if (!r.in.GetInt32(&kind) || !r.in.GetInt32(&type)) return Fail(r, "bad node");
+    if (kind != static_cast<Int32>(expected)) return Fail(r, "node of an unexpected kind");
+    Node* n = MakeNode(r, expected, type);
+    if (!n) return false;
+    Link(n, list, owner, r.doc, true);  // owned by the document from here on
+    r.nodes.push_back(n);
+    if (!r.in.GetText(&n->name, kMaxName) || !r.in.GetMatrix(&n->mg) || !r.in.GetInt32(&n->editorMode))
+        return Fail(r, "bad node");
+    n->data.Clear();
+    if (!GetContainer(r, &n->data, 0) || !r.in.GetInt32(&hasData)) return Fail(r, "bad node settings");
+    if (hasData != 0 && hasData != 1) return Fail(r, "bad node");
+    if (hasData) {
+        const std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;
+        if (!r.in.GetBlob(&bytes, &size)) return Fail(r, "bad node data");
+        if (!n->plugin) return Fail(r, "data for a node without a plug-in");
+        Stream own = Stream::Reader(bytes, size, reinterpret_cast<BaseDocument*>(r.doc));
+        if (!n->plugin->Read(AsHandle(n), AsHyperFile(&own), 0))
+            return Fail(r, "object \"" + n->name + "\" could not be read");
+    }
+    return GetNodes(r, &n->tags, n, depth + 1, NodeKind::Tag) &&
+           GetNodes(r, &n->children, n, depth + 1, expected == NodeKind::RenderData ? NodeKind::VideoPost : expected);
+}
+
+bool GetNodes(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expected) {
+    Int32 count = 0;
+    if (depth > kMaxDepth) return Fail(r, "objects nested too deeply");
+    if (!r.in.GetInt32(&count) || count < 0) return Fail(r, "bad node count");
+    for (Int32 k = 0; k < count; ++k)
+        if (!GetNode(r, list, owner, depth, expected)) return false;
+    return true;
+}
+
+bool ResolveLinks(Reader& r) {
+    for (auto& [value, number] : r.links) {
+        value->i = 0;
+        value->link = 0;
+        if (number < -1 || number >= static_cast<Int32>(r.nodes.size())) return Fail(r, "bad link");
+        if (number >= 0) value->link = r.nodes[static_cast<size_t>(number)]->serial;
+    }
+    return true;
+}
+
+template <class T>
+void PutLE(std::string* s, T v) {
+    s->append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+}  // namespace
+
+bool SaveSceneFile(HostState&, Document* doc, const std::string& path, std::string* error) {
+    Writer w;
+    Number(doc->objects.first, &w.numbers);
+    Number(doc->renderData.first, &w.numbers);
+    auto* bdoc = reinterpret_cast<BaseDocument*>(doc);
+    bool ok = PutContainer(w, doc->data) && PutNodes(w, doc->objects.first, bdoc) &&
+              PutNodes(w, doc->renderData.first, bdoc);
+    if (!ok) return *error = w.error.empty() ? "the scene could not be written" : w.error, false;
+    const std::vector<std::uint8_t>& body = w.out.Bytes();
+    std::string header(kMagic, sizeof kMagic);
+    PutLE<std::uint32_t>(&header, kVersion);
+    PutLE<std::uint64_t>(&header, body.size());
+    PutLE<std::uint32_t>(&header, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+    // Write beside the target and rename, so a failed save never leaves half a file.
+    std::string temp = path + ".partial";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
+        out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+        out.close();
+        if (!out) {
+            std::remove(temp.c_str());
+            return *error = path + ": cannot be written", false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return *error = path + ": cannot be written", false;
+    }
+    return true;
+}
+
+Document* LoadSceneFile(HostState& s, const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return *error = path + ": cannot be opened", nullptr;
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < kHeaderSize || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0)
+        return *error = path + ": not a scene file", nullptr;
+    std::uint32_t version = 0, crc = 0;
+    std::uint64_t length = 0;
+    std::memcpy(&version, file.data() + 8, 4);
+    std::memcpy(&length, file.data() + 12, 8);
+    std::memcpy(&crc, file.data() + 20, 4);
+    if (version != kVersion) return *error = path + ": scene file version " + std::to_string(version) + " is not supported", nullptr;
+    if (length != file.size() - kHeaderSize) return *error = path + ": the scene file is cut short or too long", nullptr;
+    const std::uint8_t* body = file.data() + kHeaderSize;
+    if (crc32(0, body, static_cast<uInt>(length)) != crc) return *error = path + ": the scene file is damaged (checksum)", nullptr;
+
+    // Build the document; on any failure it goes away whole.
+    auto* doc = new Document;
+    Reader r{Stream::Reader(body, static_cast<std::size_t>(length), reinterpret_cast<BaseDocument*>(doc)),
+             doc, {}, {}, {}};
+    bool ok = GetContainer(r, &doc->data, 0) && GetNodes(r, &doc->objects, nullptr, 0, NodeKind::Object) &&
+              GetNodes(r, &doc->renderData, nullptr, 0, NodeKind::RenderData) && ResolveLinks(r);
+    if (ok && !r.in.AtEnd()) ok = Fail(r, "trailing data");
+    if (!ok) {
+        delete doc;
+        *error = path + ": " + r.error;
+        return nullptr;
+    }
+    doc->activeRenderData = doc->renderData.first;
+    if (!doc->activeRenderData) {
+        auto* rd = new Node(NodeKind::RenderData, 110304);
+        Link(rd, &doc->renderData, nullptr, doc, true);
+        doc->activeRenderData = rd;
+    }
+    AddSceneHooks(s, doc);
+    return doc;
+}
+
+}  // namespace headless

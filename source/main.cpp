@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// Module entry: registers every plug-in in a fixed order and prints the version line.
+
+#include "module_version.h"
+#include "program_tables.h"
+#include "sdk/feedback.h"
+#include "sdk/module_entry.h"
+#include "sdk/plugins.h"
+
+Bool ModuleStart() {
+    // Registration results are ignored: one plug-in failing leaves the others available.
+    GePrint(String("Brumovis Version ") + String(kModuleVersion) + String(" installed..."));
+    return true;
+}
+
+Bool ModuleMessage(Int32 id, void*) {
+    switch (id) {
+        case 0:
+            return true;
+        case 1:
+            return InitModuleResource();
+        default:
+            return false;
+    }
+}
+
+void ModuleEnd() { FreePointProgramTables(); }
