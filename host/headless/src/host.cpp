@@ -254,8 +254,10 @@ std::vector<ParameterInfo> Host::Describe(GeListNode* node) {
     DescriptionImpl desc;
     Int32 flags = 0;
     Node* n = AsNode(node);
+    // A node that does not load its description itself gets the registered one.
     if (n->plugin) n->plugin->GetDDescription(node, reinterpret_cast<Description*>(&desc), flags);
-    else state_->table.plugin.loadDescription(reinterpret_cast<Description*>(&desc), n->type, nullptr);
+    if (!(flags & DESCFLAGS_DESC_LOADED) && !desc.loaded)
+        state_->table.plugin.loadDescription(reinterpret_cast<Description*>(&desc), n->type, nullptr);
     std::vector<ParameterInfo> out;
     for (const DescriptionParam& p : desc.params) {
         ParameterInfo info;
@@ -309,13 +311,11 @@ std::vector<BaseTag*> Host::Tags(BaseObject* op) const {
 }
 
 std::vector<DrawnHandle> Host::DrawHandles(BaseObject* op) {
-    std::vector<DrawnHandle> drawn;
+    View view;
     Node* n = AsNode(op);
-    if (!n->plugin) return drawn;
-    state_->drawnHandles = &drawn;
-    static_cast<ObjectData*>(n->plugin)->Draw(op, DRAWPASS_HANDLES, nullptr, nullptr);
-    state_->drawnHandles = nullptr;
-    return drawn;
+    if (n->plugin)
+        static_cast<ObjectData*>(n->plugin)->Draw(op, DRAWPASS_HANDLES, reinterpret_cast<BaseDraw*>(&view), nullptr);
+    return view.handles;
 }
 
 bool Host::SaveScene(BaseDocument* doc, const std::string& path, std::string* error) {

@@ -13,6 +13,11 @@
 
 namespace headless {
 
+// An editor view a node draws into.
+struct View {
+    std::vector<DrawnHandle> handles;
+};
+
 struct HostState {
     HostTable table{};
     MemoryControl memory;
@@ -31,7 +36,6 @@ struct HostState {
     bool failAddUndo = false;
 
     std::vector<std::pair<Int32, Int32>> commands;
-    std::vector<DrawnHandle>* drawnHandles = nullptr;  // the view being drawn
     std::vector<DescriptionImpl*> descriptions;         // alive during a description call
 };
 

@@ -329,8 +329,8 @@ Bool BitmapLoad(BaseBitmap* b, const char* path);
 
 void CallCommand(Int32 id, Int32 sub) { Current().commands.emplace_back(id, sub); }
 
-void DrawHandle(BaseDraw*, const Vector* p, Int32 kind, Int32 flags) {
-    if (Current().drawnHandles && p) Current().drawnHandles->push_back({*p, kind, flags});
+void DrawHandle(BaseDraw* bd, const Vector* p, Int32 kind, Int32 flags) {
+    if (bd && p) reinterpret_cast<View*>(bd)->handles.push_back({*p, kind, flags});
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+// Scene files: round trip, and refusal of cut, damaged and hostile files.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "host_fixture.h"
+#include "sdk/nodes.h"
+#include "temp_dir.h"
+
+namespace {
+
+using SceneFileTest = HostTest;
+
+std::vector<char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(SceneFileTest, DocumentRoundTrips) {
+    TempDir dir;
+    BaseObject* op = host->CreateObject(doc, kTestObjectId);
+    op->SetName("cloud");
+    Data(op)->payload = 99;
+    Data(op)->values = {1.0f, 2.0f, 3.5f};
+    BaseContainer* bc = op->GetDataInstance();
+    bc->SetFloat(1001, 2.5);
+    bc->SetString(1601, "4326");
+    bc->SetVector(1501, Vector(1, -2, 3));
+    BaseObject* cam = host->CreateObject(doc, Ocamera, op);
+    cam->MakeTag(Tprotection);
+    bc->SetLink(1004, cam);
+    std::string error;
+    ASSERT_TRUE(host->SaveScene(doc, dir.File("a.scn"), &error)) << error;
+
+    BaseDocument* loaded = host->LoadScene(dir.File("a.scn"), &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    auto objects = host->Objects(loaded);
+    ASSERT_EQ(objects.size(), 2u);
+    BaseObject* op2 = objects[0];
+    EXPECT_STREQ(op2->GetName().c_str(), "cloud");
+    EXPECT_EQ(Data(op2)->payload, 99);
+    EXPECT_EQ(Data(op2)->values, (std::vector<Float32>{1.0f, 2.0f, 3.5f}));
+    BaseContainer* bc2 = op2->GetDataInstance();
+    EXPECT_EQ(bc2->GetFloat(1001), 2.5);
+    EXPECT_STREQ(bc2->GetString(1601).c_str(), "4326");
+    EXPECT_EQ(bc2->GetVector(1501), Vector(1, -2, 3));
+    EXPECT_EQ(bc2->GetLink(1004, loaded), objects[1]);  // the link follows into the new document
+    EXPECT_NE(objects[1]->GetTag(Tprotection), nullptr);
+    EXPECT_EQ(GetActiveDocument(), loaded);
+}
+
+TEST_F(SceneFileTest, AFailedWriteLeavesNoFile) {
+    TempDir dir;
+    host->CreateObject(doc, kTestObjectId);
+    Switches().failWrite = true;
+    std::string error;
+    EXPECT_FALSE(host->SaveScene(doc, dir.File("a.scn"), &error));
+    EXPECT_NE(error.find("could not be written"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.scn")));
+}
+
+TEST_F(SceneFileTest, AFailedObjectReadRefusesTheScene) {
+    TempDir dir;
+    std::string error;
+    host->CreateObject(doc, kTestObjectId);
+    ASSERT_TRUE(host->SaveScene(doc, dir.File("a.scn"), &error));
+    Switches().failRead = true;
+    EXPECT_EQ(host->LoadScene(dir.File("a.scn"), &error), nullptr);
+    EXPECT_NE(error.find("could not be read"), std::string::npos) << error;
+    EXPECT_EQ(GetActiveDocument(), doc);
+}
+
+class DamagedSceneTest : public SceneFileTest {
+protected:
+    void SetUp() override {
+        SceneFileTest::SetUp();
+        BaseObject* op = host->CreateObject(doc, kTestObjectId);
+        Data(op)->values.assign(100, 1.0f);
+        host->CreateObject(doc, Onull, op)->GetDataInstance()->SetString(1, "child");
+        std::string error;
+        ASSERT_TRUE(host->SaveScene(doc, dir.File("good.scn"), &error)) << error;
+        good = ReadBytes(dir.File("good.scn"));
+    }
+    std::string TryLoad(const std::vector<char>& bytes) {
+        WriteBytes(dir.File("bad.scn"), bytes);
+        std::string error;
+        BaseDocument* d = host->LoadScene(dir.File("bad.scn"), &error);
+        EXPECT_EQ(d, nullptr);
+        return error;
+    }
+    TempDir dir;
+    std::vector<char> good;
+};
+
+TEST_F(DamagedSceneTest, EveryCutIsRefused) {
+    for (size_t n = 0; n < good.size(); n += 7)
+        EXPECT_FALSE(TryLoad(std::vector<char>(good.begin(), good.begin() + static_cast<long>(n))).empty()) << n;
+}
+
+TEST_F(DamagedSceneTest, EveryFlippedBitIsRefused) {
+    for (size_t byte = 0; byte < good.size(); byte += 3) {
+        std::vector<char> bad = good;
+        bad[byte] = static_cast<char>(bad[byte] ^ (1 << (byte % 8)));
+        EXPECT_FALSE(TryLoad(bad).empty()) << byte;
+    }
+}
+
+TEST_F(DamagedSceneTest, NotASceneFile) {
+    EXPECT_NE(TryLoad({'h', 'e', 'l', 'l', 'o'}).find("not a scene file"), std::string::npos);
+    std::string error;
+    EXPECT_EQ(host->LoadScene(dir.File("missing.scn"), &error), nullptr);
+    EXPECT_NE(error.find("cannot be opened"), std::string::npos);
+}
+
+// A scene file around a body made by hand, with a correct checksum.
+std::vector<char> WrapBody(const std::vector<std::uint8_t>& body) {
+    std::vector<char> out = {'B', 'R', 'U', 'M', 'S', 'C', 'N', '1'};
+    auto put = [&](auto v) {
+        const char* p = reinterpret_cast<const char*>(&v);
+        out.insert(out.end(), p, p + sizeof v);
+    };
+    put(std::uint32_t{1});
+    put(static_cast<std::uint64_t>(body.size()));
+    put(static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::vector<std::uint8_t> Int32Value(Int32 v) {
+    std::vector<std::uint8_t> b(5, 0x01);  // kind byte, then the value
+    std::memcpy(b.data() + 1, &v, 4);
+    return b;
+}
+
+std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST_F(DamagedSceneTest, HostileCountsWithAGoodChecksumAreRefused) {
+    std::vector<std::uint8_t> hugeText = {0x12, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f};
+    std::vector<std::vector<std::uint8_t>> bodies = {
+        Join({Int32Value(INT32_MAX)}),                             // container of 2^31 - 1 entries
+        Join({Int32Value(0), Int32Value(INT32_MAX)}),              // that many objects
+        Join({Int32Value(0), Int32Value(-1)}),                     // a negative count
+        Join({Int32Value(1), Int32Value(5), Int32Value(130), hugeText}),  // a text longer than the file
+        Join({Int32Value(0), Int32Value(1), Int32Value(1), Int32Value(kTestObjectId), hugeText}),
+    };
+    for (size_t k = 0; k < bodies.size(); ++k) EXPECT_FALSE(TryLoad(WrapBody(bodies[k])).empty()) << k;
+}
+
+TEST_F(DamagedSceneTest, DeepNestingIsRefused) {
+    // Containers nested far deeper than any scene needs.
+    std::vector<std::uint8_t> body;
+    for (int k = 0; k < 2000; ++k) body = Join({body, Int32Value(1), Int32Value(1), Int32Value(1)});
+    EXPECT_FALSE(TryLoad(WrapBody(body)).empty());
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#include "test_module.h"
+
+#include "sdk/draw.h"
+#include "sdk/feedback.h"
+#include "sdk/module_entry.h"
+
+TestModuleSwitches& Switches() {
+    static TestModuleSwitches s;
+    return s;
+}
+
+NodeData* TestObject::Alloc() { return new TestObject; }
+
+Bool TestObject::Init(GeListNode* node) {
+    node->GetDataInstance()->SetInt32(1000, 7);
+    return !Switches().failInit;
+}
+
+Bool TestObject::Write(GeListNode*, HyperFile* hf) {
+    if (Switches().failWrite) return false;
+    return hf->WriteInt32(payload) && hf->WriteInt32(static_cast<Int32>(values.size())) &&
+           hf->WriteArray(values.data(), HYPERFILEARRAY_FLOAT32, 4, static_cast<Int64>(values.size()));
+}
+
+Bool TestObject::Read(GeListNode*, HyperFile* hf, Int32) {
+    Int32 n = 0;
+    if (Switches().failRead || !hf->ReadInt32(&payload) || !hf->ReadInt32(&n) || n < 0) return false;
+    if (static_cast<Int64>(n) * 4 > hf->GetRemainingBytes()) return false;
+    values.resize(static_cast<size_t>(n));
+    return hf->ReadArray(values.data(), HYPERFILEARRAY_FLOAT32, 4, n);
+}
+
+Bool TestObject::Message(GeListNode*, Int32 type, void*) {
+    Switches().messages.push_back(type);
+    return true;
+}
+
+Bool TestObject::CopyTo(NodeData* dest, GeListNode*, GeListNode*, Int32, void*) {
+    auto* d = static_cast<TestObject*>(dest);
+    d->payload = payload;
+    d->values = values;
+    return true;
+}
+
+void TestObject::DrawHandles(BaseObject* op, BaseDraw* bd) {
+    for (Int32 i = 0; i < GetHandleCount(op); ++i) {
+        HandleInfo info;
+        GetHandle(op, i, info);
+        bd->DrawHandle(info.position, 3, 0);
+    }
+}
+
+namespace {
+class TestMessage : public MessageData {
+public:
+    Bool CoreMessage(Int32, const BaseContainer&) override {
+        ++Switches().coreMessages;
+        return true;
+    }
+};
+}  // namespace
+
+Bool ModuleStart() {
+    if (Switches().registerObject)
+        RegisterObjectPlugin(kTestObjectId, GeLoadString(900001), 0, TestObject::Alloc, "Otest", nullptr, 0);
+    RegisterMessagePlugin(kTestMessageId, "", 0, new TestMessage);
+    GePrint("test module started");
+    return true;
+}
+
+Bool ModuleMessage(Int32 id, void*) { return id == 1 ? InitModuleResource() : id == 0; }
+
+void ModuleEnd() {}

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A small module the host tests attach: one object plug-in whose scene-file data is a count
+// and a float array, and one message plug-in. Switches let a test make its parts fail.
+
+#include <vector>
+
+#include "sdk/plugins.h"
+
+constexpr Int32 kTestObjectId = 900001;
+constexpr Int32 kTestMessageId = 900002;
+
+struct TestModuleSwitches {
+    bool registerObject = true;
+    bool failWrite = false;
+    bool failRead = false;
+    bool failInit = false;
+    std::vector<Int32> messages;  // ids the object received
+    Int32 coreMessages = 0;
+};
+
+TestModuleSwitches& Switches();
+
+class TestObject : public ObjectData {
+public:
+    Int32 payload = 0;
+    std::vector<Float32> values;
+    static NodeData* Alloc();
+    Bool Init(GeListNode* node) override;
+    Bool Read(GeListNode*, HyperFile* hf, Int32) override;
+    Bool Write(GeListNode*, HyperFile* hf) override;
+    Bool Message(GeListNode*, Int32 type, void*) override;
+    Bool CopyTo(NodeData* dest, GeListNode*, GeListNode*, Int32, void*) override;
+    Int32 GetHandleCount(BaseObject*) override { return 2; }
+    void GetHandle(BaseObject*, Int32 i, HandleInfo& info) override { info.position = Vector(i, 0, 0); }
+    void DrawHandles(BaseObject* op, BaseDraw* bd) override;
+};
