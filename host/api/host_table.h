@@ -152,6 +152,7 @@ struct HostPluginApi {
     Bool (*bitmapLoad)(BaseBitmap* bmp, const char* path);
     void (*bitmapFree)(BaseBitmap* bmp);
     void (*freeResource)();
+    BaseContainer* (*worldPreferences)();  // the host's world preferences container
     void (*callCommand)(Int32 id, Int32 subId);
     void (*eventAdd)();
 };

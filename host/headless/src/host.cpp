@@ -159,6 +159,8 @@ void Host::EndModule() {
     }
 }
 
+BaseContainer* Host::WorldPreferences() { return state_->table.plugin.worldPreferences(); }
+
 void Host::SetApiVersion(Int32 version) { state_->table.apiVersion = version; }
 bool Host::ResourceMessageResult() const { return state_->resourceResult; }
 const std::vector<RegisteredPlugin>& Host::Registrations() const { return state_->registry.All(); }

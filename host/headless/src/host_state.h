@@ -23,6 +23,7 @@ struct HostState {
     MemoryControl memory;
     Feedback feedback;
     Registry registry;
+    Container worldPreferences;
 
     void* library = nullptr;  // dlopen handle, or null for an attached entry
     ModuleEntry entry = nullptr;

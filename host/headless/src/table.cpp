@@ -387,6 +387,7 @@ void FillTable(HostTable* t) {
                  BitmapLoad,
                  BitmapFree,
                  [] { Current().registry.FreeResources(); },
+                 [] { return AsBc(&Current().worldPreferences); },
                  CallCommand,
                  [] {}};
     t->draw = {DrawHandle};

@@ -69,6 +69,8 @@ public:
     bool ResourceMessageResult() const;  // the module's answer to message 1
 
     const std::vector<RegisteredPlugin>& Registrations() const;
+    // The world preferences container (what GetWorldContainerInstance gives the module).
+    BaseContainer* WorldPreferences();
     void RefuseRegistration(Int32 id);
 
     // Documents. A new or loaded document becomes the active one.

@@ -106,6 +106,10 @@ String GeLoadString(Int32 id);
 Filename GeGetPluginPath();
 Bool InitModuleResource();  // loads the strings and descriptions of <module folder>/res
 
+// The host's world preferences; plug-ins keep their settings in a sub-container under
+// their plug-in id.
+inline BaseContainer* GetWorldContainerInstance() { return Host().plugin.worldPreferences(); }
+
 inline void CallCommand(Int32 id, Int32 subId = 0) { Host().plugin.callCommand(id, subId); }
 inline void EventAdd() { Host().plugin.eventAdd(); }
 
