@@ -86,6 +86,38 @@ TEST(DescriptionParseTest, ErrorsNameFileAndLine) {
         << host.Log().console[0];
 }
 
+using EventTest = HostTest;
+
+TEST_F(EventTest, ChangesBringOneChangeEvent) {
+    host->RunEvents(0);
+    EXPECT_TRUE(Switches().coreMessages.empty());
+    BaseObject* op = host->CreateObject(doc, kTestObjectId);
+    host->PressButton(op, 1003);
+    EventAdd();
+    host->RunEvents(0);
+    host->RunEvents(0);
+    EXPECT_EQ(Switches().coreMessages, (std::vector<Int32>{EVMSG_CHANGE}));
+}
+
+TEST_F(EventTest, TimerIntervalBringsATimerMessageWhenDue) {
+    Switches().timerInterval = 100;
+    host->RunEvents(99);
+    EXPECT_TRUE(Switches().coreMessages.empty());
+    host->RunEvents(1);
+    EXPECT_EQ(Switches().coreMessages, (std::vector<Int32>{112008}));
+    EXPECT_EQ(host->Commands(), (std::vector<std::pair<Int32, Int32>>{{12163, 0}}));
+    Switches().timerInterval = 0;  // switching it off cancels the next one
+    host->RunEvents(500);
+    EXPECT_EQ(Switches().coreMessages.size(), 1u);
+}
+
+TEST_F(EventTest, CommandHandlerRunsEachCommand) {
+    std::vector<Int32> ran;
+    host->SetCommandHandler([&](Int32 id, Int32) { ran.push_back(id); });
+    CallCommand(12099);
+    EXPECT_EQ(ran, (std::vector<Int32>{12099}));
+}
+
 using FeedbackTest = HostTest;
 
 TEST_F(FeedbackTest, StatusBarAndConsoleAreRecorded) {

@@ -54,8 +54,10 @@ void TestObject::DrawHandles(BaseObject* op, BaseDraw* bd) {
 namespace {
 class TestMessage : public MessageData {
 public:
-    Bool CoreMessage(Int32, const BaseContainer&) override {
-        ++Switches().coreMessages;
+    Int32 GetTimer() override { return Switches().timerInterval; }
+    Bool CoreMessage(Int32 id, const BaseContainer&) override {
+        Switches().coreMessages.push_back(id);
+        if (id == 112008) CallCommand(12163, 0);
         return true;
     }
 };

@@ -16,7 +16,8 @@ struct TestModuleSwitches {
     bool failRead = false;
     bool failInit = false;
     std::vector<Int32> messages;  // ids the object received
-    Int32 coreMessages = 0;
+    std::vector<Int32> coreMessages;  // ids the message plug-in received
+    Int32 timerInterval = 0;          // what its GetTimer answers
 };
 
 TestModuleSwitches& Switches();

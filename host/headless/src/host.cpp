@@ -238,6 +238,7 @@ void Host::FailStartUndo(bool fail) { state_->failStartUndo = fail; }
 void Host::FailAddUndo(bool fail) { state_->failAddUndo = fail; }
 
 Bool Host::PressButton(GeListNode* node, Int32 id) {
+    state_->changePending = true;
     DescriptionCommand dc;
     dc.id = DescID(id);
     return SendNodeMessage(AsNode(node), MSG_DESCRIPTION_COMMAND, &dc);
@@ -246,6 +247,7 @@ Bool Host::PressButton(GeListNode* node, Int32 id) {
 Bool Host::ChangeParameter(GeListNode* node, Int32 id, const HostValue& value) {
     DescID did(id);
     if (!state_->table.node.setParameter(node, &did, &value, 0)) return false;
+    state_->changePending = true;
     DescriptionCheckUpdate du;
     du.descid = &did;
     du.doc = state_->table.node.document(node);
@@ -333,5 +335,51 @@ BaseDocument* Host::LoadScene(const std::string& path, std::string* error) {
 }
 
 std::vector<std::pair<Int32, Int32>> Host::Commands() const { return state_->commands; }
+
+void Host::SetCommandHandler(std::function<void(Int32, Int32)> handler) {
+    state_->commandHandler = std::move(handler);
+}
+
+void Host::EventAdd() { state_->changePending = true; }
+Int64 Host::ClockMs() const { return state_->clockMs; }
+
+namespace {
+
+constexpr Int32 kTimerMessage = 112008;
+
+void SendCoreMessage(const RegisteredPlugin& p, Int32 id) {
+    Container empty;
+    static_cast<MessageData*>(p.instance)->CoreMessage(id, *reinterpret_cast<const BaseContainer*>(&empty));
+}
+
+// Schedules or cancels each message plug-in's timer by its current interval.
+void PollTimers(HostState& s) {
+    for (const RegisteredPlugin& p : s.registry.All()) {
+        if (p.kind != PluginKind::Message || !p.instance) continue;
+        Int32 interval = static_cast<MessageData*>(p.instance)->GetTimer();
+        if (interval <= 0) s.timersDue.erase(p.id);
+        else if (!s.timersDue.count(p.id)) s.timersDue[p.id] = s.clockMs + interval;
+    }
+}
+
+}  // namespace
+
+void Host::RunEvents(Int64 elapsedMs) {
+    HostState& s = *state_;
+    if (s.changePending) {
+        s.changePending = false;
+        for (const RegisteredPlugin& p : s.registry.All())
+            if (p.kind == PluginKind::Message && p.instance) SendCoreMessage(p, EVMSG_CHANGE);
+    }
+    PollTimers(s);
+    s.clockMs += elapsedMs > 0 ? elapsedMs : 0;
+    for (const RegisteredPlugin& p : s.registry.All()) {
+        auto due = s.timersDue.find(p.id);
+        if (due == s.timersDue.end() || due->second > s.clockMs) continue;
+        s.timersDue.erase(due);
+        SendCoreMessage(p, kTimerMessage);
+    }
+    PollTimers(s);
+}
 
 }  // namespace headless

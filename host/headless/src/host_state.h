@@ -2,6 +2,8 @@
 #pragma once
 // The host's state behind the table's calls.
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,10 @@ struct HostState {
     bool failAddUndo = false;
 
     std::vector<std::pair<Int32, Int32>> commands;
+    std::function<void(Int32, Int32)> commandHandler;
+    bool changePending = false;
+    Int64 clockMs = 0;
+    std::map<Int32, Int64> timersDue;  // message plug-in id -> clock time of its timer
     std::vector<DescriptionImpl*> descriptions;         // alive during a description call
 };
 

@@ -327,7 +327,11 @@ BaseBitmap* BitmapAlloc() { return reinterpret_cast<BaseBitmap*>(new Bitmap); }
 void BitmapFree(BaseBitmap* b) { delete reinterpret_cast<Bitmap*>(b); }
 Bool BitmapLoad(BaseBitmap* b, const char* path);
 
-void CallCommand(Int32 id, Int32 sub) { Current().commands.emplace_back(id, sub); }
+void CallCommand(Int32 id, Int32 sub) {
+    HostState& s = Current();
+    s.commands.emplace_back(id, sub);
+    if (s.commandHandler) s.commandHandler(id, sub);
+}
 
 void DrawHandle(BaseDraw* bd, const Vector* p, Int32 kind, Int32 flags) {
     if (bd && p) reinterpret_cast<View*>(bd)->handles.push_back({*p, kind, flags});
@@ -389,7 +393,7 @@ void FillTable(HostTable* t) {
                  [] { Current().registry.FreeResources(); },
                  [] { return AsBc(&Current().worldPreferences); },
                  CallCommand,
-                 [] {}};
+                 [] { Current().changePending = true; }};
     t->draw = {DrawHandle};
     t->render = {[](const Vector* in, Int32 mode, Vector* out) { *out = TransformColour(*in, mode); }};
 }

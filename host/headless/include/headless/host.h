@@ -4,6 +4,7 @@
 // opens scene files, and plays the user's part (pressing buttons, changing parameters).
 // One Host exists at a time; it is the process's host while it lives.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,8 +106,18 @@ public:
     bool SaveScene(BaseDocument* doc, const std::string& path, std::string* error);
     BaseDocument* LoadScene(const std::string& path, std::string* error);
 
-    // Host commands the module ran, in order (id, sub-id).
+    // Host commands the module ran, in order (id, sub-id). A handler, when set, runs each.
     std::vector<std::pair<Int32, Int32>> Commands() const;
+    void SetCommandHandler(std::function<void(Int32 id, Int32 subId)> handler);
+
+    // Events. Changes (the user's actions here, or the module's EventAdd) bring every message
+    // plug-in one change event (604) at the next RunEvents; a plug-in whose timer interval
+    // is above 0 gets a timer message (112008) once that many milliseconds have passed.
+    void EventAdd();
+    // Delivers a pending change event, polls the timer intervals, then lets elapsedMs pass
+    // on the host's clock and delivers the timers that fell due.
+    void RunEvents(Int64 elapsedMs);
+    Int64 ClockMs() const;
 
     HostState& State();
 
