@@ -15,26 +15,14 @@ namespace {
 class CkHttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        server.Answer("/hello", 200, "Hello, world");
+        server.Answer("/empty", 200, "");
+        server.Answer("/missing", 404, "no such page");
+        server.AnswerLate("/slow");
+        server.Redirect("/moved", "/hello");
+        server.Redirect("/loop", "/loop");
+        server.Redirect("/to-file", "file:///etc/hostname");
         httplib::Server& routes = server.Routes();
-        routes.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("Hello, world", "text/plain");
-        });
-        routes.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 200;
-        });
-        routes.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 404;
-            res.set_content("no such page", "text/plain");
-        });
-        routes.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/hello");
-        });
-        routes.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/loop");
-        });
-        routes.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("file:///etc/hostname");
-        });
         routes.Get("/sized/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::string(std::stoul(req.matches[1]), 'b'), "text/plain");
         });
@@ -49,10 +37,6 @@ protected:
                 std::string piece(std::min<size_t>(total - offset, 65536), 'c');
                 return sink.write(piece.data(), piece.size());
             });
-        });
-        routes.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-            server.HoldReply();
-            res.set_content("too late", "text/plain");
         });
         routes.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.has_header("User-Agent") ? req.get_header_value("User-Agent") : "(none)",

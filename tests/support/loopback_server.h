@@ -43,6 +43,28 @@ public:
     // Handlers go in before Start.
     httplib::Server& Routes() { return server_; }
 
+    // Answers GETs of pattern with a fixed status and body.
+    void Answer(const std::string& pattern, int status, const std::string& body,
+                const std::string& type = "text/plain") {
+        server_.Get(pattern, [status, body, type](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(body, type.c_str());
+        });
+    }
+    // Sends GETs of pattern on to location (status 302).
+    void Redirect(const std::string& pattern, const std::string& location) {
+        server_.Get(pattern, [location](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(location);
+        });
+    }
+    // Answers GETs of pattern only when the server stops: later than any client waits.
+    void AnswerLate(const std::string& pattern) {
+        server_.Get(pattern, [this](const httplib::Request&, httplib::Response& res) {
+            HoldReply();
+            res.set_content("too late", "text/plain");
+        });
+    }
+
     // Binds 127.0.0.1 and serves in a thread of its own; false when nothing could be bound.
     bool Start() {
         port_ = server_.bind_to_any_port("127.0.0.1");
