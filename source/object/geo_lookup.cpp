@@ -114,7 +114,7 @@ Bool ProjectCorners(Float& x1, Float& y1, Float& x2, Float& y2, Int32 code) {
 }
 
 Float GreatCircleDistance(Float lat1, Float lon1, Float lat2, Float lon2) {
-    // Multiplied by pi first, then divided by 180, as the lookup has always done.
+    // Times pi, then over 180: this order fixes the last bit of every result.
     auto radians = [](Float degrees) { return degrees * std::numbers::pi / 180.0; };
     Float sinLat = std::sin((radians(lat1) - radians(lat2)) / 2.0);
     Float sinLon = std::sin((radians(lon1) - radians(lon2)) / 2.0);

@@ -9,6 +9,6 @@
 // /ArcGIS/rest/services/Geometry/GeometryServer.
 inline constexpr char kDefaultGeoService[] = "https://utility.arcgisonline.com";
 
-// The stored address (scheme and host, no trailing slash), or the default when none is
+// The stored address (scheme and host, as "https://host"), or the default when none is
 // stored. An empty text means the lookup is off.
 String GeoServiceAddress();
