@@ -405,4 +405,35 @@ TEST_F(PointStoreSceneTest, RefusedGroupArrayReleasesThePreviousPoints) {
     EXPECT_EQ(host->Memory().Live("glpoint", 241).size(), 1u);  // the source's block
 }
 
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Stores saved before (the fuzz seeds) must stay readable, and those with a snapshot in
+// every block write back to the same bytes.
+TEST_F(PointStoreSceneTest, StoresSavedBeforeStillRead) {
+    struct Case {
+        const char* file;
+        Int32 groups, total;
+        UInt16 lastCode;
+        bool sameBytesBack;
+    } cases[] = {
+        {"one_block", 1, 2, 1, true},
+        {"two_blocks_last_without_snapshot", 1, 4, 1, false},
+        {"two_groups_first_empty", 2, 1, 3857, true},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = ReadFile(std::string(BRUMOVIS_SOURCE_DIR "/tests/source/seeds/point_store/") + c.file);
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        PointStore store;
+        ASSERT_EQ(ReadInto(store, bytes), 1) << c.file;
+        EXPECT_EQ(store.groups.GetCount(), c.groups) << c.file;
+        EXPECT_EQ(store.TotalPointCount(), c.total) << c.file;
+        const GeDynamicArray<PointBlock>& last = store.groups[c.groups - 1].blocks;
+        EXPECT_EQ(last[last.GetCount() - 1].frame.code, c.lastCode) << c.file;
+        EXPECT_EQ(Written(store) == bytes, c.sameBytesBack) << c.file;
+    }
+}
+
 }  // namespace
