@@ -9,9 +9,9 @@
 // that first touch is shown by its own baseline, a memcpy into freshly mapped pages.
 
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "glpoint.h"
@@ -93,7 +92,8 @@ void BM_MemcpyBaseline(benchmark::State& state) {
         std::memcpy(p + 30 * n, b.flags, 2 * n);
         benchmark::ClobberMemory();
     }
-    if (dst[static_cast<size_t>(kPayload) - 1] != (b.flags[n - 1] >> 8)) state.SkipWithError("no copy");
+    if (dst[static_cast<size_t>(kPayload) - 1] != (b.flags[n - 1] >> 8))
+        state.SkipWithError("no copy");
     Report(state, kPayload);
 }
 
@@ -101,7 +101,8 @@ void BM_MemcpyIntoFreshPagesBaseline(benchmark::State& state) {
     const PointBatch& b = In().batch;
     const Int64 n = kPoints;
     for (auto _ : state) {
-        void* map = mmap(nullptr, kPayload, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* map =
+            mmap(nullptr, kPayload, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED) {
             state.SkipWithError("mmap failed");
             break;

@@ -46,15 +46,14 @@ public:
             return;
         }
         const GeoFrame& f = frame_;
-        out[0] = usableX_ ? static_cast<Float32>((in[0] - f.sourceLeft) / extentX_ *
-                                                     f.displayWidth +
-                                                 f.displayMinX)
+        out[0] = usableX_ ? static_cast<Float32>(
+                                (in[0] - f.sourceLeft) / extentX_ * f.displayWidth + f.displayMinX)
                           : 0.0f;
         out[1] = usableY_ ? static_cast<Float32>((in[1] - f.sourceMinZ) * f.heightFactor) : 0.0f;
-        out[2] = usableZ_ ? static_cast<Float32>((in[2] - f.sourceBottom) / extentZ_ *
-                                                     f.displayDepth +
-                                                 f.displayMinZ)
-                          : 0.0f;
+        out[2] = usableZ_
+                     ? static_cast<Float32>((in[2] - f.sourceBottom) / extentZ_ * f.displayDepth +
+                                            f.displayMinZ)
+                     : 0.0f;
     }
 
     Vector MapToVector(const Float32* in) const {

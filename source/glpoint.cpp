@@ -43,12 +43,16 @@ bool AllocateBlockArrays(PointBlock& block, Int64 n, Int32 firstLine) {
     return false;
 }
 
-void CopyBlockArrays(PointBlock& dst, const Float32* positions, const Float32* normals,
-                     const UInt16* colours, const UInt16* flags, Int64 n) {
-    CopyOrZero(dst.positions, positions, TripleBytes(n, 4));
-    CopyOrZero(dst.normals, normals, TripleBytes(n, 4));
-    CopyOrZero(dst.colours, colours, TripleBytes(n, 2));
-    CopyOrZero(dst.flags, flags, 2 * n);
+bool CopyIntoBlock(PointBlock& block, const Float32* positions, const Float32* normals,
+                   const UInt16* colours, const UInt16* flags, Int32 n, Int32 firstLine) {
+    PointStore::ClearBlock(block);
+    if (!AllocateBlockArrays(block, n, firstLine)) return false;
+    CopyOrZero(block.positions, positions, TripleBytes(n, 4));
+    CopyOrZero(block.normals, normals, TripleBytes(n, 4));
+    CopyOrZero(block.colours, colours, TripleBytes(n, 2));
+    CopyOrZero(block.flags, flags, 2 * Int64{n});
+    block.count = n;
+    return true;
 }
 
 PointGroup::~PointGroup() {
@@ -71,11 +75,9 @@ Int32 PointStore::AppendBlock(const PointBatch& batch) {
 }
 
 Int32 PointStore::FillBlock(PointBlock& block, const PointBatch& batch) {
-    ClearBlock(block);
-    Int64 n = batch.count;
-    if (!AllocateBlockArrays(block, n, kFillBlockLine)) return 0;
-    CopyBlockArrays(block, batch.positions, batch.normals, batch.colours, batch.flags, n);
-    block.count = batch.count;
+    if (!CopyIntoBlock(block, batch.positions, batch.normals, batch.colours, batch.flags,
+                       batch.count, kFillBlockLine))
+        return 0;
     block.box = batch.box;
     block.camera = batch.camera;
     block.frame = batch.frame;
@@ -91,7 +93,9 @@ void PointStore::ClearBlock(PointBlock& block) {
     block.count = 0;
 }
 
-void PointStore::ClearStore() { groups.FreeArray(); }
+void PointStore::ClearStore() {
+    groups.FreeArray();
+}
 
 Int32 PointStore::TotalPointCount() const {
     UInt32 total = 0;
@@ -130,11 +134,10 @@ Int32 PointStore::CopyGroup(const PointGroup& src, PointGroup& dst) {
 
 Int32 PointStore::CopyBlock(const PointBlock& src, PointBlock& dst) {
     if (&src == &dst) return 1;
-    ClearBlock(dst);  // a destination that still held arrays would leak them
-    Int64 n = src.count;
-    if (!AllocateBlockArrays(dst, n, kCopyBlockLine)) return 0;
-    CopyBlockArrays(dst, src.positions, src.normals, src.colours, src.flags, n);
-    dst.count = src.count;
+    // Clears dst first: a destination that still held arrays would leak them.
+    if (!CopyIntoBlock(dst, src.positions, src.normals, src.colours, src.flags, src.count,
+                       kCopyBlockLine))
+        return 0;
     dst.box = src.box;
     dst.camera = src.camera;
     for (int i = 0; i < 4; ++i) dst.reserved[i] = src.reserved[i];

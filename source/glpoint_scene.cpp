@@ -46,7 +46,8 @@ bool ReadArrays(PointBlock& block, HyperFile* hf) {
 
 bool WriteBox(const BoundingBox& box, HyperFile* hf) {
     Vector zero;
-    return hf->WriteVector(box.valid ? box.min : zero) && hf->WriteVector(box.valid ? box.max : zero);
+    return hf->WriteVector(box.valid ? box.min : zero) &&
+           hf->WriteVector(box.valid ? box.max : zero);
 }
 
 // The corners may come in either order; the box spans them.
@@ -101,9 +102,9 @@ Int32 PointStore::WriteBlock(const PointBlock& block, HyperFile* hf) {
 }
 
 Int32 PointStore::WriteGeoFrame(const GeoFrame& frame, HyperFile* hf) {
-    const Float values[] = {frame.sourceTop,  frame.sourceLeft, frame.sourceBottom,
+    const Float values[] = {frame.sourceTop,   frame.sourceLeft, frame.sourceBottom,
                             frame.sourceRight, frame.sourceMinZ, frame.sourceMaxZ,
-                            frame.scale,      frame.aspect};
+                            frame.scale,       frame.aspect};
     for (Float v : values)
         if (!hf->WriteFloat(v)) return 0;
     return hf->WriteUInt16(frame.code) ? 1 : 0;
@@ -152,9 +153,9 @@ Int32 PointStore::ReadBlock(PointBlock& block, HyperFile* hf) {
 }
 
 Int32 PointStore::ReadGeoFrame(GeoFrame& frame, HyperFile* hf) {
-    Float* values[] = {&frame.sourceTop,  &frame.sourceLeft, &frame.sourceBottom,
+    Float* values[] = {&frame.sourceTop,   &frame.sourceLeft, &frame.sourceBottom,
                        &frame.sourceRight, &frame.sourceMinZ, &frame.sourceMaxZ,
-                       &frame.scale,      &frame.aspect};
+                       &frame.scale,       &frame.aspect};
     for (Float* v : values)
         if (!hf->ReadFloat(v)) return 0;
     return hf->ReadUInt16(&frame.code) ? 1 : 0;

@@ -14,13 +14,15 @@ enum : Int32 {
 
 constexpr Int64 kPointPayloadBytes = 32;  // 12 + 12 + 6 + 2 per point
 
-inline Int64 TripleBytes(Int64 n, Int64 element) { return 3 * n * element; }
+inline Int64 TripleBytes(Int64 n, Int64 element) {
+    return 3 * n * element;
+}
 
 // Allocates positions, normals, colours and flags (not cleared) for n points, tagged with
 // firstLine .. firstLine + 3. On a refusal the block is cleared and false comes back.
 bool AllocateBlockArrays(PointBlock& block, Int64 n, Int32 firstLine);
 
-// Copies each array that the source has; an absent one is zeroed (its contents would
-// otherwise be whatever the fresh allocation held).
-void CopyBlockArrays(PointBlock& dst, const Float32* positions, const Float32* normals,
-                     const UInt16* colours, const UInt16* flags, Int64 n);
+// Clears the block and gives it copies of n points' arrays, allocated as above, and count
+// n. An absent source array leaves zeros (rather than whatever the allocation held).
+bool CopyIntoBlock(PointBlock& block, const Float32* positions, const Float32* normals,
+                   const UInt16* colours, const UInt16* flags, Int32 n, Int32 firstLine);

@@ -60,8 +60,7 @@ void GeoFrame::DeriveDisplayFields(Float size) {
     heightFactor = (displayWidth / 200.0) * scale;
 }
 
-void SetBoxCorners(BoundingBox& box, Float ax, Float ay, Float az, Float bx, Float by,
-                   Float bz) {
+void SetBoxCorners(BoundingBox& box, Float ax, Float ay, Float az, Float bx, Float by, Float bz) {
     SpanAxis(ax, bx, box.min.x, box.max.x);
     SpanAxis(ay, by, box.min.y, box.max.y);
     SpanAxis(az, bz, box.min.z, box.max.z);

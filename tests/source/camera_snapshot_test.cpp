@@ -2,9 +2,10 @@
 // The camera snapshot's scene-file form: matrix and eight ray vectors, double precision,
 // stopping at the first refused value.
 
+#include "camera_snapshot.h"
+
 #include <gtest/gtest.h>
 
-#include "camera_snapshot.h"
 #include "headless/stream.h"
 #include "module_host.h"
 #include "point_test_support.h"

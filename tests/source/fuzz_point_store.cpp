@@ -40,7 +40,8 @@ void Exercise(PointStore& store) {
     if (!store.CopyStore(copy)) std::abort();
     std::vector<Vector> out(static_cast<size_t>(store.TotalPointCount()) + 1);
     BoundingBox box;
-    for (Int32 what : {0, 1}) store.ExportPoints(out.data(), static_cast<Int32>(out.size()), box, 200.0, what);
+    for (Int32 what : {0, 1})
+        store.ExportPoints(out.data(), static_cast<Int32>(out.size()), box, 200.0, what);
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ TEST_F(PointMappingTest, MaxStopsAtOnceAcrossBlocks) {
         Export e;
         e.out.assign(4, Vector(-777));
         store.ExportPoints(e.out.data(), max, e.box, 200, 0);
-        for (Int32 i = 0; i < 4; ++i) EXPECT_EQ(e.out[i] != Vector(-777), i < max) << max << " " << i;
+        for (Int32 i = 0; i < 4; ++i)
+            EXPECT_EQ(e.out[i] != Vector(-777), i < max) << max << " " << i;
         EXPECT_EQ(e.box.max.x, 1 + 3 * (max - 1)) << max;
     }
     EXPECT_EQ(ExportFrom(store, 1).out[0], Vector(1, 2, 3));
@@ -107,7 +108,7 @@ TEST_F(PointMappingTest, MaxStopsAtOnceAcrossBlocks) {
 
 struct RuleCase {
     const char* name;
-    std::vector<UInt16> codes;  // one block each
+    std::vector<UInt16> codes;   // one block each
     std::vector<Vector> expect;  // the first point of each block
 };
 
@@ -133,7 +134,8 @@ TEST_F(PointMappingTest, ReferenceFrameRule) {
             AddBlock(store, f, {2000, 10, 1000});
         }
         Export e = ExportFrom(store, static_cast<Int32>(c.codes.size()));
-        for (size_t i = 0; i < c.codes.size(); ++i) EXPECT_EQ(e.out[i], c.expect[i]) << c.name << " " << i;
+        for (size_t i = 0; i < c.codes.size(); ++i)
+            EXPECT_EQ(e.out[i], c.expect[i]) << c.name << " " << i;
     }
 }
 

@@ -2,6 +2,8 @@
 // The plain point records: fresh states, the box, the frame's display fields, a batch's
 // arrays and its colour conversion.
 
+#include "point_records.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "module_host.h"
-#include "point_records.h"
 #include "point_test_support.h"
 #include "sdk/host_access.h"
 
@@ -180,8 +181,9 @@ TEST_F(PointRecordsTest, ConvertColoursClampsResultsOutsideZeroToOne) {
     struct Case {
         Float in;
         UInt16 word;
-    } cases[] = {{-0.25, 0}, {1.5, 65535}, {1e300, 65535}, {-1e300, 0}, {nan, 0},
-                 {std::numeric_limits<Float>::infinity(), 65535}, {1.0 - 1e-12, 65534}};
+    } cases[] = {{-0.25, 0},          {1.5, 65535}, {1e300, 65535},
+                 {-1e300, 0},         {nan, 0},     {std::numeric_limits<Float>::infinity(), 65535},
+                 {1.0 - 1e-12, 65534}};
     for (const Case& c : cases) {
         StubbedColourConversion stub(Vector(c.in));
         UInt16 colours[3] = {1, 2, 3};

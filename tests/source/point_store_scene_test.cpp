@@ -148,7 +148,9 @@ TEST_F(PointStoreSceneTest, TwoBlocksRoundTripThroughTheStreamAndReplaceWhatWasT
     EXPECT_EQ(target.changed, 0);
     EXPECT_EQ(target.BlockAt(1)->camera.cameraObject, nullptr);  // never written
     EXPECT_EQ(host->Memory().Live("glpoint", 283).size(), 2u);
-    EXPECT_EQ(host->Memory().Live("glpoint", 286)[0].bytes + host->Memory().Live("glpoint", 286)[1].bytes, 16);
+    EXPECT_EQ(
+        host->Memory().Live("glpoint", 286)[0].bytes + host->Memory().Live("glpoint", 286)[1].bytes,
+        16);
     EXPECT_EQ(host->Memory().Live("glpoint", 241).size(), 2u);  // the source's only
 }
 
@@ -166,7 +168,8 @@ TEST_F(PointStoreSceneTest, StoreRoundTripsThroughARealFileBitForBit) {
     {
         Bytes bytes = Written(source);
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         ASSERT_TRUE(out.good());
     }
     std::ifstream in(path, std::ios::binary);
@@ -184,8 +187,10 @@ TEST_F(PointStoreSceneTest, BoxComesBackSpanningTheStoredCorners) {
         Vector min, max;
     } cases[] = {
         {"invalid box writes zeros", BoundingBox(), Vector(), Vector()},
-        {"swapped corners", BoundingBox{Vector(4, 5, 6), Vector(1, 2, 3), 1}, Vector(1, 2, 3), Vector(4, 5, 6)},
-        {"mixed corners", BoundingBox{Vector(1, 5, 3), Vector(4, 2, 6), 1}, Vector(1, 2, 3), Vector(4, 5, 6)},
+        {"swapped corners", BoundingBox{Vector(4, 5, 6), Vector(1, 2, 3), 1}, Vector(1, 2, 3),
+         Vector(4, 5, 6)},
+        {"mixed corners", BoundingBox{Vector(1, 5, 3), Vector(4, 2, 6), 1}, Vector(1, 2, 3),
+         Vector(4, 5, 6)},
     };
     for (const Case& c : cases) {
         PointStore source, target;
@@ -319,7 +324,8 @@ TEST_F(PointStoreSceneTest, ArraysOfAnotherCodeSizeOrCountAreRefused) {
         Form f;
         f.arrays[c.array] = c.bent;
         PointStore store;
-        EXPECT_EQ(ReadInto(store, WriteForm(f)), 0) << c.array << " " << c.bent.code << " " << c.bent.count;
+        EXPECT_EQ(ReadInto(store, WriteForm(f)), 0)
+            << c.array << " " << c.bent.code << " " << c.bent.count;
     }
 }
 
@@ -332,9 +338,9 @@ TEST_F(PointStoreSceneTest, CountsLargerThanTheStreamAreRefusedBeforeAllocating)
         const char* name;
         Int32 groups, blocks, n;
     } cases[] = {
-        {"groups", big, 1, 2},  {"groups beyond the stream", 1000, 1, 2},
-        {"blocks", 1, big, 2},  {"blocks beyond the stream", 1, 10, 2},
-        {"points", 1, 1, big},  {"points beyond the stream", 1, 1, 20},
+        {"groups", big, 1, 2}, {"groups beyond the stream", 1000, 1, 2},
+        {"blocks", 1, big, 2}, {"blocks beyond the stream", 1, 10, 2},
+        {"points", 1, 1, big}, {"points beyond the stream", 1, 1, 20},
     };
     for (const Case& c : cases) {
         Form f;
@@ -424,7 +430,8 @@ TEST_F(PointStoreSceneTest, StoresSavedBeforeStillRead) {
         {"two_groups_first_empty", 2, 1, 3857, true},
     };
     for (const Case& c : cases) {
-        Bytes bytes = ReadFile(std::string(BRUMOVIS_SOURCE_DIR "/tests/source/seeds/point_store/") + c.file);
+        Bytes bytes =
+            ReadFile(std::string(BRUMOVIS_SOURCE_DIR "/tests/source/seeds/point_store/") + c.file);
         ASSERT_FALSE(bytes.empty()) << c.file;
         PointStore store;
         ASSERT_EQ(ReadInto(store, bytes), 1) << c.file;

@@ -201,26 +201,22 @@ TEST_F(PointStoreTest, ClearBlockReleasesArraysAndKeepsFrameReservedAndCamera) {
     EXPECT_EQ(LiveGlpointTotal(*host), 0);
 }
 
-TEST_F(PointStoreTest, ClearStoreReleasesEverythingAndKeepsChanged) {
+TEST_F(PointStoreTest, ClearingOrDestroyingTheStoreReleasesEverything) {
     TestBatch batch(4);
     PointStore store;
-    ASSERT_EQ(store.AppendBlock(batch), 1);
-    ASSERT_EQ(store.AppendBlock(batch), 1);
+    {
+        PointStore destroyed;
+        for (PointStore* s : {&store, &destroyed}) {
+            ASSERT_EQ(s->AppendBlock(batch), 1);
+            ASSERT_EQ(s->AppendBlock(batch), 1);
+        }
+    }
+    EXPECT_EQ(LiveGlpointTotal(*host), 8);  // only the cleared store's blocks are left
     store.changed = 0;
     store.ClearStore();
     EXPECT_EQ(store.TotalPointCount(), 0);
     EXPECT_EQ(store.groups.GetCount(), 0);
     EXPECT_EQ(store.changed, 0);
-    EXPECT_EQ(LiveGlpointTotal(*host), 0);
-}
-
-TEST_F(PointStoreTest, DestroyedStoreReleasesEveryBlock) {
-    TestBatch batch(4);
-    {
-        PointStore store;
-        ASSERT_EQ(store.AppendBlock(batch), 1);
-        ASSERT_EQ(store.AppendBlock(batch), 1);
-    }
     EXPECT_EQ(LiveGlpointTotal(*host), 0);
     EXPECT_TRUE(host->Memory().Live("dynarray", 1).empty());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
 
 #include "glpoint.h"
@@ -67,24 +68,23 @@ inline bool SameArray(const void* a, const void* b, Int64 bytes) {
     return a && b && std::memcmp(a, b, static_cast<size_t>(bytes)) == 0;
 }
 
+inline void ExpectSameReals(const GeoFrame& f, const GeoFrame& g,
+                            std::initializer_list<Float GeoFrame::*> fields) {
+    for (Float GeoFrame::*field : fields) EXPECT_TRUE(SameBytes(f.*field, g.*field));
+}
+
 inline void ExpectSameStoredFrame(const GeoFrame& f, const GeoFrame& g) {
-    EXPECT_TRUE(SameBytes(f.sourceTop, g.sourceTop));
-    EXPECT_TRUE(SameBytes(f.sourceLeft, g.sourceLeft));
-    EXPECT_TRUE(SameBytes(f.sourceBottom, g.sourceBottom));
-    EXPECT_TRUE(SameBytes(f.sourceRight, g.sourceRight));
-    EXPECT_TRUE(SameBytes(f.sourceMinZ, g.sourceMinZ));
-    EXPECT_TRUE(SameBytes(f.sourceMaxZ, g.sourceMaxZ));
-    EXPECT_TRUE(SameBytes(f.scale, g.scale));
-    EXPECT_TRUE(SameBytes(f.aspect, g.aspect));
+    ExpectSameReals(f, g,
+                    {&GeoFrame::sourceTop, &GeoFrame::sourceLeft, &GeoFrame::sourceBottom,
+                     &GeoFrame::sourceRight, &GeoFrame::sourceMinZ, &GeoFrame::sourceMaxZ,
+                     &GeoFrame::scale, &GeoFrame::aspect});
     EXPECT_EQ(f.code, g.code);
 }
 
 inline void ExpectSameDerivedFrame(const GeoFrame& f, const GeoFrame& g) {
-    EXPECT_TRUE(SameBytes(f.displayMinX, g.displayMinX));
-    EXPECT_TRUE(SameBytes(f.displayMinZ, g.displayMinZ));
-    EXPECT_TRUE(SameBytes(f.displayWidth, g.displayWidth));
-    EXPECT_TRUE(SameBytes(f.displayDepth, g.displayDepth));
-    EXPECT_TRUE(SameBytes(f.heightFactor, g.heightFactor));
+    ExpectSameReals(f, g,
+                    {&GeoFrame::displayMinX, &GeoFrame::displayMinZ, &GeoFrame::displayWidth,
+                     &GeoFrame::displayDepth, &GeoFrame::heightFactor});
 }
 
 inline void ExpectSameBox(const BoundingBox& a, const BoundingBox& b) {
