@@ -95,7 +95,8 @@ struct PointBatch {
 
     // Releases positions, colours, normals and flags (in that order); count 0, kind -1.
     void ReleaseArrays();
-    // Passes every colour through the host's colour conversion (one call per point).
+    // Passes every colour through the host's colour conversion (one call per point); a
+    // converted component is clamped to 0..1 before it becomes a word again.
     void ConvertColours(Int32 mode);
     Int32 HasArrays() const { return positions && colours && normals ? 1 : 0; }
 };
