@@ -50,8 +50,24 @@ struct BoundingBox {
 
     void Reset() { *this = BoundingBox(); }
     // The first point sets both corners; later ones widen them (NaN changes nothing).
-    void Extend(const Vector& p);
+    // Inline: the export and the viewport fill call it once per point.
+    void Extend(const Vector& p) {
+        if (valid == 0) {
+            min = max = p;
+            valid = 1;
+            return;
+        }
+        if (p.x < min.x) min.x = p.x;
+        if (p.x > max.x) max.x = p.x;
+        if (p.y < min.y) min.y = p.y;
+        if (p.y > max.y) max.y = p.y;
+        if (p.z < min.z) min.z = p.z;
+        if (p.z > max.z) max.z = p.z;
+    }
 };
+
+// Sets min and max so that they span the points a and b; valid is left alone.
+void SetBoxCorners(BoundingBox& box, Float ax, Float ay, Float az, Float bx, Float by, Float bz);
 
 struct CornerRay {
     Vector origin;
@@ -77,7 +93,10 @@ struct PointBatch {
     BoundingBox box;
     CameraSnapshot camera;
 
+    // Releases positions, colours, normals and flags (in that order); count 0, kind -1.
     void ReleaseArrays();
+    // Passes every colour through the host's colour conversion (one call per point); a
+    // converted component is clamped to 0..1 before it becomes a word again.
     void ConvertColours(Int32 mode);
     Int32 HasArrays() const { return positions && colours && normals ? 1 : 0; }
 };
