@@ -8,6 +8,7 @@
 
 #include <langinfo.h>
 
+#include <cfenv>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -24,27 +25,56 @@ inline const char* SkipSpace(const char* p) {
     return p;
 }
 
-// End of the decimal text at p (after its sign), or null when it is not plain decimal.
-const char* ScanDecimal(const char* p) {
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return nullptr;  // strtod reads hex
+// Plain decimal text after its sign: the digits as an integer and the power of ten that
+// scales them, when they fit (at most 19 digits, none of them dropped).
+struct Decimal {
+    const char* end = nullptr;  // null: not plain decimal (or "0x", which strtod reads as hex)
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int power = 0;
+};
+
+Decimal ScanDecimal(const char* p) {
+    Decimal d;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return d;
     const char* q = p;
-    while (IsDigit(*q)) ++q;
-    bool digits = q != p;
+    for (; IsDigit(*q); ++q, ++d.digits) d.mantissa = d.mantissa * 10 + static_cast<unsigned>(*q - '0');
+    bool any = q != p;
     if (*q == '.') {
         const char* fraction = ++q;
-        while (IsDigit(*q)) ++q;
-        digits = digits || q != fraction;
+        for (; IsDigit(*q); ++q, ++d.digits, --d.power)
+            d.mantissa = d.mantissa * 10 + static_cast<unsigned>(*q - '0');
+        any = any || q != fraction;
     }
-    if (!digits) return nullptr;
+    if (!any) return d;
     if (*q == 'e' || *q == 'E') {
         const char* e = q + 1;
+        const bool negative = *e == '-';
         if (*e == '+' || *e == '-') ++e;
         if (IsDigit(*e)) {
-            while (IsDigit(*e)) ++e;
+            int exponent = 0;
+            for (; IsDigit(*e); ++e)
+                if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
+            d.power += negative ? -exponent : exponent;
             q = e;
         }
     }
-    return q;
+    d.end = q;
+    return d;
+}
+
+// Exact when the digits and the power of ten are both exact doubles: one operation rounds
+// the true value by the current rounding mode, as strtod does (Clinger's fast path).
+// The sign goes in first so that directed rounding sees the signed value.
+bool ExactDecimal(const Decimal& d, bool negative, double& v) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (d.digits > 19 || d.mantissa > (std::uint64_t{1} << 53) || d.power < -22 || d.power > 22)
+        return false;
+    const double m = negative ? -static_cast<double>(d.mantissa) : static_cast<double>(d.mantissa);
+    v = d.power < 0 ? m / kPowers[-d.power] : m * kPowers[d.power];
+    return true;
 }
 
 Int32 SaturateToInt32(long v) {
@@ -69,7 +99,7 @@ Int32 RuntimeInteger(const char* text, const char** end) {
 
 }  // namespace
 
-Bool DecimalPointIsDot() {
+Bool FastRealsAllowed() {
     const char* point = nl_langinfo(RADIXCHAR);
     return point && point[0] == '.' && point[1] == '\0';
 }
@@ -77,15 +107,19 @@ Bool DecimalPointIsDot() {
 Float ReadReal(const char* text, const char** end, Bool fast) {
     if (!fast) return RuntimeReal(text, end);
     const char* start = SkipSpace(text);
+    const bool negative = *start == '-';
     const char* digits = start + (*start == '+' || *start == '-');
-    const char* stop = ScanDecimal(digits);
-    if (!stop) return RuntimeReal(text, end);
-    // from_chars takes a '-' but no '+'.
-    const char* from = *start == '+' ? digits : start;
+    const Decimal d = ScanDecimal(digits);
+    if (!d.end) return RuntimeReal(text, end);
     double v = 0.0;
-    auto [ptr, ec] = std::from_chars(from, stop, v);
-    if (ec != std::errc() || ptr != stop) return RuntimeReal(text, end);  // out of range
-    *end = stop;
+    if (!ExactDecimal(d, negative, v)) {
+        // from_chars rounds to nearest only; out of range is left to strtod too.
+        if (std::fegetround() != FE_TONEAREST) return RuntimeReal(text, end);
+        auto [ptr, ec] = std::from_chars(digits, d.end, v);
+        if (ec != std::errc() || ptr != d.end) return RuntimeReal(text, end);
+        if (negative) v = -v;
+    }
+    *end = d.end;
     return v;
 }
 

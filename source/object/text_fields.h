@@ -7,10 +7,10 @@
 #include "api/host_types.h"
 
 // Whether reals may take the fast path: the current numeric locale's decimal point is '.'.
-Bool DecimalPointIsDot();
+Bool FastRealsAllowed();
 
 // Reads a real at text exactly as strtod does. *end receives where the reading stopped:
-// text itself when nothing could be read. fast: the answer of DecimalPointIsDot.
+// text itself when nothing could be read. fast: the answer of FastRealsAllowed.
 Float ReadReal(const char* text, const char** end, Bool fast);
 
 // Reads a base-10 integer at text as strtol with a 32-bit long would: out-of-range values

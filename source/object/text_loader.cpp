@@ -16,7 +16,7 @@ namespace {
 class FieldCursor {
 public:
     FieldCursor(const char* line, Int32 length)
-        : pos_(line), limit_(line + length), fastReals_(DecimalPointIsDot()) {}
+        : pos_(line), limit_(line + length), fastReals_(FastRealsAllowed()) {}
 
     Bool Real(Float& out) {
         const char* end = nullptr;

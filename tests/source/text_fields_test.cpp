@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +51,7 @@ void ExpectSameInteger(const char* text) {
 }
 
 TEST(TextFieldsTest, HandPickedTextsReadAsTheCRuntimeReadsThem) {
-    ASSERT_TRUE(DecimalPointIsDot());
+    ASSERT_TRUE(FastRealsAllowed());
     for (const char* text : kTexts) {
         ExpectSameReal(text, true);
         ExpectSameReal(text, false);
@@ -89,6 +90,10 @@ TEST(TextFieldsTest, GeneratedDecimalsReadAsTheCRuntimeReadsThem) {
         ExpectSameInteger(text.c_str());
         if (HasFailure()) return;
     }
+    // Under a directed rounding mode as well.
+    ASSERT_EQ(std::fesetround(FE_DOWNWARD), 0);
+    for (int i = 0; i < 20000 && !HasFailure(); ++i) ExpectSameReal(RandomDecimal(rng).c_str(), true);
+    std::fesetround(FE_TONEAREST);
 }
 
 TEST(TextFieldsTest, ColoursKeepTheLow16Bits) {
@@ -98,14 +103,25 @@ TEST(TextFieldsTest, ColoursKeepTheLow16Bits) {
     EXPECT_EQ(Low16(std::numeric_limits<Int32>::min()), 0);
 }
 
+// strtod rounds by the current rounding mode.
+TEST(TextFieldsTest, RoundingModeIsHonoured) {
+    for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        for (const char* text : {"0.1", "-0.1", "665187.522077", "1e-5", "-2.6247663e+00",
+                                 "0.10000000000000000000001", "123456789012345678901234"})
+            ExpectSameReal(text, true);
+    }
+    std::fesetround(FE_TONEAREST);
+}
+
 // Under a locale whose decimal point is a comma, reals follow the C runtime there.
 TEST(TextFieldsTest, CommaLocaleReadsThroughTheCRuntime) {
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
-    EXPECT_FALSE(DecimalPointIsDot());
+    EXPECT_FALSE(FastRealsAllowed());
     const char* end = nullptr;
-    EXPECT_EQ(ReadReal("1,5 2", &end, DecimalPointIsDot()), 1.5);
-    EXPECT_EQ(ReadReal("1.5", &end, DecimalPointIsDot()), 1.0);
+    EXPECT_EQ(ReadReal("1,5 2", &end, FastRealsAllowed()), 1.5);
+    EXPECT_EQ(ReadReal("1.5", &end, FastRealsAllowed()), 1.0);
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
