@@ -46,7 +46,8 @@ std::string WriteFile(const std::filesystem::path& path, bool pts) {
             std::fprintf(f, "%.6f %.6f %.6f %d %u %u %u\n", east(rng), north(rng), height(rng),
                          static_cast<int>(rng() % 4096) - 2048, r, g, b);
         else
-            std::fprintf(f, "%.6f %.6f %.6f %u %u %u\n", east(rng), north(rng), height(rng), r, g, b);
+            std::fprintf(f, "%.6f %.6f %.6f %u %u %u\n", east(rng), north(rng), height(rng), r, g,
+                         b);
     }
     std::fclose(f);
     return path.string();
@@ -62,8 +63,8 @@ void LoadTextFileRun(benchmark::State& state, const std::string& path) {
     GeoFrame frame;
     for (auto _ : state) {
         Int32 count = 0;
-        LoadedPoint* records = LoadTextFile(loader, Filename(path.c_str()), count, 100.0, frame,
-                                            2000000000, 1);
+        LoadedPoint* records =
+            LoadTextFile(loader, Filename(path.c_str()), count, 100.0, frame, 2000000000, 1);
         benchmark::DoNotOptimize(records);
         HostFree(records);
         if (count != kLines) {
@@ -108,15 +109,42 @@ void BaselineRun(benchmark::State& state, const std::string& path, int fields) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes(path)));
 }
 
-void BM_LoadTextFile_Xyz(benchmark::State& s) { LoadTextFileRun<TextLoader_XYZ>(s, g_files.xyz); }
-void BM_Baseline_Xyz(benchmark::State& s) { BaselineRun(s, g_files.xyz, 6); }
-void BM_LoadTextFile_Pts(benchmark::State& s) { LoadTextFileRun<TextLoader_PTS>(s, g_files.pts); }
-void BM_Baseline_Pts(benchmark::State& s) { BaselineRun(s, g_files.pts, 7); }
+// What any load pays to write a million fresh records into host memory (first touch of
+// 64 MB): the floor under both rows above, shown against the XYZ file's size.
+void BM_RecordMemoryFloor(benchmark::State& state) {
+    const LoadedPoint record{1.0, 2.0, 3.0, 0.0, 1.0, 0.0, 0, 4, 5, 6, 0};
+    for (auto _ : state) {
+        auto* records = static_cast<LoadedPoint*>(
+            HostAlloc(Int64{kLines} * Int64{sizeof(LoadedPoint)}, "bench", 1));
+        if (!records) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        for (Int32 i = 0; i < kLines; ++i) records[i] = record;
+        benchmark::DoNotOptimize(records);
+        HostFree(records);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes(g_files.xyz)));
+}
+
+void BM_LoadTextFile_Xyz(benchmark::State& s) {
+    LoadTextFileRun<TextLoader_XYZ>(s, g_files.xyz);
+}
+void BM_Baseline_Xyz(benchmark::State& s) {
+    BaselineRun(s, g_files.xyz, 6);
+}
+void BM_LoadTextFile_Pts(benchmark::State& s) {
+    LoadTextFileRun<TextLoader_PTS>(s, g_files.pts);
+}
+void BM_Baseline_Pts(benchmark::State& s) {
+    BaselineRun(s, g_files.pts, 7);
+}
 
 BENCHMARK(BM_Baseline_Xyz)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile_Xyz)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_Pts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile_Pts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordMemoryFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -130,7 +158,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::random_device rd;
-    g_files.dir = std::filesystem::temp_directory_path() / ("brumovis-bench-" + std::to_string(rd()));
+    g_files.dir =
+        std::filesystem::temp_directory_path() / ("brumovis-bench-" + std::to_string(rd()));
     std::filesystem::create_directories(g_files.dir);
     g_files.xyz = WriteFile(g_files.dir / "bench.xyz", false);
     g_files.pts = WriteFile(g_files.dir / "bench.pts", true);

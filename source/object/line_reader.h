@@ -8,7 +8,7 @@
 
 class LineReader {
 public:
-    static constexpr Int64 kBlockBytes = Int64{1} << 18;
+    static constexpr Int64 kBlockBytes = Int64{1} << 16;
 
     // blockBytes: how much is read from the file at a time (at least 1).
     explicit LineReader(Int64 blockBytes = kBlockBytes);

@@ -96,8 +96,7 @@ private:
             ShowProgress();
         }
         // The count is returned as an Int32.
-        return records_.Count() > maximum_ ||
-               records_.Count() >= std::numeric_limits<Int32>::max();
+        return records_.Count() > maximum_ || records_.Count() >= std::numeric_limits<Int32>::max();
     }
 
     void ShowProgress() {
@@ -135,8 +134,8 @@ void FillFrame(const MyMinMax& bounds, Float displaySize, GeoFrame& frame) {
 
 }  // namespace
 
-LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count,
-                          Float displaySize, GeoFrame& frame, Int32 maximum, Int32 step) {
+LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count, Float displaySize,
+                          GeoFrame& frame, Int32 maximum, Int32 step) {
     count = 0;
     StatusClear();
     loader.Reset();

@@ -14,5 +14,5 @@
 // from displaySize). Returns the records in host memory, released by the caller with
 // HostFree, and their number in count; null with count 0 when none were kept. The loader's
 // bounds and line form describe the load afterwards.
-LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count,
-                          Float displaySize, GeoFrame& frame, Int32 maximum, Int32 step);
+LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count, Float displaySize,
+                          GeoFrame& frame, Int32 maximum, Int32 step);

@@ -17,7 +17,9 @@
 
 namespace {
 
-inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+inline bool IsDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
 
 // The white space of every C locale; others (a locale's own) fall to the C runtime.
 inline const char* SkipSpace(const char* p) {
@@ -30,15 +32,16 @@ inline const char* SkipSpace(const char* p) {
 struct Decimal {
     const char* end = nullptr;  // null: not plain decimal (or "0x", which strtod reads as hex)
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int power = 0;
+    Int64 digits = 0;  // wide enough for a line of 2^31 digits and an exponent after it
+    Int64 power = 0;
 };
 
 Decimal ScanDecimal(const char* p) {
     Decimal d;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return d;
     const char* q = p;
-    for (; IsDigit(*q); ++q, ++d.digits) d.mantissa = d.mantissa * 10 + static_cast<unsigned>(*q - '0');
+    for (; IsDigit(*q); ++q, ++d.digits)
+        d.mantissa = d.mantissa * 10 + static_cast<unsigned>(*q - '0');
     bool any = q != p;
     if (*q == '.') {
         const char* fraction = ++q;
@@ -52,7 +55,7 @@ Decimal ScanDecimal(const char* p) {
         const bool negative = *e == '-';
         if (*e == '+' || *e == '-') ++e;
         if (IsDigit(*e)) {
-            int exponent = 0;
+            Int64 exponent = 0;
             for (; IsDigit(*e); ++e)
                 if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
             d.power += negative ? -exponent : exponent;
@@ -133,8 +136,9 @@ Int32 ReadInteger(const char* text, const char** end) {
     for (; IsDigit(*p); ++p)
         if (v < (std::uint64_t{1} << 32)) v = v * 10 + static_cast<std::uint64_t>(*p - '0');
     *end = p;
-    if (negative) return v > (std::uint64_t{1} << 31) ? std::numeric_limits<Int32>::min()
-                                                     : static_cast<Int32>(-static_cast<std::int64_t>(v));
+    if (negative)
+        return v > (std::uint64_t{1} << 31) ? std::numeric_limits<Int32>::min()
+                                            : static_cast<Int32>(-static_cast<std::int64_t>(v));
     return v > std::numeric_limits<Int32>::max() ? std::numeric_limits<Int32>::max()
                                                  : static_cast<Int32>(v);
 }

@@ -18,4 +18,6 @@ Float ReadReal(const char* text, const char** end, Bool fast);
 Int32 ReadInteger(const char* text, const char** end);
 
 // The low 16 bits, as a colour field keeps them (70000 → 4464, -1 → 65535).
-inline UInt16 Low16(Int32 v) { return static_cast<UInt16>(static_cast<UInt32>(v) & 0xffffu); }
+inline UInt16 Low16(Int32 v) {
+    return static_cast<UInt16>(static_cast<UInt32>(v) & 0xffffu);
+}

@@ -94,9 +94,15 @@ Int64 TextLoader::CountPairs(const char* buffer, Int64 length, const char* pair)
     return n;
 }
 
-Bool TextLoader::ParsePrimary(const char*, Int32, LoadedPoint&) { return false; }
-Bool TextLoader::ParseWithNormals(const char*, Int32, LoadedPoint&) { return false; }
-Bool TextLoader::ParsePositionOnly(const char*, Int32, LoadedPoint&) { return false; }
+Bool TextLoader::ParsePrimary(const char*, Int32, LoadedPoint&) {
+    return false;
+}
+Bool TextLoader::ParseWithNormals(const char*, Int32, LoadedPoint&) {
+    return false;
+}
+Bool TextLoader::ParsePositionOnly(const char*, Int32, LoadedPoint&) {
+    return false;
+}
 
 Bool TextLoader_XYZ::ParsePrimary(const char* line, Int32 length, LoadedPoint& record) {
     FieldCursor f(line, length);

@@ -98,7 +98,9 @@ TEST_F(LoadTextFileTest, LineFormSettlesOnTheFirstLineThatNeedsIt) {
         {"normals first", "1 2 3 0.5 0.5 0.5 10 20 30\n4 5 6 7 8 9\n", 1, {1}},
         {"primary, then position only", "1 2 3 10 20 30\n4 5 6\n7 8 9 1 2 3\n", 2, {1, 4, 7}},
         {"primary, then normals",
-         "1 2 3 10 20 30\n4 5 6 0.1 0.2 0.3 1 2 3\n7 8 9 4 5 6\n10 1 1 0 0 1 4 4 4", 1, {1, 4, 10}},
+         "1 2 3 10 20 30\n4 5 6 0.1 0.2 0.3 1 2 3\n7 8 9 4 5 6\n10 1 1 0 0 1 4 4 4",
+         1,
+         {1, 4, 10}},
         {"primary throughout", "1 2 3 10 20 30\nheader\n4 5 6 7 8 9\n", 0, {1, 4}},
     };
     for (const FormCase& c : cases) {
@@ -147,10 +149,13 @@ TEST_F(LoadTextFileTest, ProgressShowsPerMilleChangesAndTheFinalCount) {
     auto r = Load(xyz, File("1 2 3\n4 5 6\nbad\n"));
     ASSERT_EQ(r.count, 2);
     // 16 bytes: 5 read after line 1 (312 per mille), 10 after line 2 (625).
-    const std::vector<std::pair<Kind, std::string>> expected = {
-        {Kind::Clear, ""},           {Kind::Percent, "31"}, {Kind::Text, "Loading : 1 Points"},
-        {Kind::Percent, "62"},       {Kind::Text, "Loading : 2 Points"},
-        {Kind::Clear, ""},           {Kind::Text, "Loaded : 2 Points"}};
+    const std::vector<std::pair<Kind, std::string>> expected = {{Kind::Clear, ""},
+                                                                {Kind::Percent, "31"},
+                                                                {Kind::Text, "Loading : 1 Points"},
+                                                                {Kind::Percent, "62"},
+                                                                {Kind::Text, "Loading : 2 Points"},
+                                                                {Kind::Clear, ""},
+                                                                {Kind::Text, "Loaded : 2 Points"}};
     std::vector<std::pair<Kind, std::string>> seen;
     for (const StatusEvent& e : host->Log().status)
         seen.emplace_back(e.kind, e.kind == Kind::Percent ? std::to_string(e.percent) : e.text);
@@ -289,8 +294,7 @@ TEST_F(LoadTextFileTest, WindowsLineEndsLoadAsUnixOnes) {
     EXPECT_EQ(xyz.GetLineForm(), formA);
     ASSERT_EQ(a.count, 3);
     ASSERT_EQ(b.count, 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Describe(a.records[i]), Describe(b.records[i]));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Describe(a.records[i]), Describe(b.records[i]));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 namespace {
 
+// clang-format off
 const char* const kTexts[] = {
     "", " ", "0", "-0", "+0", "1", "-1", "+1", "12345678901234567890", "1.", ".5", "-.5",
     "+.5e3", ".", "-.", "+", "-", "+-1", "-+1", "e5", ".e5", "1e", "1e+", "1e-", "1e+5",
@@ -28,6 +29,7 @@ const char* const kTexts[] = {
     "99999999999999999999999", "-99999999999999999999999", "00000000000000000000012",
     "1,5", "1;2", "12abc", "--1", "0.000000", "-1.000000", "2.6247663e+00",
 };
+// clang-format on
 
 void ExpectSameReal(const char* text, Bool fast) {
     char* expectedEnd = nullptr;
@@ -42,9 +44,10 @@ void ExpectSameReal(const char* text, Bool fast) {
 void ExpectSameInteger(const char* text) {
     char* expectedEnd = nullptr;
     long wide = std::strtol(text, &expectedEnd, 10);
-    const Int32 expected = wide > std::numeric_limits<Int32>::max()   ? std::numeric_limits<Int32>::max()
-                           : wide < std::numeric_limits<Int32>::min() ? std::numeric_limits<Int32>::min()
-                                                                      : static_cast<Int32>(wide);
+    const Int32 expected =
+        wide > std::numeric_limits<Int32>::max()   ? std::numeric_limits<Int32>::max()
+        : wide < std::numeric_limits<Int32>::min() ? std::numeric_limits<Int32>::min()
+                                                   : static_cast<Int32>(wide);
     const char* end = nullptr;
     EXPECT_EQ(ReadInteger(text, &end), expected) << "\"" << text << "\"";
     EXPECT_EQ(end, expectedEnd) << "\"" << text << "\"";
@@ -92,7 +95,8 @@ TEST(TextFieldsTest, GeneratedDecimalsReadAsTheCRuntimeReadsThem) {
     }
     // Under a directed rounding mode as well.
     ASSERT_EQ(std::fesetround(FE_DOWNWARD), 0);
-    for (int i = 0; i < 20000 && !HasFailure(); ++i) ExpectSameReal(RandomDecimal(rng).c_str(), true);
+    for (int i = 0; i < 20000 && !HasFailure(); ++i)
+        ExpectSameReal(RandomDecimal(rng).c_str(), true);
     std::fesetround(FE_TONEAREST);
 }
 

@@ -30,6 +30,7 @@ struct FileCase {
     Bounds bounds;
 };
 
+// clang-format off
 const FileCase kFiles[] = {
     // Count line rejected; seven columns with the colour read.
     {"autzen.pts", true, 10, 0,
@@ -69,10 +70,19 @@ const FileCase kFiles[] = {
      {63, 0, 318, 0, 1, 0, 0, 1, 1, 1},
      {0, 63, 0, 255, 0, 486}},
 };
+// clang-format on
 
 Fields Actual(const LoadedPoint& p) {
-    return {p.x, p.y, p.z, p.nx, p.ny, p.nz, double(p.intensity), double(p.red),
-            double(p.green), double(p.blue)};
+    return {p.x,
+            p.y,
+            p.z,
+            p.nx,
+            p.ny,
+            p.nz,
+            double(p.intensity),
+            double(p.red),
+            double(p.green),
+            double(p.blue)};
 }
 
 using TextFilesTest = ModuleHostTest;

@@ -25,7 +25,9 @@ inline std::string Describe(const LoadedPoint& p) {
 }
 
 // Equal values, NaN matching NaN.
-inline bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+inline bool Same(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 struct LoadResult {
     bool gotArray = false;  // an array came back
@@ -37,8 +39,8 @@ struct LoadResult {
 inline LoadResult Load(TextLoader& loader, const std::string& path, Int32 maximum = 1000000,
                        Int32 step = 1, Float displaySize = 200.0) {
     LoadResult r;
-    LoadedPoint* p = LoadTextFile(loader, Filename(path.c_str()), r.count, displaySize, r.frame,
-                                  maximum, step);
+    LoadedPoint* p =
+        LoadTextFile(loader, Filename(path.c_str()), r.count, displaySize, r.frame, maximum, step);
     r.gotArray = p != nullptr;
     if (p && r.count > 0) r.records.assign(p, p + r.count);
     HostFree(p);

@@ -53,8 +53,16 @@ LoadedPoint Sentinel() {
 }
 
 Fields Actual(const LoadedPoint& p) {
-    return {p.x, p.y, p.z, p.nx, p.ny, p.nz, double(p.intensity), double(p.red),
-            double(p.green), double(p.blue)};
+    return {p.x,
+            p.y,
+            p.z,
+            p.nx,
+            p.ny,
+            p.nz,
+            double(p.intensity),
+            double(p.red),
+            double(p.green),
+            double(p.blue)};
 }
 
 // The sentinel's colour fields read as 65531 (low 16 bits of -5).
@@ -85,11 +93,12 @@ void Check(TextLoader& loader, const LineCase& c) {
     const Fields expected = WithColourSentinel(c.expected);
     const Fields actual = Actual(record);
     for (size_t i = 0; i < actual.size(); ++i)
-        EXPECT_TRUE(Same(actual[i], expected[i])) << "field " << i << ": " << actual[i]
-                                                  << " expected " << expected[i];
+        EXPECT_TRUE(Same(actual[i], expected[i]))
+            << "field " << i << ": " << actual[i] << " expected " << expected[i];
     EXPECT_EQ(record.flags, 3) << "flags are never read";
 }
 
+// clang-format off
 const LineCase kXyzCases[] = {
     // Primary: x y z r g b, colours as the low 16 bits, trailing text ignored.
     {Op::Primary, "1 2 3 4 5 6", true, {1, 2, 3, S, S, S, S, 4, 5, 6}},
@@ -126,11 +135,14 @@ const LineCase kXyzCases[] = {
     {Op::Normals, "1 2 3", false, {1, 2, 3, 0, S, S, S, S, S, S}},
     // Position only: colour 1, 1, 1 on success.
     {Op::PositionOnly, "1 2 3", true, {1, 2, 3, S, S, S, S, 1, 1, 1}},
-    {Op::PositionOnly, "-1.5e-3\t2.25\t-9999 4 5 6", true, {-0.0015, 2.25, -9999, S, S, S, S, 1, 1, 1}},
+    {Op::PositionOnly, "-1.5e-3\t2.25\t-9999 4 5 6", true,
+     {-0.0015, 2.25, -9999, S, S, S, S, 1, 1, 1}},
     {Op::PositionOnly, "1 2", false, {1, 2, 0, S, S, S, S, S, S, S}},
     {Op::PositionOnly, "1;2;3", false, {1, 0, S, S, S, S, S, S, S, S}},
 };
+// clang-format on
 
+// clang-format off
 const LineCase kPtsCases[] = {
     {Op::Primary, "1 2 3 100 10 20 30", true, {1, 2, 3, S, S, S, 100, 10, 20, 30}},
     // No readable r: the intensity stands for all three colours.
@@ -151,6 +163,7 @@ const LineCase kPtsCases[] = {
     {Op::Normals, "1 2 3 0.5 -1 0 10 20 30", false, {S, S, S, S, S, S, S, S, S, S}},
     {Op::PositionOnly, "1 2 3", false, {S, S, S, S, S, S, S, S, S, S}},
 };
+// clang-format on
 
 TEST(TextLoaderTest, XyzLayouts) {
     TextLoader_XYZ loader;
@@ -213,7 +226,7 @@ TEST(TextLoaderTest, DestroyInCallerStorageReleasesTheStream) {
     alignas(TextLoader_PTS) unsigned char storage[sizeof(TextLoader_PTS)];
     TextLoader* loader = new (storage) TextLoader_PTS;
     loader->AppendText(std::string(1000, 'x').c_str());  // a stream on the heap
-    DestroyTextLoader(loader);                          // the leak check sees a miss
+    DestroyTextLoader(loader);                           // the leak check sees a miss
     DestroyTextLoader(nullptr);
 }
 
