@@ -13,10 +13,10 @@
 namespace {
 
 using textload::Describe;
+using textload::Fields;
+using textload::FieldsOf;
 using textload::Load;
 
-// x y z nx ny nz intensity red green blue
-using Fields = std::array<double, 10>;
 // minX maxX minY maxY minZ maxZ
 using Bounds = std::array<double, 6>;
 
@@ -72,18 +72,6 @@ const FileCase kFiles[] = {
 };
 // clang-format on
 
-Fields Actual(const LoadedPoint& p) {
-    return {p.x,
-            p.y,
-            p.z,
-            p.nx,
-            p.ny,
-            p.nz,
-            double(p.intensity),
-            double(p.red),
-            double(p.green),
-            double(p.blue)};
-}
 
 using TextFilesTest = ModuleHostTest;
 
@@ -104,8 +92,8 @@ TEST_F(TextFilesTest, SharedFilesLoadAsTheirLayoutsImply) {
         EXPECT_EQ(bounds, c.bounds);
         if (c.count == 0) continue;
         ASSERT_EQ(r.records.size(), static_cast<size_t>(c.count));
-        EXPECT_EQ(Actual(r.records.front()), c.first) << Describe(r.records.front());
-        EXPECT_EQ(Actual(r.records.back()), c.last) << Describe(r.records.back());
+        EXPECT_EQ(FieldsOf(r.records.front()), c.first) << Describe(r.records.front());
+        EXPECT_EQ(FieldsOf(r.records.back()), c.last) << Describe(r.records.back());
         for (const LoadedPoint& p : r.records) ASSERT_EQ(p.flags, 0);
     }
 }

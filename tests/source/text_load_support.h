@@ -3,6 +3,7 @@
 // Helpers for the text loading tests: a record's description for failure messages, and one
 // LoadTextFile call whose records are copied out of host memory.
 
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -22,6 +23,22 @@ inline std::string Describe(const LoadedPoint& p) {
       << " | i " << p.intensity << " | rgb " << p.red << " " << p.green << " " << p.blue
       << " | flags " << p.flags << "}";
     return s.str();
+}
+
+// A record's fields in the order x y z nx ny nz intensity red green blue.
+using Fields = std::array<double, 10>;
+
+inline Fields FieldsOf(const LoadedPoint& p) {
+    return {p.x,
+            p.y,
+            p.z,
+            p.nx,
+            p.ny,
+            p.nz,
+            double(p.intensity),
+            double(p.red),
+            double(p.green),
+            double(p.blue)};
 }
 
 // Equal values, NaN matching NaN.

@@ -18,6 +18,8 @@
 namespace {
 
 using textload::Describe;
+using textload::Fields;
+using textload::FieldsOf;
 using textload::Same;
 
 enum class Op { Primary, Normals, PositionOnly };
@@ -37,9 +39,6 @@ constexpr double S = -5.0;  // the sentinel every field holds before the call: "
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Fields in the order x y z nx ny nz intensity red green blue.
-using Fields = std::array<double, 10>;
-
 struct LineCase {
     Op op;
     const char* line;
@@ -52,18 +51,6 @@ LoadedPoint Sentinel() {
     return LoadedPoint{S, S, S, S, S, S, static_cast<Int32>(S), 65531, 65531, 65531, 3};
 }
 
-Fields Actual(const LoadedPoint& p) {
-    return {p.x,
-            p.y,
-            p.z,
-            p.nx,
-            p.ny,
-            p.nz,
-            double(p.intensity),
-            double(p.red),
-            double(p.green),
-            double(p.blue)};
-}
 
 // The sentinel's colour fields read as 65531 (low 16 bits of -5).
 Fields WithColourSentinel(Fields f) {
@@ -91,7 +78,7 @@ void Check(TextLoader& loader, const LineCase& c) {
                  std::to_string(length) + " -> " + Describe(record));
     EXPECT_EQ(parsed, c.parsed);
     const Fields expected = WithColourSentinel(c.expected);
-    const Fields actual = Actual(record);
+    const Fields actual = FieldsOf(record);
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_TRUE(Same(actual[i], expected[i]))
             << "field " << i << ": " << actual[i] << " expected " << expected[i];
