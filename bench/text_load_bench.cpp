@@ -30,6 +30,12 @@ struct BenchFiles {
     std::string pts;
 };
 BenchFiles g_files;
+bool g_failed = false;  // a run that read the wrong number of points fails the program
+
+void Fail(benchmark::State& state, const char* why) {
+    g_failed = true;
+    state.SkipWithError(why);
+}
 
 // Survey-like values: six digits before and after the point, colours 0-255, intensities
 // of either sign.
@@ -68,7 +74,7 @@ void LoadTextFileRun(benchmark::State& state, const std::string& path) {
         benchmark::DoNotOptimize(records);
         HostFree(records);
         if (count != kLines) {
-            state.SkipWithError("wrong point count");
+            Fail(state, "wrong point count");
             break;
         }
     }
@@ -102,7 +108,7 @@ void BaselineRun(benchmark::State& state, const std::string& path, int fields) {
         }
         benchmark::DoNotOptimize(records.data());
         if (records.size() != static_cast<size_t>(kLines)) {
-            state.SkipWithError("wrong point count");
+            Fail(state, "wrong point count");
             break;
         }
     }
@@ -117,7 +123,7 @@ void BM_RecordMemoryFloor(benchmark::State& state) {
         auto* records = static_cast<LoadedPoint*>(
             HostAlloc(Int64{kLines} * Int64{sizeof(LoadedPoint)}, "bench", 1));
         if (!records) {
-            state.SkipWithError("no memory");
+            Fail(state, "no memory");
             break;
         }
         for (Int32 i = 0; i < kLines; ++i) records[i] = record;
@@ -169,6 +175,7 @@ int main(int argc, char** argv) {
         rc = 1;
     } else {
         benchmark::RunSpecifiedBenchmarks();
+        rc = g_failed ? 1 : 0;
     }
     benchmark::Shutdown();
     std::error_code ec;

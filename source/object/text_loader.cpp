@@ -19,16 +19,19 @@ public:
         : pos_(line), limit_(line + length), fastReals_(FastRealsAllowed()) {}
 
     Bool Real(Float& out) {
+        if (!pos_) return false;  // no line at all
         const char* end = nullptr;
         out = ReadReal(pos_, &end, fastReals_);
         return Accept(end);
     }
     Bool Integer(Int32& out) {
+        if (!pos_) return false;
         const char* end = nullptr;
         out = ReadInteger(pos_, &end);
         return Accept(end);
     }
     Bool Colour(UInt16& out) {
+        if (!pos_) return false;
         const char* end = nullptr;
         out = Low16(ReadInteger(pos_, &end));
         return Accept(end);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The text loaders: each turns one line of an XYZ, ASC or PTS file into a LoadedPoint and
-// keeps the running bounds. The caller constructs one in its own storage, hands it to
-// LoadTextFile, reads its line form afterwards and ends it with DestroyTextLoader.
+// keeps the running bounds. The caller constructs one in its own storage (placement new),
+// hands it to LoadTextFile, reads its line form afterwards and ends it with DestroyTextLoader.
 
 #include <string>
 
@@ -29,7 +29,7 @@ constexpr Int32 kLineFormPositionOnly = 2;  // only the position-only layout
 
 // The parse operations fill the record in place: fields they do not reach keep their
 // values, and each field is written before it is checked. line ends with a zero byte at
-// length and holds no line end.
+// length and holds no line end; a null line matches no layout.
 class TextLoader : public MyMinMax {
 public:
     TextLoader() = default;

@@ -162,6 +162,17 @@ TEST(TextLoaderTest, PtsLayouts) {
     for (const LineCase& c : kPtsCases) Check(loader, c);
 }
 
+TEST(TextLoaderTest, NullLineMatchesNoLayout) {
+    TextLoader_XYZ xyz;
+    TextLoader_PTS pts;
+    LoadedPoint record = Sentinel();
+    EXPECT_FALSE(xyz.ParsePrimary(nullptr, 5, record));
+    EXPECT_FALSE(xyz.ParseWithNormals(nullptr, 5, record));
+    EXPECT_FALSE(xyz.ParsePositionOnly(nullptr, 5, record));
+    EXPECT_FALSE(pts.ParsePrimary(nullptr, 5, record));
+    EXPECT_EQ(FieldsOf(record), WithColourSentinel({S, S, S, S, S, S, S, S, S, S}));
+}
+
 TEST(TextLoaderTest, BaseLoaderReadsNoLayout) {
     TextLoader loader;
     for (Op op : {Op::Primary, Op::Normals, Op::PositionOnly})
