@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // LoadTextFile against a plain reader of the same file (std::ifstream, std::getline and
 // std::strtod per field), on a generated million-line XYZ file with six columns and a PTS
-// file with seven. Both report bytes per second.
+// file with seven. Both report bytes per second. Both write a million fresh records, whose
+// first touch (the floor row) can dominate on a virtual machine. To see the reading alone,
+// let freed blocks be reused between iterations:
+//   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967295:glibc.malloc.trim_threshold=4294967295
 
 #include <benchmark/benchmark.h>
 
