@@ -9,7 +9,6 @@
 // that first touch is shown by its own baseline, a memcpy into freshly mapped pages.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_memory.h"
 #include "glpoint.h"
 #include "headless/host.h"
 #include "headless/stream.h"
@@ -232,9 +232,7 @@ BENCHMARK(BM_FwriteFreadBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SceneSaveLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    // Large blocks from the heap, and the heap never trimmed: freed blocks are reused.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    ReuseFreedMemory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// LineReader: reads one text file line by line in large blocks, as a text-mode stream with
+// getline would: a carriage return before the newline is not part of the line, and a file
+// that ends with a newline gives one more, empty, line before the end.
+
+#include "api/host_types.h"
+
+class LineReader {
+public:
+    static constexpr Int64 kBlockBytes = Int64{1} << 16;
+
+    // blockBytes: how much is read from the file at a time (at least 1).
+    explicit LineReader(Int64 blockBytes = kBlockBytes);
+    ~LineReader();  // closes the file
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Opens a file for reading; false for no path, a missing or unreadable file, a folder,
+    // or when the host refuses the read buffer.
+    Bool Open(const char* path);
+    // The next line, zero-terminated at length, valid until the next call; null at the end.
+    const char* NextLine(Int32& length);
+    // The file's size in bytes (-1 when none is open); reading starts again at the beginning.
+    Float FileSize();
+
+private:
+    void Close();
+    Bool ReadMore(Int64& scan);
+    const char* CutLine(Int64 stop, Bool newline, Int32& length);
+
+    int fd_ = -1;
+    Int64 blockBytes_;
+    char* buffer_ = nullptr;  // host memory; one byte more than capacity_ for the zero
+    Int64 capacity_ = 0;
+    Int64 begin_ = 0;  // unread text is buffer_[begin_, end_)
+    Int64 end_ = 0;
+    Bool atEnd_ = false;  // a line has run into the end of the file
+};

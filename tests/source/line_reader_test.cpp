@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// LineReader: lines as a text-mode stream with getline gives them, whatever the block size
+// the file is read in; CR LF ends; the size; files it cannot open.
+
+#include "object/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "module_host.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct LinesCase {
+    std::string content;
+    std::vector<std::string> lines;
+};
+
+const LinesCase kLinesCases[] = {
+    {"", {""}},
+    {"a", {"a"}},
+    {"a\n", {"a", ""}},
+    {"one\ntwo", {"one", "two"}},
+    {"one\ntwo\n", {"one", "two", ""}},
+    {"\n\n", {"", "", ""}},
+    {"one\r\ntwo\r\n", {"one", "two", ""}},
+    {"\r\n", {"", ""}},
+    {"a\r\r\n", {"a\r", ""}},
+    // A carriage return not followed by a newline stays in the line.
+    {"a\rb\nc\r", {"a\rb", "c\r"}},
+    {std::string("x\0y\nz", 5), {std::string("x\0y", 3), "z"}},
+    {"1 2 3\n" + std::string(100, '7') + "\n4 5 6", {"1 2 3", std::string(100, '7'), "4 5 6"}},
+};
+
+class LineReaderTest : public ModuleHostTest {
+protected:
+    std::vector<std::string> ReadAll(const std::string& content, Int64 block) {
+        LineReader reader(block);
+        EXPECT_TRUE(reader.Open(dir.Write("f.txt", content).c_str()));
+        std::vector<std::string> lines;
+        Int32 length = -1;
+        while (const char* line = reader.NextLine(length)) {
+            EXPECT_EQ(line[length], '\0');
+            lines.emplace_back(line, static_cast<size_t>(length));
+        }
+        EXPECT_EQ(length, 0);
+        EXPECT_EQ(reader.NextLine(length), nullptr) << "stays at the end";
+        return lines;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(LineReaderTest, LinesAsAStreamGivesThemAtAnyBlockSize) {
+    for (Int64 block : {Int64{1}, Int64{2}, Int64{3}, Int64{7}, LineReader::kBlockBytes}) {
+        for (const LinesCase& c : kLinesCases) {
+            SCOPED_TRACE("block " + std::to_string(block) + ", content of " +
+                         std::to_string(c.content.size()) + " bytes: " + c.content.substr(0, 20));
+            EXPECT_EQ(ReadAll(c.content, block), c.lines);
+        }
+    }
+}
+
+TEST_F(LineReaderTest, FileSizeRewindsToTheStart) {
+    LineReader reader;
+    ASSERT_TRUE(reader.Open(dir.Write("f.txt", "first\r\nsecond\n").c_str()));
+    Int32 length = 0;
+    ASSERT_NE(reader.NextLine(length), nullptr);
+    ASSERT_NE(reader.NextLine(length), nullptr);
+    EXPECT_EQ(reader.FileSize(), 14.0);
+    EXPECT_STREQ(reader.NextLine(length), "first");
+    EXPECT_EQ(length, 5);
+}
+
+TEST_F(LineReaderTest, RefusesWhatItCannotRead) {
+    LineReader reader;
+    EXPECT_FALSE(reader.Open(nullptr));
+    EXPECT_FALSE(reader.Open(dir.File("missing.xyz").c_str()));
+    EXPECT_FALSE(reader.Open(dir.path().c_str()));  // a folder
+    Int32 length = 7;
+    EXPECT_EQ(reader.NextLine(length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(reader.FileSize(), -1.0);
+}
+
+TEST_F(LineReaderTest, RefusedReadBufferFailsTheOpen) {
+    host->Memory().FailNth(1);
+    LineReader reader;
+    EXPECT_FALSE(reader.Open(dir.Write("f.txt", "1 2 3\n").c_str()));
+}
+
+// A line longer than the block enlarges it; when the host refuses, the part read so far
+// is the last line.
+TEST_F(LineReaderTest, LongLineEnlargesTheBlockUnlessRefused) {
+    const std::string longLine(100000, '5');
+    EXPECT_EQ(ReadAll(longLine + "\nend", 16), (std::vector<std::string>{longLine, "end"}));
+
+    LineReader reader(4);
+    ASSERT_TRUE(reader.Open(dir.Write("g.txt", "abcdefgh\nxy\n").c_str()));
+    host->Memory().FailNth(1);
+    Int32 length = 0;
+    EXPECT_STREQ(reader.NextLine(length), "abcd");
+    EXPECT_EQ(reader.NextLine(length), nullptr);
+}
+
+}  // namespace
