@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#include "object/load_status.h"
+
+#include "sdk/feedback.h"
+
+void ShowLoadPercent(Int32 percent) { StatusSetBar(percent); }
+
+void ShowLoadProgress(Int64 done, Int64 total) {
+    StatusSetText(String("Loading : ") + String::IntToString(done) + String(" of ") + String::IntToString(total));
+}
+
+void ClearLoadStatus() { StatusClear(); }
