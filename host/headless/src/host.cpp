@@ -246,12 +246,7 @@ Bool Host::PressButton(GeListNode* node, Int32 id) {
 
 Bool Host::ChangeParameter(GeListNode* node, Int32 id, const HostValue& value) {
     DescID did(id);
-    if (!state_->table.node.setParameter(node, &did, &value, 0)) return false;
-    state_->changePending = true;
-    DescriptionCheckUpdate du;
-    du.descid = &did;
-    du.doc = state_->table.node.document(node);
-    return SendNodeMessage(AsNode(node), MSG_DESCRIPTION_CHECKUPDATE, &du);
+    return state_->table.node.setParameter(node, &did, &value, 0);
 }
 
 std::vector<ParameterInfo> Host::Describe(GeListNode* node) {

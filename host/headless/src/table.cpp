@@ -115,11 +115,18 @@ void NodeSetName(GeListNode* n, const char* name) {
     if (n) AsNode(n)->name = name ? name : "";
 }
 
+// Writes the parameter, then tells the node which parameter changed, as the host's
+// attribute manager does after every change.
 Bool NodeSetParameter(GeListNode* n, const DescID* id, const HostValue* value, Int32) {
     if (!n || !id || !value || id->depth < 1) return false;
     ContainerValue v = FromHost(*value);
     if (v.type == ValueType::None) return false;
     AsNode(n)->data.Set(id->level[0].id, std::move(v));
+    Current().changePending = true;
+    DescriptionCheckUpdate du;
+    du.descid = id;
+    du.doc = NodeDocument(n);
+    SendNodeMessage(AsNode(n), MSG_DESCRIPTION_CHECKUPDATE, &du);
     return true;
 }
 

@@ -93,7 +93,9 @@ public:
 
     // The user's part.
     Bool PressButton(GeListNode* node, Int32 id);                     // MSG_DESCRIPTION_COMMAND
-    Bool ChangeParameter(GeListNode* node, Int32 id, const HostValue& value);  // write, then 19
+    // Sets a parameter as the user does; like every parameter set, the node then gets
+    // MSG_DESCRIPTION_CHECKUPDATE with the parameter's id.
+    Bool ChangeParameter(GeListNode* node, Int32 id, const HostValue& value);
     std::vector<ParameterInfo> Describe(GeListNode* node);  // runs the node's description hook
     std::vector<ParameterValue> Parameters(GeListNode* node) const;  // stored values, in order
     std::string NodeName(GeListNode* node) const;
