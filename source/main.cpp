@@ -2,6 +2,7 @@
 // Module entry: registers every plug-in in a fixed order and prints the version line.
 
 #include "module_version.h"
+#include "object/rerenderobject.h"
 #include "object/timer_message.h"
 #include "program_tables.h"
 #include "sdk/feedback.h"
@@ -10,6 +11,7 @@
 
 Bool ModuleStart() {
     // Registration results are ignored: one plug-in failing leaves the others available.
+    RegisterPointObject();
     RegisterTimerMessage();
     GePrint(String("Brumovis Version ") + String(kModuleVersion) + String(" installed..."));
     return true;

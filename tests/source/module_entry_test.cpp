@@ -54,6 +54,7 @@ TEST_F(ModuleEntryTest, TablesAreBuiltInTaggedMemoryAndFreedAtEnd) {
 }
 
 TEST_F(ModuleEntryTest, RefusedTableAllocationReportsFalse) {
+    FreePointProgramTables();  // the start built them with the point-cloud object
     host->Memory().FailTag("rerenderobject", 2635);
     EXPECT_FALSE(BuildPointProgramTables());
     EXPECT_NE(PointAttributes, nullptr);  // stays until the end frees it

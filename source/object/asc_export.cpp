@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// The ASC export: the store walked block by block through the shared display mapping, each
+// colour converted back with the host's mode 1, written through one buffered stream to a
+// name beside the chosen one and renamed once the whole file is on disk.
+
+#include "object/asc_export.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "display_mapping.h"
+#include "object/load_status.h"
+#include "object/point_object_ids.h"
+#include "sdk/feedback.h"
+#include "sdk/memory.h"
+#include "sdk/plugins.h"
+
+namespace {
+
+constexpr Int64 kProgressEvery = 10000;
+constexpr size_t kStreamBuffer = size_t{1} << 20;
+
+// A converted component may leave [0, 1] (or be NaN); it is held there before x 255.
+Int32 ColourByte(Float c) {
+    if (!(c > 0.0)) return 0;
+    if (c >= 1.0) return 255;
+    return static_cast<Int32>(c * 255.0);
+}
+
+char* PutReal(char* at, char* end, Float32 v) {
+    return std::to_chars(at, end, static_cast<double>(v), std::chars_format::general, 6).ptr;
+}
+
+char* PutInt(char* at, char* end, Int32 v) { return std::to_chars(at, end, v).ptr; }
+
+// The open output: written under a temporary name, renamed on success.
+class AscFile {
+public:
+    explicit AscFile(const char* path) : path_(path), temp_(String(path) + String(".partial")) {
+        file_ = std::fopen(temp_.c_str(), "w");
+        if (file_) std::setvbuf(file_, nullptr, _IOFBF, kStreamBuffer);
+    }
+    ~AscFile() {
+        if (file_) std::fclose(file_);
+        if (!finished_) std::remove(temp_.c_str());
+    }
+    AscFile(const AscFile&) = delete;
+    AscFile& operator=(const AscFile&) = delete;
+
+    bool IsOpen() const { return file_ != nullptr; }
+    void Put(const char* line, Int32 length) { std::fwrite(line, 1, static_cast<size_t>(length), file_); }
+
+    // Closes the stream and moves the file under its name; false when any write, the close
+    // or the rename failed (the temporary file is then removed).
+    bool Finish() {
+        bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        finished_ = ok && std::rename(temp_.c_str(), path_) == 0;
+        return finished_;
+    }
+
+private:
+    const char* path_;
+    String temp_;
+    std::FILE* file_ = nullptr;
+    bool finished_ = false;
+};
+
+// Writes every step-th point of the store, the index running on across blocks.
+void WritePoints(PointStore& store, AscFile& out, Int32 step, Float size) {
+    char line[kAscLineCapacity];
+    Int64 i = 0;
+    FrameChooser chooser;
+    for (Int32 g = 0; g < store.groups.GetCount(); ++g) {
+        GeDynamicArray<PointBlock>& blocks = store.groups[g].blocks;
+        for (Int32 b = 0; b < blocks.GetCount(); ++b) {
+            PointBlock& block = blocks[b];
+            block.frame.DeriveDisplayFields(size);
+            DisplayMapping mapping(chooser.Choose(block.frame));
+            bool usable = block.positions && block.colours;
+            for (Int32 j = 0; j < block.count; ++j, ++i) {
+                if (!usable || i % step != 0) continue;
+                Float32 p[3];
+                mapping.Map(block.positions + 3 * static_cast<Int64>(j), p);
+                Vector c = TransformColor(ColourToUnit(block.colours + 3 * static_cast<Int64>(j)), 1);
+                out.Put(line, FormatAscLine(line, p[0], p[2], p[1], ColourByte(c.x), ColourByte(c.y), ColourByte(c.z)));
+                if (i % kProgressEvery == 0) {
+                    StatusSetSpin();
+                    ShowLoadProgress(j, block.count);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Int32 AscThinningStep(Int32 thinning) {
+    switch (thinning) {
+        case 0: return 1;
+        case 1: return 2;
+        case 2: return 4;
+        default: return thinning;
+    }
+}
+
+Int32 FormatAscLine(char* out, Float32 x, Float32 y, Float32 height, Int32 red, Int32 green, Int32 blue) {
+    char* end = out + kAscLineCapacity;
+    char* at = PutReal(out, end, x);
+    *at++ = ' ';
+    at = PutReal(at, end, y);
+    *at++ = ' ';
+    at = PutReal(at, end, height);
+    *at++ = ' ';
+    at = PutInt(at, end, red);
+    *at++ = ' ';
+    at = PutInt(at, end, green);
+    *at++ = ' ';
+    at = PutInt(at, end, blue);
+    *at++ = '\n';
+    return static_cast<Int32>(at - out);
+}
+
+void ExportAscCommand(BaseObject* op, PointStore& store) {
+    BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+    if (!bc) return;
+    Filename file;
+    if (!file.FileSelect(0, 1, String("Where would you like to save to?"), String("ASC"))) return;
+    char* path = file.GetString().GetCStringCopy();
+    if (!path) return;
+    bool opened = false, written = false;
+    {
+        AscFile out(path);
+        opened = out.IsOpen();
+        if (opened) {
+            Int32 step = AscThinningStep(bc->GetInt32(PCLOUD_THINNING, 0));
+            WritePoints(store, out, step, bc->GetFloat(PCLOUD_SIZE, 0.0));
+            written = out.Finish();
+        }
+    }
+    HostFree(path);
+    StatusClear();
+    if (written) StatusSetText(String("Saved to : ") + file.GetString());
+    else if (opened) StatusSetText(String("Export failed, nothing saved : ") + file.GetString());
+}

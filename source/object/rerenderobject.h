@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The point-cloud object: a generator whose points live in a PointStore, saved and copied
+// with the document, with one handle (the falloff centre). Its message operation runs the
+// loading commands, the record buttons, the ASC export and the point queries.
+
+#include "glpoint.h"
+#include "object/point_object_ids.h"
+#include "point_records.h"
+#include "sdk/plugins.h"
+
+class BrumovisObject : public ObjectData {
+public:
+    BrumovisObject() = default;
+    ~BrumovisObject() override;
+    BrumovisObject(const BrumovisObject&) = delete;
+    BrumovisObject& operator=(const BrumovisObject&) = delete;
+
+    Bool Init(GeListNode* node) override;
+    void Free(GeListNode* node) override;
+    Bool Read(GeListNode* node, HyperFile* hf, Int32 level) override;
+    Bool Write(GeListNode* node, HyperFile* hf) override;
+    Bool Message(GeListNode* node, Int32 type, void* data) override;  // object_messages.cpp
+    Bool CopyTo(NodeData* dest, GeListNode* src, GeListNode* dst, Int32 flags, void* aliasTable) override;
+    Bool GetDDescription(GeListNode* node, Description* description, Int32& flags) override;
+    void GetDimension(BaseObject* op, Vector* centre, Vector* half) override;
+    Int32 GetHandleCount(BaseObject* op) override;
+    void GetHandle(BaseObject* op, Int32 index, HandleInfo& info) override;
+    void SetHandle(BaseObject* op, Int32 index, Vector position, const HandleInfo& info) override;
+    void DrawHandles(BaseObject* op, BaseDraw* bd) override;
+
+    PointStore& Store() { return store_; }
+    const BoundingBox& Box() const { return box_; }
+    // 1 once a parameter changed that needs no new output; the output operation clears it.
+    Int32 DisplayOnlyChanged() const { return displayOnlyChanged_; }
+
+private:
+    Bool Dispatch(GeListNode* node, Int32 type, void* data);
+    void OnCommand(GeListNode* node, Int32 button);
+    void OnCheckUpdate(GeListNode* node, const DescID& id);
+    void RunGeoLookup(GeListNode* node);
+    void AnswerPointQuery(GeListNode* node, void* data, bool colours);
+    void TakeRecordedPoints(GeListNode* node, const PointBatch& batch);
+    void AddVoxelPost(GeListNode* node, BaseDocument* doc);
+
+    [[maybe_unused]] Int32 glCacheKey_ = -1;  // set once by the viewport drawing
+    PointStore store_;
+    [[maybe_unused]] String programIds_[23];         // identifiers the program factory hands back
+    [[maybe_unused]] void* vertexBuffer_ = nullptr;  // the viewport's vertex sub-buffer
+    BoundingBox box_;               // object-space box of the points last exported or drawn
+    Int32 displayOnlyChanged_ = 0;
+};
+
+// The allocator handed to the host: a cleared host block with the object built in it, or
+// null when the host refuses the memory.
+NodeData* AllocPointObject();
+
+// Builds the point program's tables and registers the object under resource string 10000.
+// True without building or registering anything when that string is empty.
+Bool RegisterPointObject();
