@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "headless/stream.h"
 #include "host_fixture.h"
 #include "sdk/nodes.h"
 #include "temp_dir.h"
@@ -77,6 +78,41 @@ TEST_F(SceneFileTest, AFailedObjectReadRefusesTheScene) {
     EXPECT_EQ(host->LoadScene(dir.File("a.scn"), &error), nullptr);
     EXPECT_NE(error.find("could not be read"), std::string::npos) << error;
     EXPECT_EQ(GetActiveDocument(), doc);
+}
+
+// Reads the test object's own form (payload, count, floats) back through a scratch stream.
+void ExpectTestForm(const std::vector<std::uint8_t>* bytes, Int32 payload, Int32 count) {
+    ASSERT_NE(bytes, nullptr);
+    auto stream = headless::ScratchStream::ForReading(bytes->data(), bytes->size());
+    Int32 p = 0, n = 0;
+    ASSERT_TRUE(stream.hf()->ReadInt32(&p));
+    ASSERT_TRUE(stream.hf()->ReadInt32(&n));
+    EXPECT_EQ(p, payload);
+    EXPECT_EQ(n, count);
+}
+
+TEST_F(SceneFileTest, NodeDataBytesAreWhatTheLastSaveOrOpenCarried) {
+    TempDir dir;
+    BaseObject* op = host->CreateObject(doc, kTestObjectId);
+    BaseObject* plain = host->CreateObject(doc, Onull);
+    EXPECT_EQ(host->NodeDataBytes(op), nullptr);  // no scene file yet
+    Data(op)->payload = 7;
+    Data(op)->values = {1.0f, 2.0f};
+    std::string error;
+    ASSERT_TRUE(host->SaveScene(doc, dir.File("a.scn"), &error)) << error;
+    ExpectTestForm(host->NodeDataBytes(op), 7, 2);
+    EXPECT_EQ(host->NodeDataBytes(plain), nullptr);
+    EXPECT_EQ(host->NodeDataBytes(nullptr), nullptr);
+
+    Data(op)->payload = 8;  // a later change is not seen until the next save
+    ExpectTestForm(host->NodeDataBytes(op), 7, 2);
+    BaseDocument* loaded = host->LoadScene(dir.File("a.scn"), &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    ExpectTestForm(host->NodeDataBytes(host->Objects(loaded)[0]), 7, 2);
+
+    Switches().failWrite = true;  // a failed save keeps what the last good one carried
+    EXPECT_FALSE(host->SaveScene(doc, dir.File("b.scn"), &error));
+    ExpectTestForm(host->NodeDataBytes(op), 7, 2);
 }
 
 class DamagedSceneTest : public SceneFileTest {

@@ -329,6 +329,12 @@ BaseDocument* Host::LoadScene(const std::string& path, std::string* error) {
     return reinterpret_cast<BaseDocument*>(d);
 }
 
+const std::vector<std::uint8_t>* Host::NodeDataBytes(GeListNode* node) const {
+    if (!node) return nullptr;
+    auto it = state_->nodeData.find(AsNode(node)->serial);
+    return it == state_->nodeData.end() ? nullptr : &it->second;
+}
+
 std::vector<std::pair<Int32, Int32>> Host::Commands() const { return state_->commands; }
 
 void Host::SetCommandHandler(std::function<void(Int32, Int32)> handler) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "headless/feedback.h"
@@ -44,6 +45,8 @@ struct HostState {
     Int64 clockMs = 0;
     std::map<Int32, Int64> timersDue;  // message plug-in id -> clock time of its timer
     std::vector<DescriptionImpl*> descriptions;         // alive during a description call
+    // Each plug-in node's own data as last written to or read from a scene file, by serial.
+    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> nodeData;
 };
 
 // The host whose table the module is calling.

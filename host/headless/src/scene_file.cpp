@@ -25,11 +25,19 @@ constexpr std::size_t kHeaderSize = 8 + 4 + 8 + 4;
 constexpr int kMaxDepth = 256;
 constexpr std::size_t kMaxName = 1 << 16;
 
+// Plug-in nodes' own data by serial, handed to the host once the whole file went well.
+using KeptData = std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>;
+
 struct Writer {
     Stream out = Stream::Writer();
     std::unordered_map<std::uint64_t, Int32> numbers;  // node serial -> number in file order
+    KeptData kept;
     std::string error;
 };
+
+void Keep(HostState& s, KeptData& kept) {
+    for (auto& [serial, bytes] : kept) s.nodeData[serial] = std::move(bytes);
+}
 
 void Number(Node* n, std::unordered_map<std::uint64_t, Int32>* numbers) {
     for (; n; n = n->next) {
@@ -78,6 +86,7 @@ bool PutNode(Writer& w, Node* n, BaseDocument* doc) {
             return false;
         }
         if (!w.out.PutBlob(own.Bytes())) return false;
+        w.kept.emplace_back(n->serial, own.TakeBytes());
     }
     return PutNodes(w, n->tags.first, doc) && PutNodes(w, n->children.first, doc);
 }
@@ -96,6 +105,7 @@ struct Reader {
     Document* doc;
     std::vector<Node*> nodes;                       // in file order
     std::vector<std::pair<ContainerValue*, Int32>> links;  // resolved at the end
+    KeptData kept;
     std::string error;
 };
 
@@ -175,6 +185,7 @@ bool GetNode(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expecte
         Stream own = Stream::Reader(bytes, size, reinterpret_cast<BaseDocument*>(r.doc));
         if (!n->plugin->Read(AsHandle(n), AsHyperFile(&own), 0))
             return Fail(r, "object \"" + n->name + "\" could not be read");
+        r.kept.emplace_back(n->serial, std::vector<std::uint8_t>(bytes, bytes + size));
     }
     return GetNodes(r, &n->tags, n, depth + 1, NodeKind::Tag) &&
            GetNodes(r, &n->children, n, depth + 1, expected == NodeKind::RenderData ? NodeKind::VideoPost : expected);
@@ -206,7 +217,7 @@ void PutLE(std::string* s, T v) {
 
 }  // namespace
 
-bool SaveSceneFile(HostState&, Document* doc, const std::string& path, std::string* error) {
+bool SaveSceneFile(HostState& s, Document* doc, const std::string& path, std::string* error) {
     Writer w;
     Number(doc->objects.first, &w.numbers);
     Number(doc->renderData.first, &w.numbers);
@@ -235,6 +246,7 @@ bool SaveSceneFile(HostState&, Document* doc, const std::string& path, std::stri
         std::remove(temp.c_str());
         return *error = path + ": cannot be written", false;
     }
+    Keep(s, w.kept);
     return true;
 }
 
@@ -257,7 +269,7 @@ Document* LoadSceneFile(HostState& s, const std::string& path, std::string* erro
     // Build the document; on any failure it goes away whole.
     auto* doc = new Document;
     Reader r{Stream::Reader(body, static_cast<std::size_t>(length), reinterpret_cast<BaseDocument*>(doc)),
-             doc, {}, {}, {}};
+             doc, {}, {}, {}, {}};
     bool ok = GetContainer(r, &doc->data, 0) && GetNodes(r, &doc->objects, nullptr, 0, NodeKind::Object) &&
               GetNodes(r, &doc->renderData, nullptr, 0, NodeKind::RenderData) && ResolveLinks(r);
     if (ok && !r.in.AtEnd()) ok = Fail(r, "trailing data");
@@ -266,6 +278,7 @@ Document* LoadSceneFile(HostState& s, const std::string& path, std::string* erro
         *error = path + ": " + r.error;
         return nullptr;
     }
+    Keep(s, r.kept);
     doc->activeRenderData = doc->renderData.first;
     if (!doc->activeRenderData) {
         auto* rd = new Node(NodeKind::RenderData, 110304);

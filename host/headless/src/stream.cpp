@@ -193,6 +193,12 @@ ScratchStream ScratchStream::ForReading(std::vector<std::uint8_t> bytes) {
     return s;
 }
 
+ScratchStream ScratchStream::ForReading(const std::uint8_t* data, std::size_t size) {
+    ScratchStream s;
+    s.stream_ = std::make_unique<Stream>(Stream::Reader(data, size));
+    return s;
+}
+
 HyperFile* ScratchStream::hf() { return AsHyperFile(stream_.get()); }
 const std::vector<std::uint8_t>& ScratchStream::Bytes() const { return stream_->Bytes(); }
 bool ScratchStream::Failed() const { return stream_->Failed(); }

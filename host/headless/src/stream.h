@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/host_table.h"
@@ -44,6 +45,7 @@ public:
     bool AtEnd() const { return !writing_ && pos_ == size_; }
     void Fail() { failed_ = true; }
     const std::vector<std::uint8_t>& Bytes() const { return out_; }
+    std::vector<std::uint8_t> TakeBytes() { return std::move(out_); }
     BaseDocument* Document() const { return doc_; }
 
 private:

@@ -4,6 +4,7 @@
 // opens scene files, and plays the user's part (pressing buttons, changing parameters).
 // One Host exists at a time; it is the process's host while it lives.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,6 +108,9 @@ public:
     // Scene files; a refused file leaves the host as it was and says why in error.
     bool SaveScene(BaseDocument* doc, const std::string& path, std::string* error);
     BaseDocument* LoadScene(const std::string& path, std::string* error);
+    // A plug-in node's own data as the last scene file this host saved or opened holds it
+    // (the bytes its write made); null when no scene file carried data of this node.
+    const std::vector<std::uint8_t>* NodeDataBytes(GeListNode* node) const;
 
     // Host commands the module ran, in order (id, sub-id). A handler, when set, runs each.
     std::vector<std::pair<Int32, Int32>> Commands() const;

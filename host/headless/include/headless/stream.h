@@ -3,6 +3,7 @@
 // The scene-file stream over memory, as the host hands it to a node's read and write,
 // and its test control: make the n-th value a module writes or reads be refused.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,6 +20,8 @@ class ScratchStream {
 public:
     static ScratchStream ForWriting();
     static ScratchStream ForReading(std::vector<std::uint8_t> bytes);
+    // Reads bytes it does not own; they must outlive the stream.
+    static ScratchStream ForReading(const std::uint8_t* data, std::size_t size);
     ScratchStream(ScratchStream&&) noexcept;
     ScratchStream& operator=(ScratchStream&&) noexcept;
     ~ScratchStream();
