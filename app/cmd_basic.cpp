@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "point_cloud.h"
 #include "session.h"
 
 namespace app {
@@ -37,6 +38,22 @@ std::string FormatValue(const headless::ParameterValue& p) {
     }
 }
 
+// One line each for scripts, then where the cloud lies when the geo lookup found it.
+void PrintPointTotals(headless::Host& host, BaseObject* op, const std::string& indent) {
+    std::optional<StoreTotals> totals = SavedTotals(host, op);
+    if (!totals) {
+        std::cout << indent << "  points: unknown (the object's data cannot be read)\n";
+        return;
+    }
+    std::cout << indent << "  points: " << totals->points << '\n' << indent << "  blocks: " << totals->blocks << '\n';
+    const std::pair<const char*, Int32> geo[] = {{"north", 1603}, {"south", 1604}, {"west", 1605},
+                                                 {"east", 1606},  {"centre", 1607}, {"width (m)", 1608}};
+    for (const auto& [label, id] : geo) {
+        std::string text = TextParameter(host, op, id);
+        if (!text.empty()) std::cout << indent << "  geo " << label << ": " << text << '\n';
+    }
+}
+
 void PrintObject(headless::Host& host, BaseObject* op, int depth) {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
     std::cout << indent << "object \"" << host.NodeName(op) << "\" type " << host.NodeType(op) << '\n';
@@ -47,6 +64,7 @@ void PrintObject(headless::Host& host, BaseObject* op, int depth) {
             if (d.id == p.id && !d.ident.empty()) name = d.ident + " (" + std::to_string(p.id) + ")";
         std::cout << indent << "  " << name << " = " << FormatValue(p) << '\n';
     }
+    if (host.NodeType(op) == kPointObjectId) PrintPointTotals(host, op, indent);
     for (BaseTag* tag : host.Tags(op)) std::cout << indent << "  tag type " << host.NodeType(tag) << '\n';
     for (BaseObject* child : host.Children(op)) PrintObject(host, child, depth + 1);
 }

@@ -19,13 +19,17 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", "info SCENE", "list the objects of a scene file with their parameters", app::RunInfo},
+    {"load", "load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE]",
+     "load point files into a new point-cloud object and save the scene", app::RunLoad},
+    {"export", "export SCENE OUT.ASC", "write the points of a scene's point-cloud object as ASC text", app::RunExport},
+    {"info", "info SCENE", "list the objects of a scene file with their parameters and point totals", app::RunInfo},
+    {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it", app::RunDemo},
 };
 
 void Usage(FILE* to) {
     std::fprintf(to, "usage: brumovis [--module PATH] COMMAND [ARGS]\n       brumovis --version\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(to, "  %-40s %s\n", c.usage, c.help);
-    std::fprintf(to, "\noptions:\n  %-40s %s\n  %-40s %s\n", "--module PATH",
+    for (const Command& c : kCommands) std::fprintf(to, "  %-52s %s\n", c.usage, c.help);
+    std::fprintf(to, "\noptions:\n  %-52s %s\n  %-52s %s\n", "--module PATH",
                  "the module library to load (default: the one built beside brumovis)", "--version",
                  "load the module and print its version line");
 }

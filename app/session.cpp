@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "point_cloud.h"
+
 namespace app {
 
 std::string DefaultModulePath() {
@@ -21,7 +23,19 @@ bool Session::Start(const std::string& modulePath, std::string* error) {
     host_->Log().onPrint = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
     if (isatty(STDERR_FILENO))
         host_->Log().onStatus = [this](const headless::StatusEvent& e) { ShowStatus(e); };
-    return host_->LoadModule(modulePath.empty() ? DefaultModulePath() : modulePath, error);
+    if (!host_->LoadModule(modulePath.empty() ? DefaultModulePath() : modulePath, error)) return false;
+    SetGeoService("");
+    return true;
+}
+
+void Session::SetGeoService(const std::string& address) {
+    geoService_ = address;
+    app::SetGeoService(*host_, address);
+}
+
+void Session::EndProgress() {
+    if (progressShown_) std::fprintf(stderr, "\r\033[K");
+    progressShown_ = false;
 }
 
 // One terminal line that the status text and percentage keep rewriting.
@@ -34,8 +48,6 @@ void Session::ShowStatus(const headless::StatusEvent& e) {
     progressShown_ = !line.empty();
 }
 
-Session::~Session() {
-    if (progressShown_) std::fprintf(stderr, "\r\033[K");
-}
+Session::~Session() { EndProgress(); }
 
 }  // namespace app

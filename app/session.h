@@ -12,15 +12,22 @@ namespace app {
 
 class Session {
 public:
-    // Loads the module from path (empty: the one beside this program).
+    // Loads the module from path (empty: the one beside this program). The geo lookup is
+    // off until SetGeoService names a service: nothing leaves this machine by default.
     bool Start(const std::string& modulePath, std::string* error);
     headless::Host& host() { return *host_; }
     ~Session();
+
+    void SetGeoService(const std::string& address);
+    const std::string& GeoService() const { return geoService_; }
+    // Clears the progress line, so that what follows starts on a line of its own.
+    void EndProgress();
 
 private:
     void ShowStatus(const headless::StatusEvent& e);
     std::unique_ptr<headless::Host> host_;
     bool progressShown_ = false;
+    std::string geoService_;
 };
 
 // The module built beside this program: <exe dir>/../plugins/brumovis/brumovis.so.

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/build.sh build -DBRUMOVIS_WERROR=ON
-exec ./build/app/brumovis --version
+exec ./build/app/brumovis demo "$@"
