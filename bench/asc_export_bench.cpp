@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench_host.h"
 #include "bench_memory.h"
 #include "display_mapping.h"
 #include "headless/host.h"
@@ -111,16 +112,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     headless::Host host;
-    std::string error;
-    if (!host.AttachModule(c4d_main, BRUMOVIS_SOURCE_DIR, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!AttachBenchModule(host)) return 1;
     g_host = &host;
     g_object = host.CreateObject(host.NewDocument(), ID_POINT_OBJECT);
-    std::random_device rd;
-    g_dir = std::filesystem::temp_directory_path() / ("brumovis-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(g_dir);
+    g_dir = MakeBenchFolder();
     int rc = 1;
     if (g_object && FillStore()) {
         benchmark::RunSpecifiedBenchmarks();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_host.h"
 #include "bench_memory.h"
 #include "headless/host.h"
 #include "object/load_text_file.h"
@@ -161,15 +162,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     headless::Host host;
-    std::string error;
-    if (!host.AttachModule(c4d_main, BRUMOVIS_SOURCE_DIR, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    std::random_device rd;
-    g_files.dir =
-        std::filesystem::temp_directory_path() / ("brumovis-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(g_files.dir);
+    if (!AttachBenchModule(host)) return 1;
+    g_files.dir = MakeBenchFolder();
     g_files.xyz = WriteFile(g_files.dir / "bench.xyz", false);
     g_files.pts = WriteFile(g_files.dir / "bench.pts", true);
     int rc = 0;
