@@ -26,6 +26,7 @@ public:
     }
     bool failed() const { return src_.failed(); }
     ByteSource& source() { return src_; }
+    const ByteSource& source() const { return src_; }
 
     U32 decodeBit(BitModel& m) {
         U32 x = m.p0_ * (length_ >> 13);

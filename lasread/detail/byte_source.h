@@ -35,6 +35,8 @@ public:
     }
     bool read(U8* dst, std::size_t n);
     bool failed() const { return failed_; }
+    // Bytes not read yet: the rest of the window plus what the stream may still hand out.
+    U64 unread() const { return static_cast<U64>(end_ - cur_) + left_; }
     // Marks the data corrupt (a decoder met an impossible symbol sequence).
     void fail() { failed_ = true; }
     // Input offset of the next byte (stream sources only).

@@ -92,11 +92,13 @@ Fault ChunkWalker::next(U64 previousEnd, ChunkSpan& span) {
         span.start = table_.starts[chunk_];
         span.limit = table_.starts[chunk_ + 1] - span.start;
         span.points = variable_ ? table_.counts[chunk_] : std::min<U64>(chunkSize_, pointsLeft_);
+        span.exact = true;
     } else {
         span.start = chunk_ == 0 ? dataStart_ : previousEnd;
         if (span.start >= dataEnd_) return Fault::TruncatedPoints;
         span.limit = dataEnd_ - span.start;
         span.points = variable_ ? 0 : std::min<U64>(chunkSize_, pointsLeft_);
+        span.exact = false;
     }
     ++chunk_;
     pointsLeft_ -= std::min(pointsLeft_, span.points);

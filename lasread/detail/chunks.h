@@ -23,6 +23,7 @@ struct ChunkSpan {
     U64 start = 0;
     U64 limit = 0;
     U64 points = 0;
+    bool exact = false;  // limit is the chunk's size from the table, not just the data left
 };
 
 class ChunkWalker {

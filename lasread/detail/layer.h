@@ -21,6 +21,9 @@ struct Layer {
         if (present) dec.start();
     }
     bool failed() const { return present && dec.failed(); }
+    // Writers end every layer exactly on its last byte; anything else after the chunk's last
+    // point means the layer did not decode as it was coded.
+    bool consumed() const { return !present || dec.source().unread() == 0; }
 };
 
 }  // namespace lasread::detail

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "lasread/detail/layered_items.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "lasread/detail/bytes.h"
@@ -90,10 +89,6 @@ U8* Byte14Codec::decode(U32 context, U8* out) {
     }
     std::memcpy(out, last.data(), last.size());
     return out + last.size();
-}
-
-bool Byte14Codec::failed() const {
-    return std::any_of(layers_.begin(), layers_.end(), [](const Layer& l) { return l.failed(); });
 }
 
 }  // namespace lasread::detail

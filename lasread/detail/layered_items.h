@@ -74,7 +74,10 @@ public:
     U32 size() const { return withNir_ ? 8 : 6; }
     void init(const U8* raw, U32 context, std::span<const LayerBytes> layers);
     U8* decode(U32 context, U8* out);
-    bool failed() const { return rgb_.failed() || nir_.failed(); }
+    void collectLayers(std::vector<const Layer*>& out) const {
+        out.push_back(&rgb_);
+        out.push_back(&nir_);
+    }
 
 private:
     struct Slot {
@@ -96,7 +99,7 @@ public:
     U32 size() const { return WavePacket::kSize; }
     void init(const U8* raw, U32 context, std::span<const LayerBytes> layers);
     U8* decode(U32 context, U8* out);
-    bool failed() const { return layer_.failed(); }
+    void collectLayers(std::vector<const Layer*>& out) const { out.push_back(&layer_); }
 
 private:
     struct Slot {
@@ -117,7 +120,9 @@ public:
     U32 size() const { return layerCount(); }
     void init(const U8* raw, U32 context, std::span<const LayerBytes> layers);
     U8* decode(U32 context, U8* out);
-    bool failed() const;
+    void collectLayers(std::vector<const Layer*>& out) const {
+        for (const Layer& l : layers_) out.push_back(&l);
+    }
 
 private:
     struct Slot {

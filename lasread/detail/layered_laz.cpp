@@ -33,6 +33,8 @@ LayeredLaz::LayeredLaz(FileStream& in, const LaszipInfo& info, U16 recordLength)
         items_.push_back(makeItem(info.items[i]));
         layerCount_ += layerCountOf(items_.back());
     }
+    point_.collectLayers(decoders_);
+    for (const LayeredItem& item : items_) std::visit([&](const auto& c) { c.collectLayers(decoders_); }, item);
 }
 
 Fault LayeredLaz::loadChunk(const ChunkSpan& span, U32& count) {
@@ -81,11 +83,9 @@ Fault LayeredLaz::beginChunk() {
     return Fault::None;
 }
 
-bool LayeredLaz::failed() const {
-    if (point_.failed()) return true;
-    return std::any_of(items_.begin(), items_.end(), [](const LayeredItem& item) {
-        return std::visit([](const auto& codec) { return codec.failed(); }, item);
-    });
+bool LayeredLaz::corrupt(bool lastPoint) const {
+    return std::any_of(decoders_.begin(), decoders_.end(),
+                       [&](const Layer* l) { return l->failed() || (lastPoint && !l->consumed()); });
 }
 
 const U8* LayeredLaz::next(Fault& fault) {
@@ -97,11 +97,11 @@ const U8* LayeredLaz::next(Fault& fault) {
     U32 context = point_.decode(out);
     out += Point14Fields::kSize;
     for (LayeredItem& item : items_) out = std::visit([&](auto& codec) { return codec.decode(context, out); }, item);
-    if (failed()) {
+    ++inChunk_;
+    if (corrupt(inChunk_ == chunkPoints_)) {
         fault = Fault::CorruptChunk;
         return nullptr;
     }
-    ++inChunk_;
     return record_.data();
 }
 

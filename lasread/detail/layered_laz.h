@@ -19,6 +19,8 @@ class LayeredLaz {
 public:
     // `in` must outlive this object; `info` has been checked against the point format.
     LayeredLaz(FileStream& in, const LaszipInfo& info, U16 recordLength);
+    LayeredLaz(const LayeredLaz&) = delete;  // decoders_ points into this object
+    LayeredLaz& operator=(const LayeredLaz&) = delete;
     Fault open(const LASheader& h, U64 pointCount) { return chunks_.open(in_, h, info_, pointCount); }
     // The next record, or null with `fault` set.
     const U8* next(Fault& fault);
@@ -27,7 +29,8 @@ private:
     Fault beginChunk();
     // Reads the whole chunk into memory; `count` receives the point count stored in it.
     Fault loadChunk(const ChunkSpan& span, U32& count);
-    bool failed() const;
+    // After a point: a layer ran dry, or (at the chunk's last point) did not end on its last byte.
+    bool corrupt(bool lastPoint) const;
 
     FileStream& in_;
     LaszipInfo info_;
@@ -37,6 +40,7 @@ private:
     U32 layerCount_ = Point14Codec::kLayers;
     std::vector<U8> chunk_;
     std::vector<LayerBytes> layers_;
+    std::vector<const Layer*> decoders_;  // every item's layers, for the checks after each point
     std::vector<U8> record_;
     U64 inChunk_ = 0, chunkPoints_ = 0;
     U64 chunkEnd_ = 0;

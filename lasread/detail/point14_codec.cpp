@@ -35,10 +35,6 @@ U32 Point14Codec::init(const U8* raw, std::span<const LayerBytes, kLayers> layer
     return current_;
 }
 
-bool Point14Codec::failed() const {
-    return std::any_of(std::begin(layers_), std::end(layers_), [](const Layer& l) { return l.failed(); });
-}
-
 // Follows the format's field order; see the layer table in design/laz-format.md section 5.5.
 U32 Point14Codec::decode(U8* out) {
     Point14Context& prev = contexts_[current_];

@@ -5,6 +5,7 @@
 // the context value the other items of the same point select their slot with.
 
 #include <span>
+#include <vector>
 
 #include "lasread/detail/gps_codec.h"
 #include "lasread/detail/int_decoder.h"
@@ -38,7 +39,9 @@ public:
     // Starts a chunk from its raw first record; returns the context value of that first point.
     U32 init(const U8* raw, std::span<const LayerBytes, kLayers> layers);
     U32 decode(U8* out);
-    bool failed() const;
+    void collectLayers(std::vector<const Layer*>& out) const {
+        for (const Layer& l : layers_) out.push_back(&l);
+    }
     // The first layer (returns, X and Y) is needed to decode anything after the raw point.
     bool canDecode() const { return layers_[0].present; }
 

@@ -44,6 +44,7 @@ Fault PointwiseLaz::beginChunk() {
         raw += info_.items[i].size;
     }
     chunkPoints_ = span.points;
+    exactChunk_ = span.exact;
     inChunk_ = 1;
     return Fault::None;
 }
@@ -57,11 +58,13 @@ const U8* PointwiseLaz::next(Fault& fault) {
     if (inChunk_ == 1) dec_.start();
     U8* out = record_.data();
     for (PointItem& item : items_) out = std::visit([&](auto& codec) { return codec.decode(dec_, out); }, item);
-    if (dec_.failed()) {
+    ++inChunk_;
+    // Writers end the stream exactly on the chunk's last byte; compare where the table says.
+    bool endMismatch = inChunk_ == chunkPoints_ && exactChunk_ && dec_.source().unread() != 0;
+    if (dec_.failed() || endMismatch) {
         fault = Fault::CorruptChunk;
         return nullptr;
     }
-    ++inChunk_;
     return record_.data();
 }
 

@@ -37,6 +37,7 @@ private:
     ArithDecoder dec_;
     std::vector<U8> record_;
     U64 inChunk_ = 0, chunkPoints_ = 0;
+    bool exactChunk_ = false;
 };
 
 }  // namespace lasread::detail
