@@ -37,25 +37,27 @@ LayeredLaz::LayeredLaz(FileStream& in, const LaszipInfo& info, U16 recordLength)
     for (const LayeredItem& item : items_) std::visit([&](const auto& c) { c.collectLayers(decoders_); }, item);
 }
 
+// The layers stay in the stream's buffer (or the caller's memory) while the chunk decodes: the
+// stream is not touched again until the next chunk.
 Fault LayeredLaz::loadChunk(const ChunkSpan& span, U32& count) {
     U64 head = record_.size() + 4 + 4 * U64{layerCount_};
     if (span.limit < head) return Fault::CorruptChunk;
-    chunk_.resize(head);
-    if (!in_.seek(span.start) || !in_.read(chunk_.data(), head)) return Fault::TruncatedPoints;
-    count = load<U32>(chunk_.data() + record_.size());
-    U64 total = head;
-    for (U32 i = 0; i < layerCount_; ++i) total += load<U32>(chunk_.data() + record_.size() + 4 + 4 * i);
-    if (total > span.limit) return Fault::CorruptChunk;
-    chunk_.resize(total);
-    if (!in_.read(chunk_.data() + head, total - head)) return Fault::TruncatedPoints;
+    const U8* h = in_.seek(span.start) ? in_.take(head) : nullptr;
+    if (!h) return Fault::TruncatedPoints;
+    std::memcpy(record_.data(), h, record_.size());
+    count = load<U32>(h + record_.size());
+    layerSizes_.resize(layerCount_);
+    U64 total = 0;
+    for (U32 i = 0; i < layerCount_; ++i) total += layerSizes_[i] = load<U32>(h + record_.size() + 4 + 4 * i);
+    if (total > span.limit - head) return Fault::CorruptChunk;
+    const U8* data = in_.take(total);
+    if (!data) return Fault::TruncatedPoints;
     layers_.clear();
-    U64 at = head;
-    for (U32 i = 0; i < layerCount_; ++i) {
-        U32 size = load<U32>(chunk_.data() + record_.size() + 4 + 4 * i);
-        layers_.emplace_back(chunk_.data() + at, size);
-        at += size;
+    for (U32 size : layerSizes_) {
+        layers_.emplace_back(data, size);
+        data += size;
     }
-    chunkEnd_ = span.start + total;
+    chunkEnd_ = span.start + head + total;
     return Fault::None;
 }
 
@@ -67,7 +69,6 @@ Fault LayeredLaz::beginChunk() {
     if (f != Fault::None) return f;
     chunkPoints_ = span.points ? span.points : count;
     if (chunkPoints_ == 0) return Fault::CorruptChunk;
-    std::memcpy(record_.data(), chunk_.data(), record_.size());
     const U8* raw = record_.data();
     std::span<const LayerBytes> layers(layers_);
     U32 context = point_.init(raw, layers.first<Point14Codec::kLayers>());

@@ -27,7 +27,7 @@ public:
 
 private:
     Fault beginChunk();
-    // Reads the whole chunk into memory; `count` receives the point count stored in it.
+    // Reads the chunk's head and layers; `count` receives the point count stored in it.
     Fault loadChunk(const ChunkSpan& span, U32& count);
     // After a point: a layer ran dry, or (at the chunk's last point) did not end on its last byte.
     bool corrupt(bool lastPoint) const;
@@ -38,7 +38,7 @@ private:
     Point14Codec point_;
     std::vector<LayeredItem> items_;  // the items after POINT14, in record order
     U32 layerCount_ = Point14Codec::kLayers;
-    std::vector<U8> chunk_;
+    std::vector<U32> layerSizes_;
     std::vector<LayerBytes> layers_;
     std::vector<const Layer*> decoders_;  // every item's layers, for the checks after each point
     std::vector<U8> record_;

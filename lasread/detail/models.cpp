@@ -29,6 +29,8 @@ void BitModel::update() {
     countdown_ = cycle_;
 }
 
+// The state after a reset depends only on the symbol count, so it is computed once and kept as
+// an image that later resets (one per chunk) copy.
 void SymbolModel::reset() {
     if (!storage_) {
         if (symbols_ > 16) {
@@ -37,17 +39,21 @@ void SymbolModel::reset() {
             tableSize_ = 1u << bits;
             tableShift_ = 15 - bits;
         }
-        U32 tableEntries = symbols_ > 16 ? tableSize_ + 2 : 0;
-        storage_.reset(new U32[2 * symbols_ + tableEntries]);
+        words_ = 2 * symbols_ + (symbols_ > 16 ? tableSize_ + 2 : 0);
+        storage_.reset(new U32[2 * words_]);
         dist_ = storage_.get();
         count_ = dist_ + symbols_;
         table_ = symbols_ > 16 ? count_ + symbols_ : nullptr;
         lastSymbol_ = symbols_ - 1;
+        std::fill(count_, count_ + symbols_, 1u);
+        total_ = 0;
+        cycle_ = symbols_;
+        update();
+        std::copy(dist_, dist_ + words_, dist_ + words_);
+    } else {
+        std::copy(dist_ + words_, dist_ + 2 * words_, dist_);
     }
-    std::fill(count_, count_ + symbols_, 1u);
-    total_ = 0;
-    cycle_ = symbols_;
-    update();
+    total_ = symbols_;
     cycle_ = countdown_ = (symbols_ + 6) >> 1;
 }
 

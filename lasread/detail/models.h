@@ -40,6 +40,7 @@ public:
 
 private:
     void buildTable();
+    U32 words_ = 0;                   // dist, count and table; a reset image of them follows
     std::unique_ptr<U32[]> storage_;
 };
 
