@@ -91,7 +91,7 @@ struct PointWalk {
     U64 read = 0;
 
     void add(const LASpoint& p, U64 headCount, U64 tailCount, U64 tailFrom) {
-        PointRow row{read, p.X, p.Y, p.Z, p.classification, p.scan_direction_flag, p.withheld_flag,
+        PointRow row{read, p.X, p.Y, p.Z, p.get_classification(), p.get_scan_direction_flag(), p.get_deleted_flag(),
                      {p.rgb[0], p.rgb[1], p.rgb[2]}};
         U8 bytes[23];
         detail::store(bytes, p.X);

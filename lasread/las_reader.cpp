@@ -15,8 +15,15 @@ LASreader::LASreader() = default;
 
 LASreader::~LASreader() = default;
 
-BOOL LASreader::read_point() {
+BOOL LASreader::read_point_slow() {
     if (p_count >= npoints || !source_) return FALSE;
+    if (source_->batches()) {
+        std::span<const U8> records = source_->nextRecords(static_cast<U64>(npoints - p_count));
+        if (records.empty()) return FALSE;
+        next_ = records.data();
+        end_ = next_ + records.size();
+        return read_point();
+    }
     const U8* record = source_->next();
     if (!record) return FALSE;
     source_->layout().unpack(record, point);
@@ -24,7 +31,10 @@ BOOL LASreader::read_point() {
     return TRUE;
 }
 
-void LASreader::close() { source_.reset(); }
+void LASreader::close() {
+    next_ = end_ = nullptr;
+    source_.reset();
+}
 
 void LASreadOpener::set_file_name(const char* file_name, BOOL /*unique*/) {
     fileName_ = file_name ? file_name : "";
@@ -56,7 +66,11 @@ LASreader* ReaderAccess::open(std::unique_ptr<FileStream> in, Fault& fault) {
     if (!reader->source_) return nullptr;
     U64 count = reader->source_->pointCount();
     reader->npoints = count > static_cast<U64>(INT64_MAX) ? INT64_MAX : static_cast<I64>(count);
-    reader->point.have_rgb = reader->source_->layout().rgbOffset != 0 ? TRUE : FALSE;
+    const detail::PointLayout& layout = reader->source_->layout();
+    reader->point.have_rgb = layout.rgbOffset != 0 ? TRUE : FALSE;
+    reader->point.extended_point_type = layout.extended ? TRUE : FALSE;
+    reader->recordLength_ = reader->header.point_data_record_length;
+    reader->rgbOffset_ = layout.rgbOffset;
     reader->point.quantizer = &reader->header;
     return reader.release();
 }

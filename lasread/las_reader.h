@@ -24,7 +24,17 @@ public:
 
     // Reads the next point into `point`. FALSE after the last point, at a truncated or corrupt
     // record or chunk (the points read before it stay valid), and after close().
-    lasread::BOOL read_point();
+    lasread::BOOL read_point() {
+        // Plain format 0-5 records already in the buffer: the import's per-point call costs no
+        // more than copying the record's fields.
+        if (next_ != end_) [[likely]] {
+            lasread::detail::UnpackPlainRecord(next_, rgbOffset_, point);
+            next_ += recordLength_;
+            ++p_count;
+            return lasread::TRUE;
+        }
+        return read_point_slow();
+    }
     // Closes the file. Safe to call more than once; the destructor calls it too.
     void close();
 
@@ -35,7 +45,14 @@ public:
 private:
     friend struct lasread::detail::ReaderAccess;
     LASreader();
+    lasread::BOOL read_point_slow();
+
     std::unique_ptr<lasread::detail::PointSource> source_;
+    // Whole plain records waiting in the read buffer, none beyond npoints.
+    const lasread::U8* next_ = nullptr;
+    const lasread::U8* end_ = nullptr;
+    lasread::U32 recordLength_ = 0;
+    lasread::U32 rgbOffset_ = 0;
 };
 
 class LASreadOpener {

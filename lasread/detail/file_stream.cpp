@@ -105,4 +105,12 @@ std::span<const U8> FileStream::takeSome(std::size_t max) {
     return {p, n};
 }
 
+std::span<const U8> FileStream::takeRecords(std::size_t length, U64 maxCount) {
+    if (length == 0 || maxCount == 0 || (end_ - pos_ < length && !fill(length))) return {};
+    std::size_t n = static_cast<std::size_t>(std::min<U64>(maxCount, (end_ - pos_) / length)) * length;
+    const U8* p = data_ + pos_;
+    pos_ += n;
+    return {p, n};
+}
+
 }  // namespace lasread::detail

@@ -39,6 +39,9 @@ public:
     }
     // Between 1 and `max` bytes at the current position without copying; empty at the end.
     std::span<const U8> takeSome(std::size_t max);
+    // Between 1 and `maxCount` whole records of `length` bytes, as many as are buffered; empty
+    // when not even one is left.
+    std::span<const U8> takeRecords(std::size_t length, U64 maxCount);
 
 private:
     FileStream() = default;

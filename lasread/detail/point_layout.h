@@ -3,6 +3,8 @@
 // Where the fields the reader exposes sit in a point record of each format, and the unpacking
 // of a record into a LASpoint (the per-point hot path for plain LAS).
 
+#include <cstring>
+
 #include "lasread/detail/bytes.h"
 #include "lasread/las_point.h"
 
@@ -27,24 +29,13 @@ struct PointLayout {
     }
 
     void unpack(const U8* rec, LASpoint& p) const {
-        p.X = load<I32>(rec);
-        p.Y = load<I32>(rec + 4);
-        p.Z = load<I32>(rec + 8);
-        p.intensity = load<U16>(rec + 12);
-        if (extended) {
-            p.classification = rec[16];
-            p.scan_direction_flag = (rec[15] >> 6) & 1;
-            p.withheld_flag = (rec[15] >> 2) & 1;
-        } else {
-            p.classification = rec[15] & 31;
-            p.scan_direction_flag = (rec[14] >> 6) & 1;
-            p.withheld_flag = rec[15] >> 7;
-        }
-        if (rgbOffset) {
-            p.rgb[0] = load<U16>(rec + rgbOffset);
-            p.rgb[1] = load<U16>(rec + rgbOffset + 2);
-            p.rgb[2] = load<U16>(rec + rgbOffset + 4);
-        }
+        if (!extended) return UnpackPlainRecord(rec, rgbOffset, p);
+        std::memcpy(&p.X, rec, 12);
+        std::memcpy(&p.intensity, rec + 12, 2);
+        p.scan_direction_flag = (rec[15] >> 6) & 1;
+        p.withheld_flag = (rec[15] >> 2) & 1;
+        p.extended_classification = rec[16];
+        if (rgbOffset) std::memcpy(p.rgb, rec + rgbOffset, sizeof p.rgb);
     }
 };
 

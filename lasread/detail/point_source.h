@@ -4,6 +4,7 @@
 // decoded for LAZ. The kind is chosen once, when the file is opened.
 
 #include <memory>
+#include <span>
 #include <variant>
 
 #include "lasread/detail/fault.h"
@@ -30,6 +31,13 @@ public:
             return nullptr;
         }
         return nextCompressed();
+    }
+    // Plain records of formats 0-5 are handed out as many at a time as the buffer holds.
+    bool batches() const { return plain_ && !layout_.extended; }
+    std::span<const U8> nextRecords(U64 maxCount) {
+        std::span<const U8> records = in_->takeRecords(recordLength_, maxCount);
+        if (records.empty()) fault_ = Fault::TruncatedPoints;
+        return records;
     }
     Fault fault() const { return fault_; }
     const PointLayout& layout() const { return layout_; }

@@ -131,7 +131,7 @@ std::vector<PointFields> ReadFields(LASreader& reader) {
     std::vector<PointFields> out;
     while (reader.read_point()) {
         const LASpoint& p = reader.point;
-        out.push_back({p.X, p.Y, p.Z, p.intensity, p.classification, p.scan_direction_flag, p.withheld_flag});
+        out.push_back({p.X, p.Y, p.Z, p.intensity, p.get_classification(), p.get_scan_direction_flag(), p.get_deleted_flag()});
     }
     return out;
 }
