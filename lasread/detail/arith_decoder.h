@@ -9,6 +9,10 @@
 #include "lasread/detail/models.h"
 #include "lasread/las_types.h"
 
+// The decoder's calls are forced inline: they run 20-30 times per point and a call costs about
+// as much as the arithmetic itself.
+#define LASREAD_HOT [[gnu::always_inline]] inline
+
 namespace lasread::detail {
 
 class ArithDecoder {
@@ -28,7 +32,7 @@ public:
     ByteSource& source() { return src_; }
     const ByteSource& source() const { return src_; }
 
-    U32 decodeBit(BitModel& m) {
+    LASREAD_HOT U32 decodeBit(BitModel& m) {
         U32 x = m.p0_ * (length_ >> 13);
         U32 bit = value_ >= x;
         if (bit) {
@@ -43,37 +47,33 @@ public:
         return bit;
     }
 
-    U32 decodeSymbol(SymbolModel& m) {
-        U32 s, x, y = length_;
+    // The symbol is the largest s with dist[s] * (length >> 15) <= value, searched within the
+    // table's bucket (or all symbols of a small model) by halving with conditional moves: a
+    // branch per step would mispredict on about every other symbol.
+    LASREAD_HOT U32 decodeSymbol(SymbolModel& m) {
+        const U32 last = m.lastSymbol_;
+        const U32 fullLength = length_;
         length_ >>= 15;
+        U32 s, width;
         if (m.table_) {
             U32 dv = value_ / length_;
             // Only corrupt input puts dv past the table; clamping keeps the lookup in bounds.
             U32 t = std::min(dv >> m.tableShift_, m.tableSize_);
             s = m.table_[t];
-            U32 hi = m.table_[t + 1] + 1;
-            while (hi > s + 1) {
-                U32 k = (s + hi) >> 1;
-                if (m.dist_[k] > dv) hi = k;
-                else s = k;
+            for (width = m.table_[t + 1] + 1 - s; width > 1; width -= width >> 1) {
+                U32 k = std::min(s + (width >> 1), last);
+                s = m.dist_[k] <= dv ? k : s;
             }
-            x = m.dist_[s] * length_;
-            if (s != m.lastSymbol_) y = m.dist_[s + 1] * length_;
         } else {
-            x = s = 0;
-            U32 hi = m.symbols_;
-            U32 k = hi >> 1;
-            do {
-                U32 z = length_ * m.dist_[k];
-                if (z > value_) {
-                    hi = k;
-                    y = z;
-                } else {
-                    s = k;
-                    x = z;
-                }
-            } while ((k = (s + hi) >> 1) != s);
+            s = 0;
+            for (width = m.symbols_; width > 1; width -= width >> 1) {
+                U32 k = std::min(s + (width >> 1), last);
+                s = m.dist_[k] * length_ <= value_ ? k : s;
+            }
         }
+        U32 x = m.dist_[s] * length_;
+        U32 above = m.dist_[std::min(s + 1, last)] * length_;
+        U32 y = s == last ? fullLength : above;
         value_ -= x;
         length_ = y - x;
         if (length_ < kMinLength) renormalise();
@@ -106,7 +106,7 @@ public:
 private:
     static constexpr U32 kMinLength = 1u << 24;
 
-    void renormalise() {
+    LASREAD_HOT void renormalise() {
         do {
             value_ = (value_ << 8) | src_.next();
             length_ <<= 8;

@@ -16,7 +16,7 @@ public:
     void reset();
 
     // Wraps modulo 2^bits: below 32 bits the result is in [0, 2^bits), callers narrow it.
-    I32 decode(ArithDecoder& dec, I32 prediction, U32 context) {
+    LASREAD_HOT I32 decode(ArithDecoder& dec, I32 prediction, U32 context) {
         U32 v = static_cast<U32>(prediction) + static_cast<U32>(corrector(dec, context));
         return static_cast<I32>(v & mask_);
     }
@@ -24,7 +24,7 @@ public:
     U32 k() const { return k_; }
 
 private:
-    I32 corrector(ArithDecoder& dec, U32 context) {
+    LASREAD_HOT I32 corrector(ArithDecoder& dec, U32 context) {
         k_ = dec.decodeSymbol(kModels_[context]);
         if (k_ == 0) return static_cast<I32>(dec.decodeBit(bitModel_));
         if (k_ >= 32) return static_cast<I32>(0x80000000u);  // only a 32-bit corrector has k = 32

@@ -34,8 +34,10 @@ void BitModel::update() {
 void SymbolModel::reset() {
     if (!storage_) {
         if (symbols_ > 16) {
-            U32 bits = 3;
-            while (symbols_ > (1u << (bits + 2))) ++bits;
+            // About one bucket per symbol (a decoder-side choice, the format does not fix it): the
+            // bucket mostly names the symbol outright and the table still fits in a few lines.
+            U32 bits = 5;
+            while (symbols_ > (1u << bits) && bits < 10) ++bits;
             tableSize_ = 1u << bits;
             tableShift_ = 15 - bits;
         }
@@ -90,7 +92,6 @@ void SymbolModel::buildTable() {
 void ModelSet::add(U32 count, U32 symbols) {
     models_.reserve(models_.size() + count);
     for (U32 i = 0; i < count; ++i) models_.emplace_back(symbols);
-    stamps_.resize(models_.size(), 0);
 }
 
 }  // namespace lasread::detail

@@ -31,6 +31,7 @@ public:
     void update();
 
     U32 symbols_;
+    U32 stamp_ = 0;  // ModelSet's reset epoch this model was last reset in
     U32 lastSymbol_ = 0;
     U32 tableShift_ = 0, tableSize_ = 0;  // table has tableSize_ + 2 entries; null below 17
     U32 total_ = 0, cycle_ = 0, countdown_ = 0;
@@ -52,17 +53,17 @@ public:
     void add(U32 count, U32 symbols);
     void resetAll() { ++epoch_; }
     SymbolModel& operator[](U32 i) {
-        if (stamps_[i] != epoch_) [[unlikely]] {
-            stamps_[i] = epoch_;
-            models_[i].reset();
+        SymbolModel& m = models_[i];
+        if (m.stamp_ != epoch_) [[unlikely]] {
+            m.stamp_ = epoch_;
+            m.reset();
         }
-        return models_[i];
+        return m;
     }
     U32 size() const { return static_cast<U32>(models_.size()); }
 
 private:
     std::vector<SymbolModel> models_;
-    std::vector<U32> stamps_;
     U32 epoch_ = 1;
 };
 
