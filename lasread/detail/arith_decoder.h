@@ -47,33 +47,25 @@ public:
         return bit;
     }
 
-    // The symbol is the largest s with dist[s] * (length >> 15) <= value, searched within the
-    // table's bucket (or all symbols of a small model) by halving with conditional moves: a
-    // branch per step would mispredict on about every other symbol.
+    // The symbol is the largest s with dist[s] * (length >> 15) <= value: the lookup table names
+    // a first candidate, then halving steps with conditional moves search the table's bucket
+    // (a branch per step would mispredict on about every other symbol).
     LASREAD_HOT U32 decodeSymbol(SymbolModel& m) {
         const U32 last = m.lastSymbol_;
         const U32 fullLength = length_;
         length_ >>= 15;
-        U32 s, width;
-        if (m.table_) {
-            U32 dv = value_ / length_;
-            // Only corrupt input puts dv past the table; clamping keeps the lookup in bounds.
-            U32 t = std::min(dv >> m.tableShift_, m.tableSize_);
-            s = m.table_[t];
-            for (width = m.table_[t + 1] + 1 - s; width > 1; width -= width >> 1) {
-                U32 k = std::min(s + (width >> 1), last);
-                s = m.dist_[k] <= dv ? k : s;
-            }
-        } else {
-            s = 0;
-            for (width = m.symbols_; width > 1; width -= width >> 1) {
-                U32 k = std::min(s + (width >> 1), last);
-                s = m.dist_[k] * length_ <= value_ ? k : s;
-            }
+        U32 dv = value_ / length_;
+        // Only corrupt input puts dv past the table; clamping keeps the lookup in bounds.
+        U32 t = std::min(dv >> m.tableShift_, m.tableSize_);
+        U32 s = m.table_[t];
+        for (U32 width = m.table_[t + 1] + 1 - s; width > 1; width -= width >> 1) {
+            U32 k = std::min(s + (width >> 1), last);
+            s = m.dist_[k] <= dv ? k : s;
         }
         U32 x = m.dist_[s] * length_;
         U32 above = m.dist_[std::min(s + 1, last)] * length_;
-        U32 y = s == last ? fullLength : above;
+        U32 isLast = 0u - static_cast<U32>(s == last);  // all ones for the last symbol
+        U32 y = (above & ~isLast) | (fullLength & isLast);
         value_ -= x;
         length_ = y - x;
         if (length_ < kMinLength) renormalise();

@@ -35,9 +35,10 @@ private:
             u = dec.decodeSymbol(corrModels_[k_ - 1]) << (k_ - 8);
             u |= dec.readBits(k_ - 8);
         }
-        // Corrector ranges: [2^(k-1)+1, 2^k] for the upper half, [-(2^k-1), -2^(k-1)] below.
-        if (u >= (1u << (k_ - 1))) return static_cast<I32>(u + 1);
-        return static_cast<I32>(u - ((1u << k_) - 1));
+        // Corrector ranges: [2^(k-1)+1, 2^k] for the upper half, [-(2^k-1), -2^(k-1)] below,
+        // i.e. u + 1, less 2^k in the lower half (computed without a branch).
+        U32 lowerHalf = u < (1u << (k_ - 1)) ? 1u : 0u;
+        return static_cast<I32>(u + 1 - (lowerHalf << k_));
     }
 
     U32 mask_;

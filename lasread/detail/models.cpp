@@ -33,19 +33,17 @@ void BitModel::update() {
 // an image that later resets (one per chunk) copy.
 void SymbolModel::reset() {
     if (!storage_) {
-        if (symbols_ > 16) {
-            // About one bucket per symbol (a decoder-side choice, the format does not fix it): the
-            // bucket mostly names the symbol outright and the table still fits in a few lines.
-            U32 bits = 5;
-            while (symbols_ > (1u << bits) && bits < 10) ++bits;
-            tableSize_ = 1u << bits;
-            tableShift_ = 15 - bits;
-        }
-        words_ = 2 * symbols_ + (symbols_ > 16 ? tableSize_ + 2 : 0);
+        // About one bucket per symbol (a decoder-side choice, the format does not fix it): the
+        // bucket mostly names the symbol outright and the table still fits in a few lines.
+        U32 bits = 3;
+        while (symbols_ > (1u << bits) && bits < 10) ++bits;
+        tableSize_ = 1u << bits;
+        tableShift_ = 15 - bits;
+        words_ = 2 * symbols_ + tableSize_ + 2;
         storage_.reset(new U32[2 * words_]);
         dist_ = storage_.get();
         count_ = dist_ + symbols_;
-        table_ = symbols_ > 16 ? count_ + symbols_ : nullptr;
+        table_ = count_ + symbols_;
         lastSymbol_ = symbols_ - 1;
         std::fill(count_, count_ + symbols_, 1u);
         total_ = 0;
@@ -74,7 +72,7 @@ void SymbolModel::update() {
         dist_[k] = (scale * running) >> 16;
         running += count_[k];
     }
-    if (table_) buildTable();
+    buildTable();
     cycle_ = std::min((5 * cycle_) >> 2, (symbols_ + 6) << 3);
     countdown_ = cycle_;
 }

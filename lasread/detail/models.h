@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Adaptive probability models of the LAZ arithmetic coder: a bit model, a multi-symbol model
-// (cumulative counts scaled to 2^15, plus a lookup table above 16 symbols) and a set of symbol
+// (cumulative counts scaled to 2^15, plus a lookup table into them) and a set of symbol
 // models that is reset lazily, so a chunk start costs nothing for models the chunk never uses.
 
 #include <memory>
@@ -33,7 +33,7 @@ public:
     U32 symbols_;
     U32 stamp_ = 0;  // ModelSet's reset epoch this model was last reset in
     U32 lastSymbol_ = 0;
-    U32 tableShift_ = 0, tableSize_ = 0;  // table has tableSize_ + 2 entries; null below 17
+    U32 tableShift_ = 0, tableSize_ = 0;  // table has tableSize_ + 2 entries
     U32 total_ = 0, cycle_ = 0, countdown_ = 0;
     U32* dist_ = nullptr;
     U32* count_ = nullptr;
