@@ -42,7 +42,7 @@ public:
             length_ = x;
             ++m.zeroCount_;
         }
-        if (length_ < kMinLength) renormalise();
+        renormalise();
         if (--m.countdown_ == 0) m.update();
         return bit;
     }
@@ -68,7 +68,7 @@ public:
         U32 y = (above & ~isLast) | (fullLength & isLast);
         value_ -= x;
         length_ = y - x;
-        if (length_ < kMinLength) renormalise();
+        renormalise();
         ++m.count_[s];
         if (--m.countdown_ == 0) m.update();
         return s;
@@ -83,7 +83,7 @@ public:
         length_ >>= bits;
         U32 s = value_ / length_;
         value_ -= s * length_;
-        if (length_ < kMinLength) renormalise();
+        renormalise();
         return s;
     }
     U32 readInt() {
@@ -98,11 +98,21 @@ public:
 private:
     static constexpr U32 kMinLength = 1u << 24;
 
+    // Brings length back to at least 2^24 with 0 to 3 new bytes. Whether any are needed is a
+    // coin toss per symbol, so with 4 bytes in the window all are taken without a branch.
     LASREAD_HOT void renormalise() {
-        do {
+        U32 n = (length_ < (1u << 24)) + (length_ < (1u << 16)) + (length_ < (1u << 8));
+        if (src_.buffered() >= 4) [[likely]] {
+            U32 shift = 8 * n;
+            value_ = static_cast<U32>(((U64{value_} << 32 | src_.peekBigEndian32()) << shift) >> 32);
+            length_ <<= shift;
+            src_.skip(n);
+            return;
+        }
+        for (; n > 0; --n) {
             value_ = (value_ << 8) | src_.next();
             length_ <<= 8;
-        } while (length_ < kMinLength);
+        }
     }
 
     ByteSource src_;

@@ -34,6 +34,12 @@ public:
         return nextSlow();
     }
     bool read(U8* dst, std::size_t n);
+    // The window, for a reader that takes several bytes at once when enough are buffered.
+    std::size_t buffered() const { return static_cast<std::size_t>(end_ - cur_); }
+    U32 peekBigEndian32() const {
+        return U32{cur_[0]} << 24 | U32{cur_[1]} << 16 | U32{cur_[2]} << 8 | U32{cur_[3]};
+    }
+    void skip(std::size_t n) { cur_ += n; }
     bool failed() const { return failed_; }
     // Bytes not read yet: the rest of the window plus what the stream may still hand out.
     U64 unread() const { return static_cast<U64>(end_ - cur_) + left_; }
