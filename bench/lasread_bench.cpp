@@ -36,15 +36,15 @@ std::string WriteUncompressedCopy() {
     auto source = lasread::detail::PointSource::open(
         lasread::detail::FileStream::openFile(kLazPath.c_str(), kBufferSize), h, fault);
     if (!source) return {};
-    lastest::LasSpec spec;
-    spec.versionMinor = h.version_minor;
-    spec.pointFormat = h.point_data_format;
-    spec.extraBytes = static_cast<std::uint16_t>(h.point_data_record_length - lastest::StandardRecordLength(spec.pointFormat));
+    lastest::LasLayout layout;
+    layout.versionMinor = h.version_minor;
+    layout.pointFormat = h.point_data_format;
+    layout.extraBytes = static_cast<std::uint16_t>(h.point_data_record_length - lastest::StandardRecordLength(layout.pointFormat));
     const double scale[3] = {h.x_scale_factor, h.y_scale_factor, h.z_scale_factor};
     const double offset[3] = {h.x_offset, h.y_offset, h.z_offset};
     const double lo[3] = {h.min_x, h.min_y, h.min_z}, hi[3] = {h.max_x, h.max_y, h.max_z};
-    for (int i = 0; i < 3; ++i) spec.scale[i] = scale[i], spec.offset[i] = offset[i], spec.min[i] = lo[i], spec.max[i] = hi[i];
-    std::vector<std::uint8_t> bytes = lastest::LasHeaderBytes(spec, source->pointCount());
+    for (int i = 0; i < 3; ++i) layout.scale[i] = scale[i], layout.offset[i] = offset[i], layout.min[i] = lo[i], layout.max[i] = hi[i];
+    std::vector<std::uint8_t> bytes = lastest::LasHeaderBytes(layout, source->pointCount());
     for (std::uint64_t i = 0; i < source->pointCount(); ++i) {
         const std::uint8_t* record = source->next();
         if (!record) return {};

@@ -23,10 +23,10 @@ void Put(Bytes& b, std::size_t at, T v) {
 
 // A valid LAS 1.2 (format 3) or 1.4 (format 6) file of 10 points, 34 / 30 bytes each.
 Bytes WrittenLas(std::uint8_t minor) {
-    lastest::LasSpec spec;
-    spec.versionMinor = minor;
-    spec.pointFormat = minor >= 4 ? 6 : 3;
-    return lastest::LasFileBytes(spec, std::vector<lastest::PointSpec>(10));
+    lastest::LasLayout layout;
+    layout.versionMinor = minor;
+    layout.pointFormat = minor >= 4 ? 6 : 3;
+    return lastest::LasFileBytes(layout, std::vector<lastest::PointData>(10));
 }
 
 Bytes Base(const std::string& name) {

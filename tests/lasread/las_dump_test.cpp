@@ -47,13 +47,13 @@ TEST(ShortestText, RoundTripsWithFewestDigits) {
 }
 
 TEST(DumpLasFile, PrintsHeadTailAndChecksumsOfAHandMadeFile) {
-    lastest::LasSpec spec;
-    spec.pointFormat = 1;  // no colour
-    spec.scale[2] = 0.001;
-    spec.offset[0] = 1000;
-    std::vector<lastest::PointSpec> points;
+    lastest::LasLayout layout;
+    layout.pointFormat = 1;  // no colour
+    layout.scale[2] = 0.001;
+    layout.offset[0] = 1000;
+    std::vector<lastest::PointData> points;
     for (int i = 0; i < 5; ++i) {
-        lastest::PointSpec p;
+        lastest::PointData p;
         p.x = i * 100;
         p.y = -i;
         p.z = 1500 + i;
@@ -63,7 +63,7 @@ TEST(DumpLasFile, PrintsHeadTailAndChecksumsOfAHandMadeFile) {
         points.push_back(p);
     }
     std::string path = lastest::TempPath("five.las");
-    ASSERT_TRUE(lastest::WriteFileBytes(path, lastest::LasFileBytes(spec, points)));
+    ASSERT_TRUE(lastest::WriteFileBytes(path, lastest::LasFileBytes(layout, points)));
 
     std::string dump, error;
     ASSERT_TRUE(lasread::DumpLasFile(path.c_str(), "five.las", {2, 2}, dump, error)) << error;

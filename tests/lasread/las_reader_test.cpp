@@ -13,13 +13,13 @@
 
 namespace {
 
-using lastest::LasSpec;
-using lastest::PointSpec;
+using lastest::LasLayout;
+using lastest::PointData;
 
-std::unique_ptr<LASreader> WriteAndOpen(const LasSpec& spec, const std::vector<PointSpec>& points,
+std::unique_ptr<LASreader> WriteAndOpen(const LasLayout& layout, const std::vector<PointData>& points,
                                         const std::string& name) {
     std::string path = lastest::TempPath(name);
-    EXPECT_TRUE(lastest::WriteFileBytes(path, lastest::LasFileBytes(spec, points)));
+    EXPECT_TRUE(lastest::WriteFileBytes(path, lastest::LasFileBytes(layout, points)));
     return lastest::OpenPath(path);
 }
 
@@ -28,7 +28,7 @@ bool HasRgb(std::uint8_t format) {
 }
 
 // Three points that differ in every field the reader exposes.
-std::vector<PointSpec> DistinctPoints(std::uint8_t format) {
+std::vector<PointData> DistinctPoints(std::uint8_t format) {
     std::uint8_t bigClass = format >= 6 ? 200 : 31;  // 6-10 keep the whole byte
     return {
         {1, -2, 3, 100, 2, true, false, {0x1234, 0, 65535}, 0},
@@ -50,21 +50,21 @@ std::ostream& operator<<(std::ostream& os, const FormatCase& c) {
 class PointFormats : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(PointFormats, UnpackEveryExposedField) {
-    LasSpec spec;
-    spec.pointFormat = GetParam().format;
-    spec.versionMinor = GetParam().versionMinor;
-    spec.extraBytes = GetParam().extraBytes;
-    spec.scale[0] = 0.5;
-    spec.offset[0] = 10;
-    std::vector<PointSpec> points = DistinctPoints(spec.pointFormat);
-    auto reader = WriteAndOpen(spec, points, "points.las");
+    LasLayout layout;
+    layout.pointFormat = GetParam().format;
+    layout.versionMinor = GetParam().versionMinor;
+    layout.extraBytes = GetParam().extraBytes;
+    layout.scale[0] = 0.5;
+    layout.offset[0] = 10;
+    std::vector<PointData> points = DistinctPoints(layout.pointFormat);
+    auto reader = WriteAndOpen(layout, points, "points.las");
     ASSERT_TRUE(reader);
-    EXPECT_EQ(reader->header.point_data_format, spec.pointFormat);
-    EXPECT_EQ(reader->header.point_data_record_length, lastest::RecordLength(spec));
+    EXPECT_EQ(reader->header.point_data_format, layout.pointFormat);
+    EXPECT_EQ(reader->header.point_data_record_length, lastest::RecordLength(layout));
     EXPECT_EQ(reader->npoints, 3);
-    bool rgb = HasRgb(spec.pointFormat);
+    bool rgb = HasRgb(layout.pointFormat);
     EXPECT_EQ(reader->point.have_rgb, rgb ? 1 : 0);
-    for (const PointSpec& want : points) {
+    for (const PointData& want : points) {
         ASSERT_TRUE(reader->read_point());
         const LASpoint& p = reader->point;
         EXPECT_EQ(p.X, want.x);
@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Written, PointFormats,
                                          FormatCase{10, 4, 200}));
 
 TEST(LasHeader, LargerHeaderAndVlrsAreSkippedToThePoints) {
-    LasSpec spec;
-    spec.headerPadding = 40;  // user bytes after the 227 standard ones
-    spec.vlrs.push_back({"someone", 7, std::vector<std::uint8_t>(300, 0xAB)});
-    auto reader = WriteAndOpen(spec, DistinctPoints(3), "padded.las");
+    LasLayout layout;
+    layout.headerPadding = 40;  // user bytes after the 227 standard ones
+    layout.vlrs.push_back({"someone", 7, std::vector<std::uint8_t>(300, 0xAB)});
+    auto reader = WriteAndOpen(layout, DistinctPoints(3), "padded.las");
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->header.header_size, 267);
     const LASvlr* vlr = reader->header.get_vlr("someone", 7);
@@ -105,11 +105,11 @@ TEST(LasHeader, LargerHeaderAndVlrsAreSkippedToThePoints) {
 }
 
 TEST(LasHeader, GeoKeyDirectoryThroughGetVlr) {
-    LasSpec spec;
+    LasLayout layout;
     std::vector<std::uint8_t> keys = lastest::GeoKeyDirectory({1024, 0, 1, 1, 2048, 0, 1, 4326, 3072, 0, 1, 32633});
-    spec.vlrs.push_back({"LASF_Projection", 34736, {0, 0, 0, 0, 0, 0, 0, 0}});  // a double-params record first
-    spec.vlrs.push_back({"LASF_Projection", 34735, keys});
-    auto reader = WriteAndOpen(spec, DistinctPoints(3), "geokeys.las");
+    layout.vlrs.push_back({"LASF_Projection", 34736, {0, 0, 0, 0, 0, 0, 0, 0}});  // a double-params record first
+    layout.vlrs.push_back({"LASF_Projection", 34735, keys});
+    auto reader = WriteAndOpen(layout, DistinctPoints(3), "geokeys.las");
     ASSERT_TRUE(reader);
     const LASvlr* vlr = reader->header.get_vlr("LASF_Projection", 34735);
     ASSERT_TRUE(vlr);
@@ -127,15 +127,15 @@ TEST(LasHeader, GeoKeyDirectoryThroughGetVlr) {
 
 TEST(LasPoint, WithheldBitStaysOutOfTheClassification) {
     for (std::uint8_t format : {1, 6}) {
-        LasSpec spec;
-        spec.pointFormat = format;
-        spec.versionMinor = format >= 6 ? 4 : 0;
-        std::vector<PointSpec> points(9);
+        LasLayout layout;
+        layout.pointFormat = format;
+        layout.versionMinor = format >= 6 ? 4 : 0;
+        std::vector<PointData> points(9);
         for (std::size_t i = 0; i < points.size(); ++i) {
             points[i].classification = 31;
             points[i].withheld = i % 3 == 0;
         }
-        auto reader = WriteAndOpen(spec, points, "withheld.las");
+        auto reader = WriteAndOpen(layout, points, "withheld.las");
         ASSERT_TRUE(reader);
         for (std::size_t i = 0; i < points.size(); ++i) {
             ASSERT_TRUE(reader->read_point());
@@ -146,11 +146,11 @@ TEST(LasPoint, WithheldBitStaysOutOfTheClassification) {
 }
 
 TEST(LasHeader, Las14CountLivesInTheExtendedFieldWhenLegacyIsZero) {
-    LasSpec spec;
-    spec.versionMinor = 4;
-    spec.pointFormat = 1;
-    spec.legacyCountZero = true;
-    auto reader = WriteAndOpen(spec, std::vector<PointSpec>(4), "count64.las");
+    LasLayout layout;
+    layout.versionMinor = 4;
+    layout.pointFormat = 1;
+    layout.legacyCountZero = true;
+    auto reader = WriteAndOpen(layout, std::vector<PointData>(4), "count64.las");
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->header.number_of_point_records, 0u);
     EXPECT_EQ(reader->header.extended_number_of_point_records, 4u);
@@ -167,11 +167,11 @@ TEST(LasHeader, PointCountRule) {
         std::int64_t expected;
     } cases[] = {{4, 5, 3, 3}, {4, 3, 0, 3}, {3, 3, 9, 3}, {2, 3, 9, 3}};
     for (const auto& c : cases) {
-        LasSpec spec;
-        spec.versionMinor = c.minor;
-        spec.pointFormat = 1;
-        spec.headerPadding = c.minor < 4 ? static_cast<std::uint16_t>(375 - (c.minor == 3 ? 235 : 227)) : 0;
-        std::vector<std::uint8_t> bytes = lastest::LasFileBytes(spec, std::vector<PointSpec>(5));
+        LasLayout layout;
+        layout.versionMinor = c.minor;
+        layout.pointFormat = 1;
+        layout.headerPadding = c.minor < 4 ? static_cast<std::uint16_t>(375 - (c.minor == 3 ? 235 : 227)) : 0;
+        std::vector<std::uint8_t> bytes = lastest::LasFileBytes(layout, std::vector<PointData>(5));
         std::memcpy(bytes.data() + 107, &c.legacy, 4);
         std::memcpy(bytes.data() + 247, &c.extended, 8);
         lasread::detail::Fault fault;
@@ -182,10 +182,10 @@ TEST(LasHeader, PointCountRule) {
 }
 
 TEST(LasHeader, EvlrAfterThePointsIsLeftAlone) {
-    LasSpec spec;
-    spec.versionMinor = 4;
-    spec.pointFormat = 6;
-    std::vector<std::uint8_t> bytes = lastest::LasFileBytes(spec, DistinctPoints(6));
+    LasLayout layout;
+    layout.versionMinor = 4;
+    layout.pointFormat = 6;
+    std::vector<std::uint8_t> bytes = lastest::LasFileBytes(layout, DistinctPoints(6));
     std::uint64_t evlrStart = bytes.size();
     bytes.resize(bytes.size() + 60 + 10, 0x5A);  // one EVLR: 60-byte header and 10 bytes
     std::memcpy(bytes.data() + 235, &evlrStart, 8);

@@ -19,7 +19,7 @@ void put(std::uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-std::uint16_t headerSize(const LasSpec& s) {
+std::uint16_t headerSize(const LasLayout& s) {
     std::uint16_t base = s.versionMinor >= 4 ? 375 : s.versionMinor == 3 ? 235 : 227;
     return static_cast<std::uint16_t>(base + s.headerPadding);
 }
@@ -40,31 +40,31 @@ std::uint16_t StandardRecordLength(std::uint8_t format) {
     return lengths[format];
 }
 
-std::uint16_t RecordLength(const LasSpec& spec) {
-    return static_cast<std::uint16_t>(StandardRecordLength(spec.pointFormat) + spec.extraBytes);
+std::uint16_t RecordLength(const LasLayout& layout) {
+    return static_cast<std::uint16_t>(StandardRecordLength(layout.pointFormat) + layout.extraBytes);
 }
 
-std::vector<std::uint8_t> LasHeaderBytes(const LasSpec& spec, std::uint64_t pointCount) {
-    std::size_t size = headerSize(spec);
+std::vector<std::uint8_t> LasHeaderBytes(const LasLayout& layout, std::uint64_t pointCount) {
+    std::size_t size = headerSize(layout);
     std::vector<std::uint8_t> b(size, 0);
     std::memcpy(b.data(), "LASF", 4);
     b[24] = 1;
-    b[25] = spec.versionMinor;
+    b[25] = layout.versionMinor;
     std::memcpy(b.data() + 26, "lasread tests", 13);
     put<std::uint16_t>(b, 94, static_cast<std::uint16_t>(size));
-    put<std::uint32_t>(b, 100, static_cast<std::uint32_t>(spec.vlrs.size()));
-    b[104] = spec.pointFormat;
-    put<std::uint16_t>(b, 105, RecordLength(spec));
-    bool legacyFits = pointCount <= 0xFFFFFFFFu && spec.pointFormat < 6 && !spec.legacyCountZero;
+    put<std::uint32_t>(b, 100, static_cast<std::uint32_t>(layout.vlrs.size()));
+    b[104] = layout.pointFormat;
+    put<std::uint16_t>(b, 105, RecordLength(layout));
+    bool legacyFits = pointCount <= 0xFFFFFFFFu && layout.pointFormat < 6 && !layout.legacyCountZero;
     put<std::uint32_t>(b, 107, legacyFits ? static_cast<std::uint32_t>(pointCount) : 0u);
     for (int i = 0; i < 3; ++i) {
-        put<double>(b, 131 + 8 * i, spec.scale[i]);
-        put<double>(b, 155 + 8 * i, spec.offset[i]);
-        put<double>(b, 179 + 16 * i, spec.max[i]);
-        put<double>(b, 187 + 16 * i, spec.min[i]);
+        put<double>(b, 131 + 8 * i, layout.scale[i]);
+        put<double>(b, 155 + 8 * i, layout.offset[i]);
+        put<double>(b, 179 + 16 * i, layout.max[i]);
+        put<double>(b, 187 + 16 * i, layout.min[i]);
     }
-    if (spec.versionMinor >= 4) put<std::uint64_t>(b, 247, pointCount);
-    for (const VlrSpec& v : spec.vlrs) {
+    if (layout.versionMinor >= 4) put<std::uint64_t>(b, 247, pointCount);
+    for (const VlrData& v : layout.vlrs) {
         std::size_t at = b.size();
         b.resize(at + 54 + v.data.size(), 0);
         std::memcpy(b.data() + at + 2, v.userId.data(), std::min<std::size_t>(v.userId.size(), 16));
@@ -76,13 +76,13 @@ std::vector<std::uint8_t> LasHeaderBytes(const LasSpec& spec, std::uint64_t poin
     return b;
 }
 
-void PackRecord(const LasSpec& spec, const PointSpec& p, std::uint8_t* out) {
-    std::memset(out, 0, RecordLength(spec));
+void PackRecord(const LasLayout& layout, const PointData& p, std::uint8_t* out) {
+    std::memset(out, 0, RecordLength(layout));
     put(out, p.x);
     put(out + 4, p.y);
     put(out + 8, p.z);
     put(out + 12, p.intensity);
-    if (spec.pointFormat >= 6) {
+    if (layout.pointFormat >= 6) {
         out[14] = 0x11;  // return 1 of 1
         out[15] = static_cast<std::uint8_t>((p.withheld ? 4 : 0) | (p.scanDirection ? 64 : 0));
         out[16] = p.classification;
@@ -90,19 +90,19 @@ void PackRecord(const LasSpec& spec, const PointSpec& p, std::uint8_t* out) {
         out[14] = static_cast<std::uint8_t>(0x09 | (p.scanDirection ? 64 : 0));  // return 1 of 1
         out[15] = static_cast<std::uint8_t>((p.classification & 31) | (p.withheld ? 128 : 0));
     }
-    if (std::size_t at = rgbOffset(spec.pointFormat)) {
+    if (std::size_t at = rgbOffset(layout.pointFormat)) {
         for (int i = 0; i < 3; ++i) put(out + at + 2 * i, p.rgb[i]);
     }
-    std::uint8_t* extra = out + StandardRecordLength(spec.pointFormat);
-    for (std::uint16_t i = 0; i < spec.extraBytes; ++i) extra[i] = static_cast<std::uint8_t>(p.extraFill + i);
+    std::uint8_t* extra = out + StandardRecordLength(layout.pointFormat);
+    for (std::uint16_t i = 0; i < layout.extraBytes; ++i) extra[i] = static_cast<std::uint8_t>(p.extraFill + i);
 }
 
-std::vector<std::uint8_t> LasFileBytes(const LasSpec& spec, const std::vector<PointSpec>& points) {
-    std::vector<std::uint8_t> b = LasHeaderBytes(spec, points.size());
-    std::size_t length = RecordLength(spec);
-    for (const PointSpec& p : points) {
+std::vector<std::uint8_t> LasFileBytes(const LasLayout& layout, const std::vector<PointData>& points) {
+    std::vector<std::uint8_t> b = LasHeaderBytes(layout, points.size());
+    std::size_t length = RecordLength(layout);
+    for (const PointData& p : points) {
         b.resize(b.size() + length);
-        PackRecord(spec, p, b.data() + b.size() - length);
+        PackRecord(layout, p, b.data() + b.size() - length);
     }
     return b;
 }

@@ -10,13 +10,13 @@
 
 namespace lastest {
 
-struct VlrSpec {
+struct VlrData {
     std::string userId;  // at most 16 characters
     std::uint16_t recordId = 0;
     std::vector<std::uint8_t> data;
 };
 
-struct LasSpec {
+struct LasLayout {
     std::uint8_t versionMinor = 2;
     std::uint8_t pointFormat = 3;
     std::uint16_t extraBytes = 0;     // appended to every record
@@ -25,11 +25,11 @@ struct LasSpec {
     double offset[3] = {0, 0, 0};
     double min[3] = {0, 0, 0};
     double max[3] = {0, 0, 0};
-    std::vector<VlrSpec> vlrs;
+    std::vector<VlrData> vlrs;
     bool legacyCountZero = false;  // LAS 1.4: leave the 32-bit count 0, only the 64-bit one set
 };
 
-struct PointSpec {
+struct PointData {
     std::int32_t x = 0, y = 0, z = 0;
     std::uint16_t intensity = 0;
     std::uint8_t classification = 0;  // up to 31 for formats 0-5
@@ -40,12 +40,12 @@ struct PointSpec {
 };
 
 std::uint16_t StandardRecordLength(std::uint8_t format);
-std::uint16_t RecordLength(const LasSpec& spec);
+std::uint16_t RecordLength(const LasLayout& layout);
 // The header block and VLRs; the point records start right after them.
-std::vector<std::uint8_t> LasHeaderBytes(const LasSpec& spec, std::uint64_t pointCount);
-// One record of RecordLength(spec) bytes.
-void PackRecord(const LasSpec& spec, const PointSpec& point, std::uint8_t* out);
-std::vector<std::uint8_t> LasFileBytes(const LasSpec& spec, const std::vector<PointSpec>& points);
+std::vector<std::uint8_t> LasHeaderBytes(const LasLayout& layout, std::uint64_t pointCount);
+// One record of RecordLength(layout) bytes.
+void PackRecord(const LasLayout& layout, const PointData& point, std::uint8_t* out);
+std::vector<std::uint8_t> LasFileBytes(const LasLayout& layout, const std::vector<PointData>& points);
 bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // A GeoKeyDirectory VLR payload: version 1.1.0 and the given (key, location, count, value) rows.
 std::vector<std::uint8_t> GeoKeyDirectory(const std::vector<std::uint16_t>& rows);
