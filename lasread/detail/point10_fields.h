@@ -7,9 +7,7 @@
 
 namespace lasread::detail {
 
-struct Point10Fields {
-    I32 x = 0, y = 0, z = 0;
-    U16 intensity = 0;
+struct Point10Fields : PointPrefix {
     U8 flags = 0;           // return number (bits 0-2), number of returns (3-5), scan dir, edge
     U8 classification = 0;  // the whole byte
     U8 scanRank = 0;        // signed in the record, coded as a byte
@@ -19,10 +17,7 @@ struct Point10Fields {
     static constexpr U32 kSize = 20;
 
     void load(const U8* p) {
-        x = detail::load<I32>(p);
-        y = detail::load<I32>(p + 4);
-        z = detail::load<I32>(p + 8);
-        intensity = detail::load<U16>(p + 12);
+        loadPrefix(p);
         flags = p[14];
         classification = p[15];
         scanRank = p[16];
@@ -30,10 +25,7 @@ struct Point10Fields {
         psid = detail::load<U16>(p + 18);
     }
     U8* store(U8* p) const {
-        detail::store(p, x);
-        detail::store(p + 4, y);
-        detail::store(p + 8, z);
-        detail::store(p + 12, intensity);
+        storePrefix(p);
         p[14] = flags;
         p[15] = classification;
         p[16] = scanRank;

@@ -7,9 +7,7 @@
 
 namespace lasread::detail {
 
-struct Point14Fields {
-    I32 x = 0, y = 0, z = 0;
-    U16 intensity = 0;
+struct Point14Fields : PointPrefix {
     U32 returnNumber = 0, numberOfReturns = 0;  // 4 bits each
     U32 classFlags = 0;                         // synthetic, key-point, withheld, overlap
     U32 channel = 0;                            // scanner channel, 2 bits
@@ -24,10 +22,7 @@ struct Point14Fields {
     static constexpr U32 kSize = 30;
 
     void load(const U8* p) {
-        x = detail::load<I32>(p);
-        y = detail::load<I32>(p + 4);
-        z = detail::load<I32>(p + 8);
-        intensity = detail::load<U16>(p + 12);
+        loadPrefix(p);
         returnNumber = p[14] & 15u;
         numberOfReturns = p[14] >> 4;
         classFlags = p[15] & 15u;
@@ -42,10 +37,7 @@ struct Point14Fields {
         gpsChanged = false;
     }
     U8* store(U8* p) const {
-        detail::store(p, x);
-        detail::store(p + 4, y);
-        detail::store(p + 8, z);
-        detail::store(p + 12, intensity);
+        storePrefix(p);
         p[14] = static_cast<U8>(returnNumber | (numberOfReturns << 4));
         p[15] = static_cast<U8>(classFlags | (channel << 4) | (scanDirection << 6) | (edge << 7));
         p[16] = classification;

@@ -6,6 +6,7 @@
 #include "lasread/detail/arith_decoder.h"
 #include "lasread/detail/bytes.h"
 #include "lasread/detail/int_decoder.h"
+#include "lasread/detail/last_value_item.h"
 #include "lasread/detail/models.h"
 
 namespace lasread::detail {
@@ -50,20 +51,6 @@ private:
     IntDecoder ic_;
 };
 
-class Rgb12V2 {
-public:
-    void init(const U8* raw) {
-        last_.load(raw);
-        models_.reset();
-    }
-    U8* decode(ArithDecoder& dec, U8* out) {
-        last_ = models_.decode(dec, last_);
-        return last_.store(out);
-    }
-
-private:
-    Rgb last_;
-    RgbDeltaModels models_;
-};
+using Rgb12V2 = LastValueItem<Rgb, RgbDeltaModels>;
 
 }  // namespace lasread::detail

@@ -5,6 +5,7 @@
 
 #include "lasread/detail/arith_decoder.h"
 #include "lasread/detail/int_decoder.h"
+#include "lasread/detail/last_value_item.h"
 #include "lasread/detail/models.h"
 
 namespace lasread::detail {
@@ -36,20 +37,6 @@ private:
     I32 lastDiff32_ = 0;
 };
 
-class WavePacket13V1 {
-public:
-    void init(const U8* raw) {
-        last_.load(raw);
-        models_.reset();
-    }
-    U8* decode(ArithDecoder& dec, U8* out) {
-        last_ = models_.decode(dec, last_);
-        return last_.store(out);
-    }
-
-private:
-    WavePacket last_;
-    WavePacketModels models_;
-};
+using WavePacket13V1 = LastValueItem<WavePacket, WavePacketModels>;
 
 }  // namespace lasread::detail
