@@ -22,6 +22,13 @@ namespace {
 constexpr std::size_t kBufferSize = 524288;  // what the import asks for
 constexpr std::int64_t kPoints = 2750000;
 
+bool failed = false;  // any benchmark that could not do its work fails the program
+
+void Fail(benchmark::State& state, const char* why) {
+    failed = true;
+    state.SkipWithError(why);
+}
+
 const std::string kLazPath = std::string(BRUMOVIS_TESTDATA_DIR) + "/las/large/autzen-5x5.laz";
 
 // Writes the LAZ file's points as plain LAS, records byte for byte; empty on failure.
@@ -79,7 +86,7 @@ void Fread(benchmark::State& state, const std::string& path) {
     std::vector<char> buffer(kBufferSize);
     for (auto _ : state) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return state.SkipWithError("cannot open the file");
+        if (!f) return Fail(state, "cannot open the file");
         std::setvbuf(f, nullptr, _IONBF, 0);
         std::size_t total = 0, got;
         while ((got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
@@ -87,7 +94,7 @@ void Fread(benchmark::State& state, const std::string& path) {
             total += got;
         }
         std::fclose(f);
-        if (static_cast<std::int64_t>(total) != FileBytes(path)) return state.SkipWithError("short read");
+        if (static_cast<std::int64_t>(total) != FileBytes(path)) return Fail(state, "short read");
     }
     Report(state, path);
 }
@@ -99,13 +106,13 @@ void ReadPoints(benchmark::State& state, const std::string& path) {
         opener.set_io_ibuffer_size(kBufferSize);
         opener.set_file_name(path.c_str());
         std::unique_ptr<LASreader> reader(opener.open());
-        if (!reader) return state.SkipWithError("cannot open the file");
+        if (!reader) return Fail(state, "cannot open the file");
         // The reader writes every field into reader->point, which stays observable; reading one
         // field back keeps the loop honest without timing the consumer.
         std::int64_t sum = 0;
         while (reader->read_point()) sum += reader->point.X;
         benchmark::DoNotOptimize(sum);
-        if (reader->p_count != kPoints) return state.SkipWithError("wrong number of points");
+        if (reader->p_count != kPoints) return Fail(state, "wrong number of points");
         reader->close();
     }
     Report(state, path);
@@ -114,11 +121,11 @@ void ReadPoints(benchmark::State& state, const std::string& path) {
 void BM_FreadLaz(benchmark::State& state) { Fread(state, kLazPath); }
 void BM_ReadLaz(benchmark::State& state) { ReadPoints(state, kLazPath); }
 void BM_FreadLas(benchmark::State& state) {
-    if (LasPath().empty()) return state.SkipWithError("cannot write the uncompressed copy");
+    if (LasPath().empty()) return Fail(state, "cannot write the uncompressed copy");
     Fread(state, LasPath());
 }
 void BM_ReadLas(benchmark::State& state) {
-    if (LasPath().empty()) return state.SkipWithError("cannot write the uncompressed copy");
+    if (LasPath().empty()) return Fail(state, "cannot write the uncompressed copy");
     ReadPoints(state, LasPath());
 }
 
@@ -129,4 +136,10 @@ BENCHMARK(BM_ReadLas)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return failed ? 1 : 0;
+}

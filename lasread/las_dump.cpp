@@ -143,8 +143,10 @@ std::string Hex64(U64 value) {
     return text;
 }
 
-bool DumpLasFile(const char* path, const std::string& name, const DumpOptions& options, std::string& out,
-                 std::string& error) {
+namespace {
+
+bool Dump(const char* path, const std::string& name, const DumpOptions& options, std::string& out,
+          std::string& error) {
     LASreadOpener opener;
     opener.set_io_ibuffer_size(524288);
     opener.set_file_name(path);
@@ -177,6 +179,18 @@ bool DumpLasFile(const char* path, const std::string& name, const DumpOptions& o
     out += "checksum fnv1a64 points=" + std::to_string(count) + " xyz=" + Hex64(walk.xyz.value()) +
            " rec=" + Hex64(walk.rec.value()) + '\n';
     return true;
+}
+
+}  // namespace
+
+bool DumpLasFile(const char* path, const std::string& name, const DumpOptions& options, std::string& out,
+                 std::string& error) {
+    try {
+        return Dump(path, name, options, out, error);
+    } catch (...) {  // only allocation can throw here
+        error = "out of memory";
+        return false;
+    }
 }
 
 }  // namespace lasread

@@ -37,7 +37,11 @@ void LASreader::close() {
 }
 
 void LASreadOpener::set_file_name(const char* file_name, BOOL /*unique*/) {
-    fileName_ = file_name ? file_name : "";
+    try {
+        fileName_ = file_name ? file_name : "";
+    } catch (...) {  // no memory for the name: open() then finds none
+        fileName_.clear();
+    }
 }
 
 LASreader* LASreadOpener::open() {

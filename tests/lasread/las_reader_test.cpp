@@ -198,6 +198,22 @@ TEST(LasHeader, EvlrAfterThePointsIsLeftAlone) {
     EXPECT_EQ(lastest::ReadAll(*reader), 3);
 }
 
+// A header without points opens (the import then closes it); nothing is read, not even the
+// chunk table of a LAZ file.
+TEST(LasReader, FilesWithoutPointsOpenAndReadNothing) {
+    std::vector<std::uint8_t> plain = lastest::LasFileBytes(LasLayout{}, {});
+    std::vector<std::uint8_t> laz = lastest::ReadBytes(lastest::DataPath("simple.laz"));
+    std::memset(laz.data() + 107, 0, 4);  // point count 0
+    laz.resize(333);                      // and no point data at all
+    for (const auto* bytes : {&plain, &laz}) {
+        lasread::detail::Fault fault;
+        auto reader = lastest::OpenBytes(*bytes, fault);
+        ASSERT_TRUE(reader) << describe(fault);
+        EXPECT_EQ(reader->npoints, 0);
+        EXPECT_FALSE(reader->read_point());
+    }
+}
+
 // ---- lifecycle ----
 
 TEST(LasReadOpener, OpensNothingWithoutAReadableLasFile) {
