@@ -22,7 +22,7 @@ BOOL LASreader::read_point_slow() {
         if (records.empty()) return FALSE;
         next_ = records.data();
         end_ = next_ + records.size();
-        return read_point();
+        return TRUE;
     }
     const U8* record = source_->next();
     if (!record) return FALSE;

@@ -26,14 +26,16 @@ public:
     // record or chunk (the points read before it stay valid), and after close().
     lasread::BOOL read_point() {
         // Plain format 0-5 records already in the buffer: the import's per-point call costs no
-        // more than copying the record's fields.
-        if (next_ != end_) [[likely]] {
-            lasread::detail::UnpackPlainRecord(next_, rgbOffset_, point);
-            next_ += recordLength_;
-            ++p_count;
-            return lasread::TRUE;
+        // more than copying the record's fields. Both paths end in the same stores, so a caller's
+        // loop can keep the position in a register from one call to the next.
+        if (next_ == end_) [[unlikely]] {
+            if (!read_point_slow()) return lasread::FALSE;
+            if (next_ == end_) return lasread::TRUE;  // decoded into `point` already
         }
-        return read_point_slow();
+        lasread::detail::UnpackPlainRecord(next_, rgbOffset_, point);
+        next_ += recordLength_;
+        ++p_count;
+        return lasread::TRUE;
     }
     // Closes the file. Safe to call more than once; the destructor calls it too.
     void close();
@@ -45,6 +47,7 @@ public:
 private:
     friend struct lasread::detail::ReaderAccess;
     LASreader();
+    // Refills next_/end_ from the buffer (plain formats 0-5), or reads the point itself.
     lasread::BOOL read_point_slow();
 
     std::unique_ptr<lasread::detail::PointSource> source_;
