@@ -38,7 +38,8 @@ function(brumovis_add_test name)
     BRUMOVIS_BINARY_DIR="${CMAKE_BINARY_DIR}"
     BRUMOVIS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  # Test names start with the executable's name, so `ctest -R <layer>` picks one layer.
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 
 # brumovis_add_fuzzer(<name> SOURCES ... [LIBS ...] [SEEDS dir ...]): only in a

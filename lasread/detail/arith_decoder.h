@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The LAZ range decoder (32-bit, FastAC design): bits, modelled symbols and raw bit fields.
+// Everything is inline: this is the innermost loop of LAZ decoding.
+
+#include <algorithm>
+
+#include "lasread/detail/byte_source.h"
+#include "lasread/detail/models.h"
+#include "lasread/las_types.h"
+
+// The decoder's calls are forced inline: they run 20-30 times per point and a call costs about
+// as much as the arithmetic itself.
+#define LASREAD_HOT [[gnu::always_inline]] inline
+
+namespace lasread::detail {
+
+class ArithDecoder {
+public:
+    ArithDecoder() = default;
+    explicit ArithDecoder(const ByteSource& source) : src_(source) {}
+
+    // Reads the 4 start-up bytes, most significant first.
+    void start() {
+        length_ = 0xFFFFFFFFu;
+        value_ = U32{src_.next()} << 24;
+        value_ |= U32{src_.next()} << 16;
+        value_ |= U32{src_.next()} << 8;
+        value_ |= U32{src_.next()};
+    }
+    bool failed() const { return src_.failed(); }
+    ByteSource& source() { return src_; }
+    const ByteSource& source() const { return src_; }
+
+    LASREAD_HOT U32 decodeBit(BitModel& m) {
+        U32 x = m.p0_ * (length_ >> 13);
+        U32 bit = value_ >= x;
+        if (bit) {
+            value_ -= x;
+            length_ -= x;
+        } else {
+            length_ = x;
+            ++m.zeroCount_;
+        }
+        renormalise();
+        if (--m.countdown_ == 0) m.update();
+        return bit;
+    }
+
+    // The symbol is the largest s with dist[s] * (length >> 15) <= value: the lookup table names
+    // a first candidate, then halving steps with conditional moves search the table's bucket
+    // (a branch per step would mispredict on about every other symbol).
+    LASREAD_HOT U32 decodeSymbol(SymbolModel& m) {
+        const U32 last = m.lastSymbol_;
+        const U32 fullLength = length_;
+        length_ >>= 15;
+        U32 dv = value_ / length_;
+        // Only corrupt input puts dv past the table; clamping keeps the lookup in bounds.
+        U32 t = std::min(dv >> m.tableShift_, m.tableSize_);
+        U32 s = m.table_[t];
+        for (U32 width = m.table_[t + 1] + 1 - s; width > 1; width -= width >> 1) {
+            U32 k = std::min(s + (width >> 1), last);
+            s = m.dist_[k] <= dv ? k : s;
+        }
+        U32 x = m.dist_[s] * length_;
+        U32 above = m.dist_[std::min(s + 1, last)] * length_;
+        U32 isLast = 0u - static_cast<U32>(s == last);  // all ones for the last symbol
+        U32 y = (above & ~isLast) | (fullLength & isLast);
+        value_ -= x;
+        length_ = y - x;
+        renormalise();
+        ++m.count_[s];
+        if (--m.countdown_ == 0) m.update();
+        return s;
+    }
+
+    // 1 <= bits <= 32 unmodelled bits.
+    U32 readBits(U32 bits) {
+        if (bits > 19) {
+            U32 low = readBits(16);
+            return (readBits(bits - 16) << 16) | low;
+        }
+        length_ >>= bits;
+        U32 s = value_ / length_;
+        value_ -= s * length_;
+        renormalise();
+        return s;
+    }
+    U32 readInt() {
+        U32 low = readBits(16);
+        return (readBits(16) << 16) | low;
+    }
+    U64 readInt64() {
+        U64 low = readInt();
+        return (U64{readInt()} << 32) | low;
+    }
+
+private:
+    static constexpr U32 kMinLength = 1u << 24;
+
+    // Brings length back to at least 2^24 with 0 to 3 new bytes. Whether any are needed is a
+    // coin toss per symbol, so with 4 bytes in the window all are taken without a branch.
+    LASREAD_HOT void renormalise() {
+        U32 n = (length_ < (1u << 24)) + (length_ < (1u << 16)) + (length_ < (1u << 8));
+        if (src_.buffered() >= 4) [[likely]] {
+            U32 shift = 8 * n;
+            value_ = static_cast<U32>(((U64{value_} << 32 | src_.peekBigEndian32()) << shift) >> 32);
+            length_ <<= shift;
+            src_.skip(n);
+            return;
+        }
+        for (; n > 0; --n) {
+            value_ = (value_ << 8) | src_.next();
+            length_ <<= 8;
+        }
+    }
+
+    ByteSource src_;
+    U32 value_ = 0;
+    U32 length_ = 0xFFFFFFFFu;
+};
+
+}  // namespace lasread::detail

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The point records of an open file, in file order: read straight from the buffer for plain LAS,
+// decoded for LAZ. The kind is chosen once, when the file is opened.
+
+#include <memory>
+#include <span>
+#include <variant>
+
+#include "lasread/detail/fault.h"
+#include "lasread/detail/file_stream.h"
+#include "lasread/detail/layered_laz.h"
+#include "lasread/detail/point_layout.h"
+#include "lasread/detail/pointwise_laz.h"
+#include "lasread/las_header.h"
+
+namespace lasread::detail {
+
+class PointSource {
+public:
+    // Reads and checks the header into `h`, then prepares the points. Null with `fault` set when
+    // the file is not one this reader can read; never throws.
+    static std::unique_ptr<PointSource> open(std::unique_ptr<FileStream> in, LASheader& h, Fault& fault);
+
+    // The next raw record (valid until the next call), or null at a fault.
+    const U8* next() {
+        if (plain_) [[likely]] {
+            if (const U8* p = in_->take(recordLength_)) [[likely]]
+                return p;
+            fault_ = Fault::TruncatedPoints;
+            return nullptr;
+        }
+        return nextCompressed();
+    }
+    // Plain records of formats 0-5 are handed out as many at a time as the buffer holds.
+    bool batches() const { return plain_ && !layout_.extended; }
+    std::span<const U8> nextRecords(U64 maxCount) {
+        std::span<const U8> records = in_->takeRecords(recordLength_, maxCount);
+        if (records.empty()) fault_ = Fault::TruncatedPoints;
+        return records;
+    }
+    Fault fault() const { return fault_; }
+    const PointLayout& layout() const { return layout_; }
+    U64 pointCount() const { return pointCount_; }
+
+private:
+    PointSource() = default;
+    Fault prepare(LASheader& h);
+    Fault prepareCompressed(LASheader& h);
+    const U8* nextCompressed();
+
+    std::unique_ptr<FileStream> in_;
+    bool plain_ = true;
+    U16 recordLength_ = 0;
+    U64 pointCount_ = 0;
+    PointLayout layout_;
+    std::variant<std::monostate, PointwiseLaz, LayeredLaz> laz_;
+    Fault fault_ = Fault::None;
+};
+
+}  // namespace lasread::detail

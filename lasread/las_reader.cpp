@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include "lasread/las_reader.h"
+
+#include <cstdint>
+
+#include "lasread/detail/point_source.h"
+#include "lasread/detail/reader_access.h"
+
+using namespace lasread;
+using lasread::detail::Fault;
+using lasread::detail::FileStream;
+using lasread::detail::PointSource;
+
+LASreader::LASreader() = default;
+
+LASreader::~LASreader() = default;
+
+BOOL LASreader::read_point_slow() {
+    if (p_count >= npoints || !source_) return FALSE;
+    if (source_->batches()) {
+        std::span<const U8> records = source_->nextRecords(static_cast<U64>(npoints - p_count));
+        if (records.empty()) return FALSE;
+        next_ = records.data();
+        end_ = next_ + records.size();
+        return TRUE;
+    }
+    const U8* record = source_->next();
+    if (!record) return FALSE;
+    source_->layout().unpack(record, point);
+    ++p_count;
+    return TRUE;
+}
+
+void LASreader::close() {
+    next_ = end_ = nullptr;
+    source_.reset();
+}
+
+void LASreadOpener::set_file_name(const char* file_name, BOOL /*unique*/) {
+    try {
+        fileName_ = file_name ? file_name : "";
+    } catch (...) {  // no memory for the name: open() then finds none
+        fileName_.clear();
+    }
+}
+
+LASreader* LASreadOpener::open() {
+    if (fileName_.empty()) return nullptr;
+    try {
+        std::unique_ptr<FileStream> in = FileStream::openFile(fileName_.c_str(), bufferSize_);
+        if (!in) return nullptr;
+        Fault fault;
+        return detail::ReaderAccess::open(std::move(in), fault);
+    } catch (...) {  // allocation failure: no exception leaves the reader
+        return nullptr;
+    }
+}
+
+namespace lasread::detail {
+
+LASreader* ReaderAccess::open(std::unique_ptr<FileStream> in, Fault& fault) {
+    std::unique_ptr<LASreader> reader;
+    try {
+        reader.reset(new LASreader);
+    } catch (...) {
+        fault = Fault::OutOfMemory;
+        return nullptr;
+    }
+    reader->source_ = PointSource::open(std::move(in), reader->header, fault);
+    if (!reader->source_) return nullptr;
+    U64 count = reader->source_->pointCount();
+    reader->npoints = count > static_cast<U64>(INT64_MAX) ? INT64_MAX : static_cast<I64>(count);
+    const detail::PointLayout& layout = reader->source_->layout();
+    reader->point.have_rgb = layout.rgbOffset != 0 ? TRUE : FALSE;
+    reader->point.extended_point_type = layout.extended ? TRUE : FALSE;
+    reader->recordLength_ = reader->header.point_data_record_length;
+    reader->rgbOffset_ = layout.rgbOffset;
+    reader->point.quantizer = &reader->header;
+    return reader.release();
+}
+
+Fault ReaderAccess::readFault(const LASreader& reader) {
+    return reader.source_ ? reader.source_->fault() : Fault::None;
+}
+
+}  // namespace lasread::detail

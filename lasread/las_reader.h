@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// LAS 1.0-1.4 and LAZ reading with LASlib's calls: a LASreadOpener names the file and opens a
+// LASreader, which holds the header and the current point and reads the points in file order.
+
+#include <memory>
+#include <string>
+
+#include "lasread/las_header.h"
+#include "lasread/las_point.h"
+#include "lasread/las_types.h"
+
+namespace lasread::detail {
+class PointSource;
+struct ReaderAccess;
+}  // namespace lasread::detail
+
+class LASreader {
+public:
+    LASheader header;
+    LASpoint point;              // the point read last
+    lasread::I64 npoints = 0;    // header.get_point_count(), capped at INT64_MAX
+    lasread::I64 p_count = 0;    // points read so far
+
+    // Reads the next point into `point`. FALSE after the last point, at a truncated or corrupt
+    // record or chunk (the points read before it stay valid), and after close().
+    lasread::BOOL read_point() {
+        // Plain format 0-5 records already in the buffer: the import's per-point call costs no
+        // more than copying the record's fields. Both paths end in the same stores, so a caller's
+        // loop can keep the position in a register from one call to the next.
+        if (next_ == end_) [[unlikely]] {
+            if (!read_point_slow()) return lasread::FALSE;
+            if (next_ == end_) return lasread::TRUE;  // decoded into `point` already
+        }
+        lasread::detail::UnpackPlainRecord(next_, rgbOffset_, point);
+        next_ += recordLength_;
+        ++p_count;
+        return lasread::TRUE;
+    }
+    // Closes the file. Safe to call more than once; the destructor calls it too.
+    void close();
+
+    ~LASreader();
+    LASreader(const LASreader&) = delete;
+    LASreader& operator=(const LASreader&) = delete;
+
+private:
+    friend struct lasread::detail::ReaderAccess;
+    LASreader();
+    // Refills next_/end_ from the buffer (plain formats 0-5), or reads the point itself.
+    lasread::BOOL read_point_slow();
+
+    std::unique_ptr<lasread::detail::PointSource> source_;
+    // Whole plain records waiting in the read buffer, none beyond npoints.
+    const lasread::U8* next_ = nullptr;
+    const lasread::U8* end_ = nullptr;
+    lasread::U32 recordLength_ = 0;
+    lasread::U32 rgbOffset_ = 0;
+};
+
+class LASreadOpener {
+public:
+    LASreadOpener() = default;
+
+    // Size of the file read buffer in bytes (LASlib's default is 262,144).
+    void set_io_ibuffer_size(lasread::U32 bytes) { bufferSize_ = bytes; }
+    // Names the file to open. One file is read: the name set last wins, whatever `unique` says.
+    void set_file_name(const char* file_name, lasread::BOOL unique = lasread::FALSE);
+    // Opens the named file and reads its header. The caller owns the reader: close() it and then
+    // delete it (deleting an open reader closes it). Null without a name, or when the file cannot
+    // be read or is not a LAS/LAZ file this reader supports.
+    LASreader* open();
+
+private:
+    std::string fileName_;
+    lasread::U32 bufferSize_ = 262144;
+};

@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: MIT
+// Broken inputs, each named after its fault: open() refuses them with the right reason, or
+// read_point() stops at the bad point while the points before it stay as they were.
+
+#include <cstring>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "lasread/writer/las_writer.h"
+#include "lasread/detail/reader_access.h"
+#include "test_files.h"
+
+namespace {
+
+using lasread::detail::Fault;
+using Bytes = std::vector<std::uint8_t>;
+
+template <typename T>
+void Put(Bytes& b, std::size_t at, T v) {
+    std::memcpy(b.data() + at, &v, sizeof v);
+}
+
+// A valid LAS 1.2 (format 3) or 1.4 (format 6) file of 10 points, 34 / 30 bytes each.
+Bytes WrittenLas(std::uint8_t minor) {
+    laswriter::LasLayout layout;
+    layout.versionMinor = minor;
+    layout.pointFormat = minor >= 4 ? 6 : 3;
+    return laswriter::LasFileBytes(layout, std::vector<laswriter::PointData>(10));
+}
+
+Bytes Base(const std::string& name) {
+    if (name == "las12") return WrittenLas(2);
+    if (name == "las14") return WrittenLas(4);
+    return lastest::ReadBytes(lastest::DataPath(name));
+}
+
+// Byte positions in the shared files used below.
+constexpr std::size_t kSimpleLaszip = 227 + 54;  // simple.laz: laszip VLR payload
+constexpr std::size_t kSimpleItems = kSimpleLaszip + 34;
+constexpr std::size_t kEvlrLaszip = 2305 + 54;   // 1_4_w_evlr.laz: laszip VLR payload
+constexpr std::size_t kEvlrLayers = 2407 + 30 + 4;  // 1_4_w_evlr.laz: layer byte counts of chunk 0
+
+struct OpenCase {
+    const char* name;
+    const char* base;
+    std::function<void(Bytes&)> breakIt;
+    Fault fault;
+};
+
+std::ostream& operator<<(std::ostream& os, const OpenCase& c) { return os << c.name; }
+
+const OpenCase kOpenCases[] = {
+    // Nothing there, or less than a header.
+    {"EmptyFile", "las12", [](Bytes& b) { b.clear(); }, Fault::NotLas},
+    {"ShorterThanAHeader", "las12", [](Bytes& b) { b.resize(200); }, Fault::NotLas},
+    {"WrongSignature", "las12", [](Bytes& b) { b[3] = 'G'; }, Fault::NotLas},
+    {"MajorVersionTwo", "las12", [](Bytes& b) { b[24] = 2; }, Fault::BadVersion},
+    // Header size below the 227 every version has, or reaching into the point data.
+    {"HeaderSizeBelowMinimum", "las12", [](Bytes& b) { Put<std::uint16_t>(b, 94, 100); }, Fault::BadHeaderSize},
+    {"HeaderSizePastPointData", "las12", [](Bytes& b) { Put<std::uint16_t>(b, 94, 228); }, Fault::BadHeaderSize},
+    {"PointDataOffsetPastEnd", "las12",
+     [](Bytes& b) { Put<std::uint32_t>(b, 96, static_cast<std::uint32_t>(b.size() + 1)); }, Fault::BadPointDataOffset},
+    {"PointFormatEleven", "las12", [](Bytes& b) { b[104] = 11; }, Fault::BadPointFormat},
+    {"RecordShorterThanItsFormat", "las12", [](Bytes& b) { Put<std::uint16_t>(b, 105, 33); }, Fault::BadRecordLength},
+    // One point more than the file holds.
+    {"CountPastEnd", "las12", [](Bytes& b) { Put<std::uint32_t>(b, 107, 11); }, Fault::PointsPastEnd},
+    {"TruncatedInLastRecord", "las12", [](Bytes& b) { b.pop_back(); }, Fault::PointsPastEnd},
+    // count * 30 wraps around 2^64 to a small number; unchecked arithmetic would accept it.
+    {"CountWrapsTheOffsetArithmetic", "las14",
+     [](Bytes& b) { Put<std::uint64_t>(b, 247, ~std::uint64_t{0} / 30 + 1); }, Fault::PointsPastEnd},
+    {"AbsurdExtendedCount", "las14", [](Bytes& b) { Put<std::uint64_t>(b, 247, ~std::uint64_t{0}); },
+     Fault::PointsPastEnd},
+    // Compression bit on a file without a laszip VLR.
+    {"CompressedWithoutLaszipVlr", "las12", [](Bytes& b) { b[104] |= 128; }, Fault::BadLaszipVlr},
+    {"UnknownCompressor", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip, 4); },
+     Fault::UnsupportedCompressor},
+    {"CompressorNone", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip, 0); },
+     Fault::UnsupportedCompressor},
+    {"NonArithmeticCoder", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip + 2, 1); },
+     Fault::BadLaszipVlr},
+    // More item entries than the VLR has room for.
+    {"ItemCountPastVlr", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip + 32, 10); },
+     Fault::BadLaszipVlr},
+    {"ItemsMissingOne", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip + 32, 2); },
+     Fault::UnsupportedItems},
+    {"UnknownItemVersion", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleItems + 4, 9); },
+     Fault::UnsupportedItems},
+    {"ItemSizeOffByOne", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleItems + 2, 21); },
+     Fault::UnsupportedItems},
+    {"RecordLengthDisagreesWithItems", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, 105, 35); },
+     Fault::UnsupportedItems},
+    // POINT10 items need a pointwise compressor, POINT14 ones the layered one.
+    {"LayeredCompressorForFormat3", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip, 3); },
+     Fault::UnsupportedCompressor},
+    {"PointwiseCompressorForFormat6", "1_4_w_evlr.laz", [](Bytes& b) { Put<std::uint16_t>(b, kEvlrLaszip, 2); },
+     Fault::UnsupportedCompressor},
+    // The file ends before the chunk-table pointer.
+    {"TruncatedBeforeChunkTablePointer", "simple.laz", [](Bytes& b) { b.resize(337); }, Fault::TruncatedPoints},
+};
+
+class BadOpen : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(BadOpen, IsRefusedWithItsReason) {
+    Bytes bytes = Base(GetParam().base);
+    ASSERT_FALSE(bytes.empty());
+    GetParam().breakIt(bytes);
+    Fault fault = Fault::None;
+    auto reader = lastest::OpenBytes(bytes, fault);
+    EXPECT_FALSE(reader);
+    EXPECT_EQ(describe(fault), std::string(describe(GetParam().fault)));
+    // The public opener refuses the same bytes from a file.
+    std::string path = lastest::TempPath("broken.las");
+    ASSERT_TRUE(laswriter::WriteFileBytes(path, bytes));
+    EXPECT_FALSE(lastest::OpenPath(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Broken, BadOpen, testing::ValuesIn(kOpenCases),
+                         [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+// ---- faults found while reading ----
+
+struct PointFields {
+    std::int32_t x, y, z;
+    std::uint16_t intensity;
+    std::uint8_t classification, scan, withheld;
+    bool operator==(const PointFields&) const = default;
+};
+
+std::vector<PointFields> ReadFields(LASreader& reader) {
+    std::vector<PointFields> out;
+    while (reader.read_point()) {
+        const LASpoint& p = reader.point;
+        out.push_back({p.X, p.Y, p.Z, p.intensity, p.get_classification(), p.get_scan_direction_flag(), p.get_deleted_flag()});
+    }
+    return out;
+}
+
+struct ReadCase {
+    const char* name;
+    const char* file;
+    const char* twin;  // uncompressed file with the same points
+    std::function<void(Bytes&)> breakIt;
+    std::int64_t firstBad, lastBad;  // the read must stop in [firstBad, lastBad]
+};
+
+std::ostream& operator<<(std::ostream& os, const ReadCase& c) { return os << c.name; }
+
+const ReadCase kReadCases[] = {
+    // Half the compressed stream and the chunk table are gone.
+    {"LazCutInHalf", "simple.laz", "simple.las", [](Bytes& b) { b.resize(b.size() / 2); }, 1, 1064},
+    // A flipped byte inside the second of three chunks: chunk one stays intact.
+    {"FlippedByteInSecondChunk", "autzen_trim.laz", "autzen_trim.las", [](Bytes& b) { b[400000] ^= 0x5A; }, 50000,
+     99999},
+    // A layer of the only chunk claims more bytes than the chunk has.
+    {"LayerLongerThanChunk", "1_4_w_evlr.laz", "1_4_w_evlr.las",
+     [](Bytes& b) { Put<std::uint32_t>(b, kEvlrLayers, 0x7FFFFFFF); }, 0, 0},
+    // A flipped byte in the Z layer.
+    {"FlippedByteInLayer", "1_4_w_evlr.laz", "1_4_w_evlr.las", [](Bytes& b) { b[2407 + 70 + 3046 + 1000] ^= 0xFF; },
+     1, 999},
+};
+
+class BadRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(BadRead, StopsAtTheBadPointKeepingEarlierOnes) {
+    const ReadCase& c = GetParam();
+    Bytes bytes = Base(c.file);
+    c.breakIt(bytes);
+    Fault fault = Fault::None;
+    auto reader = lastest::OpenBytes(bytes, fault);
+    ASSERT_TRUE(reader) << describe(fault);
+    std::vector<PointFields> got = ReadFields(*reader);
+    EXPECT_GE(static_cast<std::int64_t>(got.size()), c.firstBad);
+    EXPECT_LE(static_cast<std::int64_t>(got.size()), c.lastBad);
+    Fault readFault = lasread::detail::ReaderAccess::readFault(*reader);
+    EXPECT_TRUE(readFault == Fault::CorruptChunk || readFault == Fault::TruncatedPoints) << describe(readFault);
+    auto twin = lastest::OpenPath(lastest::DataPath(c.twin));
+    ASSERT_TRUE(twin);
+    std::vector<PointFields> want = ReadFields(*twin);
+    for (std::int64_t i = 0; i < c.firstBad && i < static_cast<std::int64_t>(got.size()); ++i) {
+        ASSERT_EQ(got[i], want[i]) << "point " << i << " before the damage changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Broken, BadRead, testing::ValuesIn(kReadCases),
+                         [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// ---- chunk tables the reader works around ----
+
+struct TableCase {
+    const char* name;
+    const char* file;
+    std::function<void(Bytes&)> breakIt;
+};
+
+std::ostream& operator<<(std::ostream& os, const TableCase& c) { return os << c.name; }
+
+std::uint64_t PointerAt(const Bytes& b, std::size_t at) {
+    std::uint64_t v;
+    std::memcpy(&v, b.data() + at, 8);
+    return v;
+}
+
+const TableCase kTableCases[] = {
+    // Table version must be 0; chunks are then read one after the other.
+    {"TableVersionOne", "autzen_trim.laz", [](Bytes& b) { Put<std::uint32_t>(b, 603333, 1); }},
+    // A chunk count no file of this size can hold.
+    {"AbsurdChunkCount", "autzen_trim.laz", [](Bytes& b) { Put<std::uint32_t>(b, 603333 + 4, 0xFFFFFFF0); }},
+    // An interrupted writer leaves the pointer pointing at itself.
+    {"PointerToItself", "autzen_trim.laz", [](Bytes& b) { Put<std::uint64_t>(b, 2144, 2144); }},
+    // -1: the real offset is in the last 8 bytes.
+    {"PointerInLastBytes", "simple.laz",
+     [](Bytes& b) {
+         std::uint64_t table = PointerAt(b, 333);
+         Put<std::int64_t>(b, 333, -1);
+         b.resize(b.size() + 8);
+         Put<std::uint64_t>(b, b.size() - 8, table);
+     }},
+    // Variable chunks without a table: the layered chunks carry their own point counts.
+    {"VariableChunksWithoutTable", "1.2-with-color.copc.laz", [](Bytes& b) { Put<std::uint32_t>(b, 31408, 7); }},
+};
+
+class ChunkTableRecovery : public testing::TestWithParam<TableCase> {};
+
+TEST_P(ChunkTableRecovery, StillReadsEveryPoint) {
+    Bytes bytes = Base(GetParam().file);
+    GetParam().breakIt(bytes);
+    Fault fault = Fault::None;
+    auto reader = lastest::OpenBytes(bytes, fault);
+    ASSERT_TRUE(reader) << describe(fault);
+    std::vector<PointFields> got = ReadFields(*reader);
+    auto original = lastest::OpenPath(lastest::DataPath(GetParam().file));
+    ASSERT_TRUE(original);
+    std::vector<PointFields> want = ReadFields(*original);
+    EXPECT_EQ(got.size(), want.size()) << describe(lasread::detail::ReaderAccess::readFault(*reader));
+    EXPECT_TRUE(got == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Broken, ChunkTableRecovery, testing::ValuesIn(kTableCases),
+                         [](const testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// libFuzzer target: arbitrary bytes through open + read_point, read from memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "lasread/detail/file_stream.h"
+#include "lasread/detail/reader_access.h"
+
+namespace {
+// The seed folder holds multi-megabyte files (the benchmark file too); inputs that large only
+// slow the run down, the small seeds already reach every format and compressor.
+constexpr std::size_t kMaxInput = 1 << 20;
+// Forged streams can decode many points from few bytes; a few chunks' worth per input is enough.
+constexpr int kMaxPoints = 1000;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace lasread::detail;
+    if (size > kMaxInput) return -1;  // -1: keep out of the corpus
+    Fault fault = Fault::None;
+    std::unique_ptr<LASreader> reader(ReaderAccess::open(FileStream::openMemory(data, size), fault));
+    if (!reader) return 0;
+    volatile std::int64_t sink = 0;
+    for (int i = 0; i < kMaxPoints && reader->read_point(); ++i) sink = sink + reader->point.X + reader->point.rgb[0];
+    reader->close();
+    return 0;
+}

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// Every LAS/LAZ file in the shared test data dumps exactly as its NAME.ref.txt.
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "lasread/las_dump.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Data files relative to testdata/las, large/ included.
+std::vector<std::string> SharedDataFiles() {
+    std::vector<std::string> files;
+    for (const char* dir : {"", "large/"}) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(lastest::DataPath(dir), ec)) {
+            std::string ext = entry.path().extension().string();
+            if (entry.is_regular_file() && (ext == ".las" || ext == ".laz")) {
+                files.push_back(dir + entry.path().filename().string());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The four lines of header doubles compare by value: "0.01" and "1e-2" are the same number.
+bool SameLine(const std::string& got, const std::string& want) {
+    if (got == want) return true;
+    for (const char* label : {"scale ", "offset ", "min ", "max "}) {
+        if (got.rfind(label, 0) != 0 || want.rfind(label, 0) != 0) continue;
+        std::istringstream a(got.substr(std::string(label).size())), b(want.substr(std::string(label).size()));
+        double x[3], y[3];
+        if (!(a >> x[0] >> x[1] >> x[2]) || !(b >> y[0] >> y[1] >> y[2])) return false;
+        return std::equal(x, x + 3, y) && a.eof();
+    }
+    return false;
+}
+
+class ReferenceDump : public testing::TestWithParam<std::string> {};
+
+TEST_P(ReferenceDump, MatchesReferenceLineForLine) {
+    const std::string file = GetParam();
+    std::string dump, error;
+    std::string name = fs::path(file).filename().string();
+    ASSERT_TRUE(lasread::DumpLasFile(lastest::DataPath(file).c_str(), name, {}, dump, error)) << error;
+    std::vector<std::string> got = Lines(dump);
+    std::vector<std::string> want = Lines(lastest::ReadText(lastest::DataPath(file + ".ref.txt")));
+    ASSERT_FALSE(want.empty()) << "no reference dump for " << file;
+    for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+        std::string g = i < got.size() ? got[i] : "<missing>", w = i < want.size() ? want[i] : "<missing>";
+        ASSERT_TRUE(SameLine(g, w)) << "first difference at line " << i + 1 << "\n  got:  " << g << "\n  want: " << w;
+    }
+}
+
+TEST(ReferenceDumpCompare, HeaderNumbersCompareByValue) {
+    EXPECT_TRUE(SameLine("scale 0.01 0.01 1e-05", "scale 1e-2 0.010 0.00001"));
+    EXPECT_FALSE(SameLine("min 1 2 3", "min 1 2 3.0000001"));
+    EXPECT_FALSE(SameLine("decimals 2 2 2", "decimals 2 2 3"));
+    EXPECT_FALSE(SameLine("max 1 2 3", "min 1 2 3"));
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedData, ReferenceDump, testing::ValuesIn(SharedDataFiles()), TestName);
+
+}  // namespace

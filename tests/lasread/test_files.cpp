@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#include "test_files.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "lasread/detail/file_stream.h"
+#include "lasread/detail/reader_access.h"
+
+namespace lastest {
+
+std::string DataPath(const std::string& relative) {
+    return std::string(BRUMOVIS_TESTDATA_DIR) + "/las/" + relative;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const std::string& path) {
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string TempPath(const std::string& name) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string prefix = test ? std::string(test->test_suite_name()) + "_" + test->name() + "_" : "";
+    for (char& c : prefix) {
+        if (c == '/') c = '_';
+    }
+    return testing::TempDir() + prefix + name;
+}
+
+std::unique_ptr<LASreader> OpenBytes(const std::vector<std::uint8_t>& bytes, lasread::detail::Fault& fault) {
+    auto in = lasread::detail::FileStream::openMemory(bytes.data(), bytes.size());
+    return std::unique_ptr<LASreader>(lasread::detail::ReaderAccess::open(std::move(in), fault));
+}
+
+std::unique_ptr<LASreader> OpenPath(const std::string& path, std::uint32_t bufferSize) {
+    LASreadOpener opener;
+    opener.set_io_ibuffer_size(bufferSize);
+    opener.set_file_name(path.c_str());
+    return std::unique_ptr<LASreader>(opener.open());
+}
+
+std::int64_t ReadAll(LASreader& reader) {
+    std::int64_t n = 0;
+    while (reader.read_point()) ++n;
+    return n;
+}
+
+}  // namespace lastest

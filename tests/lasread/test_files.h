@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Shared helpers of the lasread tests: paths into the shared test data, whole-file reads, and
+// opening a reader over bytes in memory (with the reason when it fails).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lasread/detail/fault.h"
+#include "lasread/las_reader.h"
+
+namespace lastest {
+
+std::string DataPath(const std::string& relative);  // below shared/testdata/las
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);
+std::string TempPath(const std::string& name);  // a fresh path in the test temp directory
+
+// `bytes` must outlive the reader.
+std::unique_ptr<LASreader> OpenBytes(const std::vector<std::uint8_t>& bytes, lasread::detail::Fault& fault);
+std::unique_ptr<LASreader> OpenPath(const std::string& path, std::uint32_t bufferSize = 524288);
+
+// Reads every point; returns how many were read before read_point() returned false.
+std::int64_t ReadAll(LASreader& reader);
+
+}  // namespace lastest
