@@ -39,6 +39,8 @@ bool MakeOutputFolder(const std::vector<std::string>& args, fs::path* out, std::
 }
 
 bool WriteSurvey(const fs::path& folder, std::string* error) {
+    std::vector<SurveyPoint> site = MakeSurvey(kLasRows, kLasColumns, kEast, kNorth);
+    if (!WriteSurveyLas((folder / "site.las").string(), site)) return *error = "cannot write site.las", false;
     std::vector<SurveyPoint> walkway = MakeSurvey(kXyzRows, kXyzColumns, kEast + kLasColumns + 20, kNorth);
     if (!WriteSurveyXyz((folder / "walkway.xyz").string(), walkway)) return *error = "cannot write walkway.xyz", false;
     return true;
@@ -64,7 +66,7 @@ void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out, con
     for (const auto& [label, id] : geoTexts) std::cout << "geo " << label << ": " << TextParameter(host, op, id) << '\n';
     std::cout << "geo lookups answered by the stand-in service on 127.0.0.1: " << geo.Requests() << '\n'
               << "files written:\n";
-    for (const char* name : {"survey/walkway.xyz", "demo.scn", "demo.ASC"}) {
+    for (const char* name : {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.ASC"}) {
         std::error_code ec;
         std::cout << "  " << (out / name).string() << " (" << fs::file_size(out / name, ec) << " bytes)\n";
     }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "lasread/writer/las_writer.h"
+
 namespace app {
 namespace {
 
@@ -43,6 +45,41 @@ std::vector<SurveyPoint> MakeSurvey(int rows, int columns, double east, double n
         }
     }
     return points;
+}
+
+bool WriteSurveyLas(const std::string& path, const std::vector<SurveyPoint>& points) {
+    if (points.empty()) return false;
+    laswriter::LasLayout layout;
+    layout.versionMinor = 2;
+    layout.pointFormat = 3;
+    const double first[3] = {points[0].x, points[0].y, points[0].z};
+    for (int a = 0; a < 3; ++a) {
+        layout.offset[a] = std::floor(first[a]);
+        layout.min[a] = layout.max[a] = first[a];
+    }
+    for (const SurveyPoint& p : points) {
+        const double v[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            layout.min[a] = std::fmin(layout.min[a], v[a]);
+            layout.max[a] = std::fmax(layout.max[a], v[a]);
+        }
+    }
+    // Key 1024 (model type) 1 = projected; key 3072 = the projected system's EPSG code.
+    layout.vlrs.push_back({"LASF_Projection", 34735, laswriter::GeoKeyDirectory({1024, 0, 1, 1, 3072, 0, 1, kSurveyEpsg})});
+    std::vector<laswriter::PointData> records(points.size());
+    for (size_t k = 0; k < points.size(); ++k) {
+        const SurveyPoint& p = points[k];
+        laswriter::PointData& r = records[k];
+        r.x = static_cast<std::int32_t>(std::lround((p.x - layout.offset[0]) / layout.scale[0]));
+        r.y = static_cast<std::int32_t>(std::lround((p.y - layout.offset[1]) / layout.scale[1]));
+        r.z = static_cast<std::int32_t>(std::lround((p.z - layout.offset[2]) / layout.scale[2]));
+        r.intensity = static_cast<std::uint16_t>(p.z * 100.0);
+        r.classification = p.classification;
+        r.rgb[0] = p.red;
+        r.rgb[1] = p.green;
+        r.rgb[2] = p.blue;
+    }
+    return laswriter::WriteFileBytes(path, laswriter::LasFileBytes(layout, records));
 }
 
 bool WriteSurveyXyz(const std::string& path, const std::vector<SurveyPoint>& points) {

@@ -20,6 +20,10 @@ struct SurveyPoint {
 // rows x columns points on a 1 m grid from (east, north), in row order.
 std::vector<SurveyPoint> MakeSurvey(int rows, int columns, double east, double north);
 
+// LAS 1.2, point format 3 (classes and RGB), 1 cm units, with a GeoKey directory naming
+// kSurveyEpsg as the projected system (key 3072); false when the file cannot be written.
+bool WriteSurveyLas(const std::string& path, const std::vector<SurveyPoint>& points);
+
 // "x y z r g b" lines, colours 0 to 255; false when the file cannot be written.
 bool WriteSurveyXyz(const std::string& path, const std::vector<SurveyPoint>& points);
 
