@@ -12,12 +12,17 @@
 #include "object/point_object_ids.h"
 #include "object/rerenderobject.h"
 #include "object/timer_message.h"
+#include "prefs_ids.h"
 
 class PointObjectTest : public ModuleHostTest {
 protected:
     void SetUp() override {
         PendingCommand = 0;
         ModuleHostTest::SetUp();
+        // A coded file writes PCLOUD_EPSG, whose lookup would leave the machine: off here.
+        AutoContainer prefs;
+        prefs->SetString(PREFS_GEO_SERVICE, "");
+        host->WorldPreferences()->SetContainer(ID_PREFS_PAGE, *prefs);
         op = host->CreateObject(doc, ID_POINT_OBJECT);
         ASSERT_NE(op, nullptr);
     }
