@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,10 +47,13 @@ struct ManifestFile {
 
 std::ostream& operator<<(std::ostream& os, const ManifestFile& f) { return os << f.name; }
 
+// N from "N what" in the text, or 0.
 Int64 CountBefore(const std::string& text, const std::string& what) {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex("(\\d+) " + what))) return 0;
-    return std::stoll(m[1]);
+    const size_t at = text.find(" " + what);
+    if (at == std::string::npos) return 0;
+    size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+    return start < at ? std::stoll(text.substr(start, at - start)) : 0;
 }
 
 std::vector<std::string> Cells(const std::string& row) {
