@@ -38,7 +38,8 @@ void BM_BareDecode(benchmark::State& state) {
         std::unique_ptr<LASreader> reader(opener.open());
         if (!reader) return Fail(state, "cannot open the file");
         Int64 sum = 0;
-        while (reader->read_point()) sum += Int64{reader->point.X} + reader->point.Y + reader->point.Z;
+        while (reader->read_point())
+            sum += Int64{reader->point.X} + reader->point.Y + reader->point.Z;
         benchmark::DoNotOptimize(sum);
         const Int64 read = reader->p_count;
         reader->close();

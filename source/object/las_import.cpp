@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "lasread/las_reader.h"
 #include "object/load_status.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr lasread::U32 kInputBufferBytes = 2 * 262144;  // twice LASlib's default
 constexpr lasread::U16 kGeoKeyDirectoryId = 34735;
 constexpr Int64 kMostPoints = 2147483647;  // the count goes back as an Int32
-constexpr Int64 kProgressEvery = 1024;      // stored records between progress updates
+constexpr Int64 kProgressEvery = 1024;     // stored records between progress updates
 
 constexpr UInt16 kGeographicTypeKey = 2048;
 constexpr UInt16 kGeodeticDatumKey = 2050;
@@ -84,22 +85,25 @@ UInt16 GeoKeyCode(const LASheader& header) {
     const LASvlr* vlr = header.get_vlr("LASF_Projection", kGeoKeyDirectoryId);
     if (!vlr || !vlr->data || vlr->record_length_after_header < 8) return 0;
     const lasread::U8* bytes = vlr->data;
-    auto word = [bytes](int i) { return static_cast<UInt16>(bytes[2 * i] | bytes[2 * i + 1] << 8); };
+    auto word = [bytes](int i) {
+        return static_cast<UInt16>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    };
     const int keys = std::min<int>(word(3), (vlr->record_length_after_header / 2 - 4) / 4);
-    bool geographic = false, datum = false, projected = false;
-    UInt16 geographicCode = 0, datumCode = 0, projectedCode = 0;
+    std::optional<UInt16> geographic, datum, projected;  // the first key of each
     for (int k = 0; k < keys; ++k) {
         const UInt16 id = word(4 + 4 * k), value = word(4 + 4 * k + 3);
-        if (id == kGeographicTypeKey && !geographic) geographic = true, geographicCode = value;
-        if (id == kGeodeticDatumKey && !datum) datum = true, datumCode = value;
-        if (id == kProjectedTypeKey && !projected) projected = true, projectedCode = value;
+        std::optional<UInt16>* slot = id == kGeographicTypeKey  ? &geographic
+                                      : id == kGeodeticDatumKey ? &datum
+                                      : id == kProjectedTypeKey ? &projected
+                                                                : nullptr;
+        if (slot && !*slot) *slot = value;
     }
     // The coordinates of a file with a projected system are in that system.
-    if (projected && projectedCode >= kFirstProjectedCode && projectedCode <= kLastProjectedCode)
-        return projectedCode;
-    UInt16 code = geographicCode;
-    if (datum && datumCode != 0) code = datumCode;
-    if (code == 0) code = projectedCode;
+    if (projected && *projected >= kFirstProjectedCode && *projected <= kLastProjectedCode)
+        return *projected;
+    UInt16 code = geographic.value_or(0);
+    if (datum.value_or(0) != 0) code = *datum;
+    if (code == 0) code = projected.value_or(0);
     return code;
 }
 
@@ -123,7 +127,8 @@ struct LoadPlan {
 class ProgressShown {
 public:
     ProgressShown(Int64 count, Int32 step)
-        : count_(count), quotient_(static_cast<Float>(std::max<Int64>(count / std::max(step, 1), 1))) {}
+        : count_(count),
+          quotient_(static_cast<Float>(std::max<Int64>(count / std::max(step, 1), 1))) {}
 
     void Update(Int64 stored) {
         const Int64 percent = static_cast<Int64>(static_cast<Float>(stored) / quotient_ * 100.0);
@@ -201,11 +206,15 @@ LoadedPoint* LoadFromReader(LASreader& reader, Int32& count, Float displaySize, 
         reader.close();
         return nullptr;
     }
-    const LoadPlan plan{total,   RecordsToReserve(total, maximum, step),
-                        maximum, step,
-                        code > 1, {h.min_x, h.max_x, h.min_y, h.max_y, h.min_z, h.max_z}};
+    const LoadPlan plan{.count = total,
+                        .capacity = RecordsToReserve(total, maximum, step),
+                        .maximum = maximum,
+                        .step = step,
+                        .skipClassZero = code > 1,
+                        .box = {h.min_x, h.max_x, h.min_y, h.max_y, h.min_z, h.max_z}};
     FillSourceFrame(plan.box, displaySize, code != 0 ? code : 1, frame);
-    auto* records = static_cast<LoadedPoint*>(AllocPointRecords(plan.capacity * Int64{sizeof(LoadedPoint)}));
+    auto* records =
+        static_cast<LoadedPoint*>(AllocPointRecords(plan.capacity * Int64{sizeof(LoadedPoint)}));
     if (!records) {
         reader.close();
         return nullptr;
@@ -222,8 +231,8 @@ LoadedPoint* LoadFromReader(LASreader& reader, Int32& count, Float displaySize, 
 
 }  // namespace
 
-LoadedPoint* LoadLasFile(const char* path, Int32& count, Float displaySize, GeoFrame& frame, Int32 maximum,
-                         Int32 step) {
+LoadedPoint* LoadLasFile(const char* path, Int32& count, Float displaySize, GeoFrame& frame,
+                         Int32 maximum, Int32 step) {
     if (!path) return nullptr;
     LASreadOpener opener;
     opener.set_io_ibuffer_size(kInputBufferBytes);
@@ -242,4 +251,6 @@ Float Normalise01(Float lo, Float hi, Float v) {
     return t;
 }
 
-void* AllocPointRecords(Int64 bytes) { return HostAlloc(bytes, "rerenderobject", 82); }
+void* AllocPointRecords(Int64 bytes) {
+    return HostAlloc(bytes, "rerenderobject", 82);
+}

@@ -27,7 +27,9 @@ namespace {
 
 using lasimport::Colour;
 
-std::string DataPath(const std::string& name) { return std::string(BRUMOVIS_TESTDATA_DIR) + "/las/" + name; }
+std::string DataPath(const std::string& name) {
+    return std::string(BRUMOVIS_TESTDATA_DIR) + "/las/" + name;
+}
 
 std::vector<std::string> ReadLines(const std::string& path) {
     std::ifstream in(path);
@@ -41,11 +43,13 @@ std::vector<std::string> ReadLines(const std::string& path) {
 struct ManifestFile {
     std::string name;
     Int64 points = 0;
-    Int64 withheld = 0;    // from "N withheld" in the last column
-    Int64 classZero = 0;   // from "N class 0"
+    Int64 withheld = 0;   // from "N withheld" in the last column
+    Int64 classZero = 0;  // from "N class 0"
 };
 
-std::ostream& operator<<(std::ostream& os, const ManifestFile& f) { return os << f.name; }
+std::ostream& operator<<(std::ostream& os, const ManifestFile& f) {
+    return os << f.name;
+}
 
 // N from "N what" in the text, or 0.
 Int64 CountBefore(const std::string& text, const std::string& what) {
@@ -107,9 +111,11 @@ DumpPoint ParsePoint(const std::string& line) {
     std::istringstream in(line);
     DumpPoint p;
     std::string r, g, b;
-    in >> p.index >> p.xyz[0] >> p.xyz[1] >> p.xyz[2] >> p.cls >> p.scan >> p.withheld >> r >> g >> b;
-    if (r != "-") p.rgb = Colour{static_cast<UInt16>(std::stoi(r)), static_cast<UInt16>(std::stoi(g)),
-                                 static_cast<UInt16>(std::stoi(b))};
+    in >> p.index >> p.xyz[0] >> p.xyz[1] >> p.xyz[2] >> p.cls >> p.scan >> p.withheld >> r >> g >>
+        b;
+    if (r != "-")
+        p.rgb = Colour{static_cast<UInt16>(std::stoi(r)), static_cast<UInt16>(std::stoi(g)),
+                       static_cast<UInt16>(std::stoi(b))};
     return p;
 }
 
@@ -123,11 +129,16 @@ Dump ReadDump(const std::string& path) {
         in >> label;
         if (inPoints && label != "checksum") {
             (seen++ < first ? d.head : d.tail).push_back(ParsePoint(line));
-        } else if (label == "scale") d.scale = Three(in);
-        else if (label == "offset") d.offset = Three(in);
-        else if (label == "min") d.min = Three(in);
-        else if (label == "max") d.max = Three(in);
-        else if (label == "decimals") in >> d.decimals[0] >> d.decimals[1] >> d.decimals[2];
+        } else if (label == "scale")
+            d.scale = Three(in);
+        else if (label == "offset")
+            d.offset = Three(in);
+        else if (label == "min")
+            d.min = Three(in);
+        else if (label == "max")
+            d.max = Three(in);
+        else if (label == "decimals")
+            in >> d.decimals[0] >> d.decimals[1] >> d.decimals[2];
         else if (label == "epsg") {
             for (std::string kv; in >> kv;)
                 if (auto eq = kv.find('='); eq != std::string::npos)
@@ -173,7 +184,9 @@ Coordinate Recover(const std::string& text, double scale, double offset, int dec
     return {quantized * scale + offset, true};
 }
 
-UInt16 Grey(double z) { return static_cast<UInt16>(static_cast<Int64>(z * 65535.0)); }
+UInt16 Grey(double z) {
+    return static_cast<UInt16>(static_cast<Int64>(z * 65535.0));
+}
 
 struct Expected {
     Int64 index;
@@ -184,7 +197,8 @@ struct Expected {
 
 class Expectation {
 public:
-    Expectation(const Dump& dump, UInt16 code, UInt16 widen) : dump_(dump), code_(code), widen_(widen) {}
+    Expectation(const Dump& dump, UInt16 code, UInt16 widen)
+        : dump_(dump), code_(code), widen_(widen) {}
 
     // The records of these dump points, in order, leaving the skipped ones out.
     std::vector<Expected> Records(const std::vector<DumpPoint>& points) const {
@@ -207,7 +221,8 @@ private:
         e.y.value = Normalise01(lo[1], hi[1], e.y.value) * (hi[1] - lo[1]) + lo[1];
         Colour c{};
         if (!e.colour && lasimport::ClassHasColour(p.cls, c)) e.colour = c;
-        if (!e.colour && e.z.exact) e.colour = Colour{Grey(e.z.value), Grey(e.z.value), Grey(e.z.value)};
+        if (!e.colour && e.z.exact)
+            e.colour = Colour{Grey(e.z.value), Grey(e.z.value), Grey(e.z.value)};
         if (e.colour)
             for (UInt16& v : *e.colour) v = static_cast<UInt16>(v * widen_);
         return e;
@@ -254,7 +269,8 @@ UInt16 WideningFactor(const std::string& path, bool skipClassZero) {
         const LASpoint& p = reader->point;
         if ((skipClassZero && p.get_classification() == 0) || p.get_deleted_flag()) continue;
         Colour c{p.rgb[0], p.rgb[1], p.rgb[2]};
-        if (!p.have_rgb && !lasimport::ClassHasColour(p.get_classification(), c)) c.fill(Grey(p.get_z()));
+        if (!p.have_rgb && !lasimport::ClassHasColour(p.get_classification(), c))
+            c.fill(Grey(p.get_z()));
         largest = std::max({largest, c[0], c[1], c[2]});
         ++stored;
     }
@@ -288,14 +304,16 @@ TEST_P(LasFileTest, FrameCountAndEndRecordsFollowTheReferenceDump) {
     EXPECT_EQ(r.frame.aspect, (dump.max[1] - dump.min[1]) / (dump.max[0] - dump.min[0]));
 
     const bool allClassZeroSkipped = code > 1 && file.classZero == file.points;
-    const Int64 count = allClassZeroSkipped ? 0 : file.points - file.withheld - (code > 1 ? file.classZero : 0);
+    const Int64 count =
+        allClassZeroSkipped ? 0 : file.points - file.withheld - (code > 1 ? file.classZero : 0);
     ASSERT_EQ(r.count, count);
 
     const Expectation expect(dump, code, WideningFactor(DataPath(file.name), code > 1));
     const std::vector<Expected> head = expect.Records(dump.head), tail = expect.Records(dump.tail);
     ASSERT_LE(head.size() + tail.size(), static_cast<size_t>(count));
     for (size_t i = 0; i < head.size(); ++i) ExpectRecord(r.records[i], head[i], dump);
-    for (size_t i = 0; i < tail.size(); ++i) ExpectRecord(r.records[count - tail.size() + i], tail[i], dump);
+    for (size_t i = 0; i < tail.size(); ++i)
+        ExpectRecord(r.records[count - tail.size() + i], tail[i], dump);
 }
 
 // Every third point, at most 51: the first records come from the dump's first points.
@@ -311,7 +329,8 @@ TEST_P(LasFileTest, StepAndMaximumSelectFromTheFirstPoints) {
         if (p.index % 3 == 0) selected.push_back(p);
     std::vector<Expected> want = Expectation(dump, code, 1).Records(selected);
     if (want.size() > 51) want.resize(51);
-    const bool wholeFileShown = dump.tail.empty() && static_cast<Int64>(dump.head.size()) == file.points;
+    const bool wholeFileShown =
+        dump.tail.empty() && static_cast<Int64>(dump.head.size()) == file.points;
     const bool allStoredKnown = want.size() == 51 || wholeFileShown;
     if (allStoredKnown) {
         EXPECT_EQ(r.count, static_cast<Int32>(want.size()));
@@ -327,11 +346,13 @@ TEST_P(LasFileTest, StepAndMaximumSelectFromTheFirstPoints) {
         if (e.colour) largest = std::max({largest, (*e.colour)[0], (*e.colour)[1], (*e.colour)[2]});
     }
     for (Expected& e : want) {
-        if (!coloursKnown) e.colour.reset();
+        if (!coloursKnown)
+            e.colour.reset();
         else if (largest <= 255)
             for (UInt16& v : *e.colour) v = static_cast<UInt16>(v * 255);
     }
-    for (size_t i = 0; i < want.size() && i < r.records.size(); ++i) ExpectRecord(r.records[i], want[i], dump);
+    for (size_t i = 0; i < want.size() && i < r.records.size(); ++i)
+        ExpectRecord(r.records[i], want[i], dump);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, LasFileTest, testing::ValuesIn(ManifestFiles()),

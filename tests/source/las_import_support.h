@@ -24,11 +24,13 @@ struct LasLoad {
 inline GeoFrame UntouchedFrame() {
     GeoFrame f;
     f.code = 7;
-    f.sourceLeft = f.sourceRight = f.sourceBottom = f.sourceTop = f.sourceMinZ = f.sourceMaxZ = -7.0;
+    f.sourceLeft = f.sourceRight = f.sourceBottom = f.sourceTop = f.sourceMinZ = f.sourceMaxZ =
+        -7.0;
     return f;
 }
 
-inline LasLoad Load(const char* path, Int32 maximum = 2147483647, Int32 step = 1, Float displaySize = 200.0) {
+inline LasLoad Load(const char* path, Int32 maximum = 2147483647, Int32 step = 1,
+                    Float displaySize = 200.0) {
     LasLoad r;
     r.frame = UntouchedFrame();
     LoadedPoint* p = LoadLasFile(path, r.count, displaySize, r.frame, maximum, step);
@@ -45,23 +47,29 @@ inline LasLoad Load(const std::string& path, Int32 maximum = 2147483647, Int32 s
 
 using Colour = std::array<UInt16, 3>;
 
-inline Colour ColourOf(const LoadedPoint& p) { return {p.red, p.green, p.blue}; }
+inline Colour ColourOf(const LoadedPoint& p) {
+    return {p.red, p.green, p.blue};
+}
 
-// Classes with a colour of their own; others are grey by height.
+// Classes with a colour of their own (the LAS standard's class numbers); others are grey by
+// height.
 inline bool ClassHasColour(int cls, Colour& colour) {
-    switch (cls) {
-        case 2: colour = {15535, 22222, 55535}; return true;
-        case 3: colour = {15535, 15535, 15535}; return true;
-        case 4: colour = {12767, 45167, 27647}; return true;
-        case 5: colour = {45535, 65535, 35535}; return true;
-        case 6: colour = {35535, 0, 0}; return true;
-        case 7: colour = {15535, 0, 25535}; return true;
-        case 9: colour = {2909, 12222, 55535}; return true;
-        case 10: colour = {25535, 0, 25535}; return true;
-        case 17: colour = {45535, 0, 45535}; return true;
-        case 18: colour = {65535, 0, 65535}; return true;
-        default: return false;
+    struct Entry {
+        int cls;
+        Colour colour;
+    };
+    static const Entry kTable[] = {
+        {2, {15535, 22222, 55535}}, {3, {15535, 15535, 15535}}, {4, {12767, 45167, 27647}},
+        {5, {45535, 65535, 35535}}, {6, {35535, 0, 0}},         {7, {15535, 0, 25535}},
+        {9, {2909, 12222, 55535}},  {10, {25535, 0, 25535}},    {17, {45535, 0, 45535}},
+        {18, {65535, 0, 65535}},
+    };
+    for (const Entry& e : kTable) {
+        if (e.cls != cls) continue;
+        colour = e.colour;
+        return true;
     }
+    return false;
 }
 
 }  // namespace lasimport

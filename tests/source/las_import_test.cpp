@@ -2,6 +2,8 @@
 // LoadLasFile on hand-made LAS files: class colours and the grey ramp, 8-bit colour widening,
 // GeoKey codes, clamping into the header box, step, maximum and skips, progress, failures.
 
+#include "object/las_import.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,18 +15,17 @@
 #include "las_import_support.h"
 #include "lasread/writer/las_writer.h"
 #include "module_host.h"
-#include "object/las_import.h"
 #include "temp_dir.h"
 #include "text_load_support.h"
 
 namespace {
 
 using headless::StatusEvent;
-using laswriter::LasLayout;
-using laswriter::PointData;
 using lasimport::Colour;
 using lasimport::ColourOf;
 using lasimport::Load;
+using laswriter::LasLayout;
+using laswriter::PointData;
 using Kind = StatusEvent::Kind;
 
 constexpr std::uint16_t kNoColour[3] = {0, 0, 0};
@@ -66,7 +67,9 @@ std::vector<PointData> Row(int n, int cls = 1) {
     return points;
 }
 
-std::vector<double> Xs(const lasimport::LasLoad& r) { return textload::Xs(r.records); }
+std::vector<double> Xs(const lasimport::LasLoad& r) {
+    return textload::Xs(r.records);
+}
 
 class LasImportTest : public ModuleHostTest {
 protected:
@@ -85,8 +88,8 @@ TEST(Normalise01Test, PlaceBetweenBoundsClampedToUnit) {
         Float lo, hi, v, want;
     };
     const Case cases[] = {
-        {0, 10, 2.5, 0.25}, {0, 10, 0, 0},     {0, 10, 10, 1}, {0, 10, -1, 0}, {0, 10, 11, 1},
-        {-4, -2, -3, 0.5},  {5, 5, 4.9, 0},    {5, 5, 5, 1},   {5, 5, 6, 1},
+        {0, 10, 2.5, 0.25}, {0, 10, 0, 0},  {0, 10, 10, 1}, {0, 10, -1, 0}, {0, 10, 11, 1},
+        {-4, -2, -3, 0.5},  {5, 5, 4.9, 0}, {5, 5, 5, 1},   {5, 5, 6, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Normalise01(c.lo, c.hi, c.v), c.want) << c.lo << " " << c.hi << " " << c.v;
@@ -102,16 +105,22 @@ TEST_F(LasImportTest, PointsWithoutRgbTakeClassColoursOrGreyByHeight) {
         Colour want;
     };
     const Case cases[] = {
-        {2, 0, {15535, 22222, 55535}}, {3, 0, {15535, 15535, 15535}}, {4, 0, {12767, 45167, 27647}},
-        {5, 0, {45535, 65535, 35535}}, {6, 0, {35535, 0, 0}},         {7, 0, {15535, 0, 25535}},
-        {9, 0, {2909, 12222, 55535}},  {10, 0, {25535, 0, 25535}},    {17, 0, {45535, 0, 45535}},
+        {2, 0, {15535, 22222, 55535}},
+        {3, 0, {15535, 15535, 15535}},
+        {4, 0, {12767, 45167, 27647}},
+        {5, 0, {45535, 65535, 35535}},
+        {6, 0, {35535, 0, 0}},
+        {7, 0, {15535, 0, 25535}},
+        {9, 0, {2909, 12222, 55535}},
+        {10, 0, {25535, 0, 25535}},
+        {17, 0, {45535, 0, 45535}},
         {18, 0, {65535, 0, 65535}},
         // Grey: the low 16 bits of int64(z * 65535), z as read.
-        {1, 1, {32767, 32767, 32767}},     // 0.5
-        {1, 4, {65534, 65534, 65534}},     // 2.0
-        {8, 6, {65533, 65533, 65533}},     // 3.0: 196605 wraps
-        {0, 2, {65535, 65535, 65535}},     // 1.0
-        {31, -1, {32769, 32769, 32769}},   // -0.5: -32767 in 16 bits
+        {1, 1, {32767, 32767, 32767}},    // 0.5
+        {1, 4, {65534, 65534, 65534}},    // 2.0
+        {8, 6, {65533, 65533, 65533}},    // 3.0: 196605 wraps
+        {0, 2, {65535, 65535, 65535}},    // 1.0
+        {31, -1, {32769, 32769, 32769}},  // -0.5: -32767 in 16 bits
         {11, 0, {0, 0, 0}},
     };
     std::vector<PointData> points;
@@ -119,7 +128,8 @@ TEST_F(LasImportTest, PointsWithoutRgbTakeClassColoursOrGreyByHeight) {
     auto r = Load(Write(layout, points));
     ASSERT_EQ(r.count, static_cast<Int32>(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(ColourOf(r.records[i]), cases[i].want) << "class " << cases[i].cls << ", z " << cases[i].z;
+        EXPECT_EQ(ColourOf(r.records[i]), cases[i].want)
+            << "class " << cases[i].cls << ", z " << cases[i].z;
 }
 
 TEST_F(LasImportTest, ColoursUpTo255AreWidenedBy255) {
@@ -143,7 +153,8 @@ TEST_F(LasImportTest, ColoursUpTo255AreWidenedBy255) {
          1,
          {{255, 510, 765}}},
         {"a 256 in a point the step passes over does not count",
-         {Point(0, 0, 0, 1, {1, 2, 3}), Point(0, 0, 0, 1, {999, 0, 0}), Point(0, 0, 0, 1, {4, 5, 6})},
+         {Point(0, 0, 0, 1, {1, 2, 3}), Point(0, 0, 0, 1, {999, 0, 0}),
+          Point(0, 0, 0, 1, {4, 5, 6})},
          2,
          {{255, 510, 765}, {1020, 1275, 1530}}},
     };
@@ -151,7 +162,8 @@ TEST_F(LasImportTest, ColoursUpTo255AreWidenedBy255) {
         SCOPED_TRACE(c.what);
         auto r = Load(Write(Layout(true), c.points), 1000, c.step);
         ASSERT_EQ(r.count, static_cast<Int32>(c.want.size()));
-        for (size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(ColourOf(r.records[i]), c.want[i]) << i;
+        for (size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_EQ(ColourOf(r.records[i]), c.want[i]) << i;
     }
 }
 
@@ -167,7 +179,8 @@ TEST_F(LasImportTest, ClassColoursAllAtMost255AreWidenedToo) {
 
 std::vector<std::uint8_t> Directory(const std::vector<std::uint16_t>& keyValues) {
     std::vector<std::uint16_t> rows;
-    for (size_t i = 0; i + 1 < keyValues.size(); i += 2) rows.insert(rows.end(), {keyValues[i], 0, 1, keyValues[i + 1]});
+    for (size_t i = 0; i + 1 < keyValues.size(); i += 2)
+        rows.insert(rows.end(), {keyValues[i], 0, 1, keyValues[i + 1]});
     return laswriter::GeoKeyDirectory(rows);
 }
 
@@ -203,7 +216,9 @@ TEST_F(LasImportTest, GeoKeyCodeBecomesTheFrameCode) {
         {"no key of the three", {Directory({1024, 1, 4096, 5030})}, 1},
         {"all three 0", {Directory({2048, 0, 2050, 0, 3072, 0})}, 1},
         {"the first of repeated keys", {Directory({2048, 4326, 2048, 4269})}, 4326},
-        {"only the first projection record", {Directory({2048, 4326}), Directory({3072, 26910})}, 4326},
+        {"only the first projection record",
+         {Directory({2048, 4326}), Directory({3072, 26910})},
+         4326},
         // A projected system wins over the geographic keys.
         {"3072 over 2048", {Directory({2048, 4326, 3072, 26910})}, 26910},
         {"3072 over 2048 and 2050", {Directory({2048, 4269, 2050, 6269, 3072, 26910})}, 26910},
@@ -214,8 +229,12 @@ TEST_F(LasImportTest, GeoKeyCodeBecomesTheFrameCode) {
         {"user-defined systems", {Directory({2048, 32767, 2050, 6152, 3072, 32767})}, 6152},
         {"user-defined projection alone", {Directory({3072, 32767})}, 32767},
         // The directory is file data.
-        {"a count of 1 hides the second key", {LyingCount(Directory({2048, 4326, 3072, 26910}), 1)}, 4326},
-        {"a count of 60000 reads the keys there are", {LyingCount(Directory({2050, 6326}), 60000)}, 6326},
+        {"a count of 1 hides the second key",
+         {LyingCount(Directory({2048, 4326, 3072, 26910}), 1)},
+         4326},
+        {"a count of 60000 reads the keys there are",
+         {LyingCount(Directory({2050, 6326}), 60000)},
+         6326},
         {"a key cut short is not read", {Cut(Directory({2048, 4326, 3072, 26910}), 22)}, 4326},
         {"a header of 8 bytes holds no key", {Cut(Directory({2048, 4326}), 8)}, 1},
         {"shorter than its header", {Cut(Directory({2048, 4326}), 7)}, 1},
@@ -248,7 +267,8 @@ TEST_F(LasImportTest, ClassZeroIsSkippedOnlyInFilesWithACode) {
 
 TEST_F(LasImportTest, XAndYAreClampedIntoTheHeaderBoxZIsNot) {
     // Header box [0, 10] x [0, 20] x [0, 5]; the points lie partly outside it.
-    auto r = Load(Write(Layout(), {Point(-150, 2500, 900), Point(1100, -300, -50), Point(250, 1000, 100)}));
+    auto r = Load(
+        Write(Layout(), {Point(-150, 2500, 900), Point(1100, -300, -50), Point(250, 1000, 100)}));
     ASSERT_EQ(r.count, 3);
     const double want[3][3] = {{0, 20, 9}, {10, 0, -0.5}, {2.5, 10, 1}};
     for (int i = 0; i < 3; ++i) {
@@ -344,16 +364,26 @@ TEST_F(LasImportTest, MaximumOf100Stores101) {
     EXPECT_EQ(r.records.back().x, 100.0);
 }
 
-std::vector<StatusEvent> StatusCalls(headless::Host& host) { return host.Log().status; }
+std::vector<StatusEvent> StatusCalls(headless::Host& host) {
+    return host.Log().status;
+}
 
 std::string Describe(const std::vector<StatusEvent>& events) {
     std::string s;
     for (const StatusEvent& e : events) {
         switch (e.kind) {
-            case Kind::Text: s += "[" + e.text + "]"; break;
-            case Kind::Percent: s += "[" + std::to_string(e.percent) + "%]"; break;
-            case Kind::Spin: s += "[spin]"; break;
-            case Kind::Clear: s += "[clear]"; break;
+            case Kind::Text:
+                s += "[" + e.text + "]";
+                break;
+            case Kind::Percent:
+                s += "[" + std::to_string(e.percent) + "%]";
+                break;
+            case Kind::Spin:
+                s += "[spin]";
+                break;
+            case Kind::Clear:
+                s += "[clear]";
+                break;
         }
     }
     return s;
@@ -387,7 +417,8 @@ TEST_F(LasImportTest, ProgressEvery1024StoredPointsThenCleared) {
 
 TEST_F(LasImportTest, FilesThatCannotBeOpenedLeaveCountAndFrameAlone) {
     const std::string notLas = dir.Write("text.las", "1 2 3\n");
-    for (const char* path : {static_cast<const char*>(nullptr), "", "/no/such/file.las", notLas.c_str()}) {
+    for (const char* path :
+         {static_cast<const char*>(nullptr), "", "/no/such/file.las", notLas.c_str()}) {
         SCOPED_TRACE(path ? path : "(null)");
         host->Log().Clear();
         auto r = Load(path);
@@ -423,8 +454,8 @@ TEST_F(LasImportTest, ReservesOnlyWhatStepAndMaximumLetThrough) {
         Int32 step;
         Int64 records;
     };
-    const Case cases[] = {{1000000, 1, 1000}, {10, 1, 11},    {1000000, 3, 334}, {1000000, 0, 1000},
-                          {100, 4, 101},      {-5, 1, 1},     {2147483647, 1, 1000}};
+    const Case cases[] = {{1000000, 1, 1000}, {10, 1, 11}, {1000000, 3, 334},    {1000000, 0, 1000},
+                          {100, 4, 101},      {-5, 1, 1},  {2147483647, 1, 1000}};
     const std::string path = Write(Layout(), Row(1000));
     for (const Case& c : cases) {
         SCOPED_TRACE("maximum " + std::to_string(c.maximum) + ", step " + std::to_string(c.step));
@@ -444,7 +475,8 @@ TEST_F(LasImportTest, ReservesOnlyWhatStepAndMaximumLetThrough) {
 TEST_F(LasImportTest, ReadFailuresEndTheLoadWithThePointsSoFar) {
     std::vector<std::uint8_t> bytes;
     {
-        std::ifstream in(std::string(BRUMOVIS_TESTDATA_DIR) + "/las/1_4_w_evlr.laz", std::ios::binary);
+        std::ifstream in(std::string(BRUMOVIS_TESTDATA_DIR) + "/las/1_4_w_evlr.laz",
+                         std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     ASSERT_GT(bytes.size(), 2441u + 4);
