@@ -9,6 +9,7 @@
 
 #include "object/autobuffer.h"
 #include "object/line_reader.h"
+#include "object/source_frame.h"
 #include "sdk/feedback.h"
 #include "sdk/memory.h"
 
@@ -120,18 +121,6 @@ private:
     Int32 stepCounter_ = 0;
 };
 
-void FillFrame(const MyMinMax& bounds, Float displaySize, GeoFrame& frame) {
-    frame.code = 1;
-    frame.sourceLeft = bounds.minX;
-    frame.sourceRight = bounds.maxX;
-    frame.sourceBottom = bounds.minY;
-    frame.sourceTop = bounds.maxY;
-    frame.sourceMinZ = bounds.minZ;
-    frame.sourceMaxZ = bounds.maxZ;
-    frame.scale = 1.0 / ((bounds.maxX - bounds.minX) / displaySize);
-    frame.aspect = (bounds.maxY - bounds.minY) / (bounds.maxX - bounds.minX);
-}
-
 }  // namespace
 
 LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count, Float displaySize,
@@ -148,7 +137,8 @@ LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count
         LineReader reader;
         if (reader.Open(path)) records = TextFileLoad(loader, reader, maximum, step).Run(kept);
     }
-    FillFrame(loader, displaySize, frame);
+    FillSourceFrame({loader.minX, loader.maxX, loader.minY, loader.maxY, loader.minZ, loader.maxZ},
+                    displaySize, 1, frame);
     count = static_cast<Int32>(kept);
     HostFree(path);
     StatusClear();

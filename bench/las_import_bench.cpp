@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// LoadLasFile on the large autzen LAZ file (2.75 million points) against the bare lasread
+// decode of the same file (open, then read_point for every point touching X, Y and Z). Both
+// report points per second; the import may add at most a quarter to the decode's time.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bench_memory.h"
+#include "headless/host.h"
+#include "lasread/las_reader.h"
+#include "object/las_import.h"
+#include "point_records.h"
+#include "sdk/memory.h"
+#include "sdk/module_entry.h"
+
+namespace {
+
+constexpr Int64 kPoints = 2750000;
+constexpr lasread::U32 kBufferSize = 524288;  // what the import asks for
+
+const std::string kPath = std::string(BRUMOVIS_TESTDATA_DIR) + "/las/large/autzen-5x5.laz";
+bool g_failed = false;  // a run that read the wrong number of points fails the program
+
+void Fail(benchmark::State& state, const char* why) {
+    g_failed = true;
+    state.SkipWithError(why);
+}
+
+void BM_BareDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        LASreadOpener opener;
+        opener.set_io_ibuffer_size(kBufferSize);
+        opener.set_file_name(kPath.c_str());
+        std::unique_ptr<LASreader> reader(opener.open());
+        if (!reader) return Fail(state, "cannot open the file");
+        Int64 sum = 0;
+        while (reader->read_point())
+            sum += Int64{reader->point.X} + reader->point.Y + reader->point.Z;
+        benchmark::DoNotOptimize(sum);
+        const Int64 read = reader->p_count;
+        reader->close();
+        if (read != kPoints) return Fail(state, "wrong number of points");
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_LoadLasFile(benchmark::State& state) {
+    for (auto _ : state) {
+        Int32 count = 0;
+        GeoFrame frame;
+        LoadedPoint* records = LoadLasFile(kPath.c_str(), count, 200.0, frame, 2147483647, 1);
+        benchmark::DoNotOptimize(records);
+        HostFree(records);
+        if (count != kPoints) return Fail(state, "wrong number of points");
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLasFile)->Unit(benchmark::kMillisecond);
+
+// The first load of a process also pays the first touch of 176 MB of fresh pages (about as
+// long as the decode itself on a virtual machine), which a host pays once per session, not
+// once per file: one untimed load first, whose memory the timed ones reuse.
+void TouchRecordMemory() {
+    Int32 count = 0;
+    GeoFrame frame;
+    LoadedPoint* records = LoadLasFile(kPath.c_str(), count, 200.0, frame, 2147483647, 1);
+    HostFree(records);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ReuseFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    headless::Host host;
+    std::string error;
+    if (!host.AttachModule(c4d_main, BRUMOVIS_SOURCE_DIR, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    TouchRecordMemory();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_failed ? 1 : 0;
+}
