@@ -108,13 +108,27 @@ TEST_F(BrumovisLoadTest, DemoRunsEndToEnd) {
     CliResult r = RunBrumovis({"demo", dir.File("demo")});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_TRUE(Has(r, "demo folder: " + dir.File("demo"))) << r.out;
-    EXPECT_TRUE(std::filesystem::exists(dir.File("demo/demo.scn")));
-    EXPECT_TRUE(std::filesystem::exists(dir.File("demo/demo.ASC")));
+    EXPECT_TRUE(Has(r, "points: 340000")) << r.out;
+    EXPECT_TRUE(Has(r, "blocks: 2")) << r.out;
+    EXPECT_TRUE(Has(r, "EPSG: 32633")) << r.out;
+    EXPECT_TRUE(Has(r, "geo lookups answered by the stand-in service on 127.0.0.1: 1")) << r.out;
+    EXPECT_TRUE(Has(r, "ASC lines: 340000")) << r.out;
     CliResult info = RunBrumovis({"info", dir.File("demo/demo.scn")});
     ASSERT_EQ(info.exitCode, 0) << info.err;
-    bool points = false;
-    for (const std::string& l : info.OutLines()) points = points || l.rfind("  points: ", 0) == 0;
-    EXPECT_TRUE(points) << info.out;
+    EXPECT_TRUE(Has(info, "  points: 340000")) << info.out;
+    bool north = false;
+    for (const std::string& l : info.OutLines()) north = north || l.rfind("  geo north: 49.", 0) == 0;
+    EXPECT_TRUE(north) << info.out;
+}
+
+// A coded file's lookup stays off outside the demo: nothing leaves the machine.
+TEST_F(BrumovisLoadTest, CodedFileLoadsWithTheLookupOff) {
+    ASSERT_EQ(RunBrumovis({"demo", dir.File("demo")}).exitCode, 0);
+    CliResult r = RunBrumovis({"load", dir.File("demo/survey/site.las"), "-o", dir.File("s.scn")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r, "EPSG 32633: the geo lookup is off here (brumovis sends nothing beyond this machine)")) << r.out;
+    CliResult info = RunBrumovis({"info", dir.File("s.scn")});
+    EXPECT_TRUE(Has(info, "  PCLOUD_GEO_NORTH (1603) = \"\"")) << info.out;
 }
 
 }  // namespace
