@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLasRows = 600, kLasColumns = 500;      // 300,000 points
-constexpr int kXyzRows = 200, kXyzColumns = 200;      // 40,000 points
+constexpr int kLasRows = 600, kLasColumns = 500;        // 300,000 points
+constexpr int kXyzRows = 200, kXyzColumns = 200;        // 40,000 points
 constexpr double kEast = 452000.0, kNorth = 5552000.0;  // near 50.1 N, 14.3 E
 
 // A fresh folder under the system's temporary folder.
@@ -29,7 +29,9 @@ bool MakeOutputFolder(const std::vector<std::string>& args, fs::path* out, std::
         *out = args[0];
     } else {
         std::string pattern = (fs::temp_directory_path() / "brumovis-demo-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return *error = "cannot make a folder under " + fs::temp_directory_path().string(), false;
+        if (!mkdtemp(pattern.data()))
+            return *error = "cannot make a folder under " + fs::temp_directory_path().string(),
+                   false;
         *out = pattern;
     }
     std::error_code ec;
@@ -40,9 +42,12 @@ bool MakeOutputFolder(const std::vector<std::string>& args, fs::path* out, std::
 
 bool WriteSurvey(const fs::path& folder, std::string* error) {
     std::vector<SurveyPoint> site = MakeSurvey(kLasRows, kLasColumns, kEast, kNorth);
-    if (!WriteSurveyLas((folder / "site.las").string(), site)) return *error = "cannot write site.las", false;
-    std::vector<SurveyPoint> walkway = MakeSurvey(kXyzRows, kXyzColumns, kEast + kLasColumns + 20, kNorth);
-    if (!WriteSurveyXyz((folder / "walkway.xyz").string(), walkway)) return *error = "cannot write walkway.xyz", false;
+    if (!WriteSurveyLas((folder / "site.las").string(), site))
+        return *error = "cannot write site.las", false;
+    std::vector<SurveyPoint> walkway =
+        MakeSurvey(kXyzRows, kXyzColumns, kEast + kLasColumns + 20, kNorth);
+    if (!WriteSurveyXyz((folder / "walkway.xyz").string(), walkway))
+        return *error = "cannot write walkway.xyz", false;
     return true;
 }
 
@@ -55,20 +60,25 @@ std::size_t CountLines(const fs::path& path) {
     return lines;
 }
 
-void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out, const GeoStandIn& geo) {
+void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out,
+                  const GeoStandIn& geo) {
     std::optional<StoreTotals> totals = SavedTotals(host, op);
     std::cout << "points: " << (totals ? totals->points : 0) << '\n'
               << "blocks: " << (totals ? totals->blocks : 0) << '\n';
     std::string epsg = TextParameter(host, op, kEpsgParameter);
     std::cout << "EPSG: " << (epsg.empty() ? "(none)" : epsg) << '\n';
-    const std::pair<const char*, Int32> geoTexts[] = {{"north", 1603}, {"south", 1604}, {"west", 1605},
-                                                      {"east", 1606},  {"centre", 1607}, {"width (m)", 1608}};
-    for (const auto& [label, id] : geoTexts) std::cout << "geo " << label << ": " << TextParameter(host, op, id) << '\n';
-    std::cout << "geo lookups answered by the stand-in service on 127.0.0.1: " << geo.Requests() << '\n'
+    const std::pair<const char*, Int32> geoTexts[] = {{"north", 1603},  {"south", 1604},
+                                                      {"west", 1605},   {"east", 1606},
+                                                      {"centre", 1607}, {"width (m)", 1608}};
+    for (const auto& [label, id] : geoTexts)
+        std::cout << "geo " << label << ": " << TextParameter(host, op, id) << '\n';
+    std::cout << "geo lookups answered by the stand-in service on 127.0.0.1: " << geo.Requests()
+              << '\n'
               << "files written:\n";
     for (const char* name : {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.ASC"}) {
         std::error_code ec;
-        std::cout << "  " << (out / name).string() << " (" << fs::file_size(out / name, ec) << " bytes)\n";
+        std::cout << "  " << (out / name).string() << " (" << fs::file_size(out / name, ec)
+                  << " bytes)\n";
     }
     std::cout << "ASC lines: " << CountLines(out / "demo.ASC") << '\n';
 }
@@ -98,7 +108,8 @@ int RunDemo(const Options& options, const std::vector<std::string>& args) {
     host.Log().fileAnswers.push_back((out / "demo.ASC").string());
     host.PressButton(op, kExportAscButton);
     session.EndProgress();
-    if (host.Log().statusText.rfind("Saved to : ", 0) != 0) return Complain("the export failed: " + host.Log().statusText), 1;
+    if (host.Log().statusText.rfind("Saved to : ", 0) != 0)
+        return Complain("the export failed: " + host.Log().statusText), 1;
     PrintSummary(host, op, out, geo);
     return 0;
 }

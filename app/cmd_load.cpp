@@ -20,18 +20,21 @@ struct LoadArgs {
     std::vector<std::pair<std::string, std::string>> settings;  // NAME, VALUE
 };
 
-constexpr char kLoadUsage[] = "usage: brumovis load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...]";
+constexpr char kLoadUsage[] =
+    "usage: brumovis load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...]";
 
 bool ParseLoadArgs(const std::vector<std::string>& args, LoadArgs* out, std::string* error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "-o" || a == "--set") && i + 1 == args.size()) return *error = a + " needs a value", false;
+        if ((a == "-o" || a == "--set") && i + 1 == args.size())
+            return *error = a + " needs a value", false;
         if (a == "-o") {
             out->scene = args[++i];
         } else if (a == "--set") {
             const std::string& s = args[++i];
             size_t eq = s.find('=');
-            if (eq == std::string::npos || eq == 0) return *error = "--set takes NAME=VALUE, not " + s, false;
+            if (eq == std::string::npos || eq == 0)
+                return *error = "--set takes NAME=VALUE, not " + s, false;
             out->settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
         } else if (a.size() > 1 && a[0] == '-') {
             return *error = "unknown option " + a, false;
@@ -54,22 +57,29 @@ void ReportSkippedEntries(const fs::path& folder) {
     for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
         std::error_code ec2;
         if (e.is_directory(ec2))
-            std::cout << "skipped " << e.path().string() << ": a sub-folder (folders are not entered)\n";
+            std::cout << "skipped " << e.path().string()
+                      << ": a sub-folder (folders are not entered)\n";
         else if (!LoadableSuffix(SuffixOf(e.path())))
-            std::cout << "skipped " << e.path().string() << ": unknown suffix \"" << SuffixOf(e.path()) << "\"\n";
+            std::cout << "skipped " << e.path().string() << ": unknown suffix \""
+                      << SuffixOf(e.path()) << "\"\n";
     }
-    if (ec) std::cout << "skipped " << folder.string() << ": cannot be listed (" << ec.message() << ")\n";
+    if (ec)
+        std::cout << "skipped " << folder.string() << ": cannot be listed (" << ec.message()
+                  << ")\n";
 }
 
 // Presses the button that loads path; false when the path gave no points.
 bool LoadOne(headless::Host& host, BaseDocument* doc, BaseObject* op, const std::string& path) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) return std::cout << "skipped " << path << ": no such file or folder\n", false;
+    if (!fs::exists(status))
+        return std::cout << "skipped " << path << ": no such file or folder\n", false;
     bool folder = fs::is_directory(status);
-    if (folder) ReportSkippedEntries(path);
+    if (folder)
+        ReportSkippedEntries(path);
     else if (!LoadableSuffix(SuffixOf(path)))
-        return std::cout << "skipped " << path << ": unknown suffix \"" << SuffixOf(path) << "\"\n", false;
+        return std::cout << "skipped " << path << ": unknown suffix \"" << SuffixOf(path) << "\"\n",
+               false;
     host.Log().fileAnswers.push_back(path);
     size_t groupsBefore = host.UndoGroups(doc).size();
     host.PressButton(op, folder ? kLoadFolderButton : kLoadFileButton);
@@ -78,7 +88,8 @@ bool LoadOne(headless::Host& host, BaseDocument* doc, BaseObject* op, const std:
     bool loaded = groups.size() > groupsBefore && !groups.back().steps.empty();
     if (!loaded)
         std::cout << "no points from " << path
-                  << (folder ? ": no file in it could be read\n" : ": the file could not be read or holds no points\n");
+                  << (folder ? ": no file in it could be read\n"
+                             : ": the file could not be read or holds no points\n");
     return loaded;
 }
 
@@ -105,7 +116,8 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
               << (totals ? totals->blocks : 0) << " blocks\n";
     std::string epsg = TextParameter(host, op, kEpsgParameter);
     if (!epsg.empty() && session.GeoService().empty())
-        std::cout << "EPSG " << epsg << ": the geo lookup is off here (brumovis sends nothing beyond this machine)\n";
+        std::cout << "EPSG " << epsg
+                  << ": the geo lookup is off here (brumovis sends nothing beyond this machine)\n";
     return failed == static_cast<int>(load.inputs.size()) ? 1 : 0;
 }
 
@@ -123,7 +135,8 @@ int RunExport(const Options& options, const std::vector<std::string>& args) {
     host.PressButton(clouds.front(), kExportAscButton);
     session.EndProgress();
     const std::string& status = host.Log().statusText;
-    if (status.rfind("Saved to : ", 0) != 0) return Complain(status.empty() ? args[1] + ": cannot be written" : status), 1;
+    if (status.rfind("Saved to : ", 0) != 0)
+        return Complain(status.empty() ? args[1] + ": cannot be written" : status), 1;
     std::cout << status << '\n';
     return 0;
 }

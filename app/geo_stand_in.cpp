@@ -29,13 +29,15 @@ std::vector<double> NumbersAfter(const std::string& text, const std::string& key
 
 std::string ProjectReply(const std::string& geometries, int code) {
     if (code < 32601 || code > 32660) return {};
-    std::vector<double> xs = NumbersAfter(geometries, "\"x\":"), ys = NumbersAfter(geometries, "\"y\":");
+    std::vector<double> xs = NumbersAfter(geometries, "\"x\":"),
+                        ys = NumbersAfter(geometries, "\"y\":");
     if (xs.size() != 2 || ys.size() != 2) return {};
     double centralMeridian = (code - 32600) * 6.0 - 183.0;
     std::string reply = "{\"geometryType\":\"esriGeometryPoint\",\"geometries\":[";
     for (size_t k = 0; k < 2; ++k) {
         double lat = ys[k] / kMetresPerDegree;  // near enough for a demo
-        double lon = centralMeridian + (xs[k] - 500000.0) / (kMetresPerDegree * std::cos(lat * kPi / 180.0));
+        double lon =
+            centralMeridian + (xs[k] - 500000.0) / (kMetresPerDegree * std::cos(lat * kPi / 180.0));
         char point[96];
         std::snprintf(point, sizeof point, "%s{\"x\":%.9f,\"y\":%.9f}", k ? "," : "", lon, lat);
         reply += point;

@@ -13,7 +13,7 @@
 namespace app {
 
 class GeoStandIn {
-public:
+  public:
     GeoStandIn();
     ~GeoStandIn();
     GeoStandIn(const GeoStandIn&) = delete;
@@ -23,7 +23,7 @@ public:
     std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
     int Requests() const { return requests_; }
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;

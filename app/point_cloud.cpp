@@ -18,8 +18,9 @@ struct Run {
     StreamKind kind;
     int count;
 };
-constexpr Run kBlockValues[] = {{StreamKind::Vector, 2}, {StreamKind::LReal, 4}, {StreamKind::Real, 8},
-                                {StreamKind::Word, 1},   {StreamKind::LMatrix, 1}, {StreamKind::LVector, 8}};
+constexpr Run kBlockValues[] = {{StreamKind::Vector, 2},  {StreamKind::LReal, 4},
+                                {StreamKind::Real, 8},    {StreamKind::Word, 1},
+                                {StreamKind::LMatrix, 1}, {StreamKind::LVector, 8}};
 
 bool SkipBlock(const HostTable& t, HyperFile* hf, Int32 n, std::vector<std::uint8_t>& scratch) {
     if (n < 1 || static_cast<std::int64_t>(n) * 12 > t.stream.remaining(hf)) return false;
@@ -56,7 +57,8 @@ bool ParseValue(const std::string& type, const std::string& text, HostValue* v) 
         v->type = ValueType::Vector;
         size_t a = text.find(','), b = a == std::string::npos ? a : text.find(',', a + 1);
         return b != std::string::npos && ParseNumber(text.substr(0, a), &v->v.x) &&
-               ParseNumber(text.substr(a + 1, b - a - 1), &v->v.y) && ParseNumber(text.substr(b + 1), &v->v.z);
+               ParseNumber(text.substr(a + 1, b - a - 1), &v->v.y) &&
+               ParseNumber(text.substr(b + 1), &v->v.z);
     }
     if (type == "STRING") return v->type = ValueType::String, v->s = text.c_str(), true;
     return false;
@@ -71,8 +73,8 @@ std::vector<BaseObject*> PointObjects(headless::Host& host, BaseDocument* doc) {
     return found;
 }
 
-bool ReadStoreTotals(const HostTable& table, const std::vector<std::uint8_t>& bytes, StoreTotals* out,
-                     std::string* error) {
+bool ReadStoreTotals(const HostTable& table, const std::vector<std::uint8_t>& bytes,
+                     StoreTotals* out, std::string* error) {
     auto stream = headless::ScratchStream::ForReading(bytes.data(), bytes.size());
     HyperFile* hf = stream.hf();
     std::vector<std::uint8_t> scratch;
@@ -81,7 +83,8 @@ bool ReadStoreTotals(const HostTable& table, const std::vector<std::uint8_t>& by
     if (!table.stream.read(hf, StreamKind::Int32, &groups)) return *error = "no group count", false;
     for (Int32 g = 0; g < groups; ++g) {
         Int32 blocks = 0;
-        if (!table.stream.read(hf, StreamKind::Int32, &blocks)) return *error = "no block count", false;
+        if (!table.stream.read(hf, StreamKind::Int32, &blocks))
+            return *error = "no block count", false;
         for (Int32 b = 0; b < blocks; ++b) {
             Int32 n = 0;
             if (!table.stream.read(hf, StreamKind::Int32, &n) || !SkipBlock(table, hf, n, scratch))
@@ -101,12 +104,13 @@ std::optional<StoreTotals> SavedTotals(headless::Host& host, BaseObject* op) {
     return totals;
 }
 
-bool SetParameterByName(headless::Host& host, BaseObject* op, const std::string& name, const std::string& value,
-                        std::string* error) {
+bool SetParameterByName(headless::Host& host, BaseObject* op, const std::string& name,
+                        const std::string& value, std::string* error) {
     for (const headless::ParameterInfo& p : host.Describe(op)) {
         if (p.ident != name) continue;
         HostValue v;
-        if (!ParseValue(p.type, value, &v)) return *error = name + " (" + p.type + ") cannot take \"" + value + "\"", false;
+        if (!ParseValue(p.type, value, &v))
+            return *error = name + " (" + p.type + ") cannot take \"" + value + "\"", false;
         host.ChangeParameter(op, p.id, v);
         return true;
     }
@@ -115,7 +119,8 @@ bool SetParameterByName(headless::Host& host, BaseObject* op, const std::string&
 
 bool LoadableSuffix(const std::string& suffix) {
     std::string lower = suffix;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower == "las" || lower == "laz" || lower == "xyz" || lower == "pts" || suffix == "ASC";
 }
 

@@ -16,7 +16,8 @@ struct Colour {
 
 // Heights in metres above the ground's rolling surface, and the class they give.
 std::uint8_t ClassAt(double u, double v, double* extra) {
-    bool building = (u > 60 && u < 110 && v > 40 && v < 80) || (u > 300 && u < 340 && v > 150 && v < 230);
+    bool building =
+        (u > 60 && u < 110 && v > 40 && v < 80) || (u > 300 && u < 340 && v > 150 && v < 230);
     if (building) return *extra = 8.0, 6;
     double tree = std::sin(u * 0.21) * std::cos(v * 0.17);
     if (tree > 0.8) return *extra = (tree - 0.8) * 40.0, 5;
@@ -24,7 +25,9 @@ std::uint8_t ClassAt(double u, double v, double* extra) {
 }
 
 Colour ColourOf(std::uint8_t cls, double shade) {
-    auto c = [shade](double v) { return static_cast<std::uint16_t>(std::fmin(65535.0, v * shade * 257.0)); };
+    auto c = [shade](double v) {
+        return static_cast<std::uint16_t>(std::fmin(65535.0, v * shade * 257.0));
+    };
     if (cls == 6) return {c(170), c(90), c(70)};
     if (cls == 5) return {c(40), c(130), c(45)};
     return {c(150), c(140), c(100)};
@@ -65,7 +68,8 @@ bool WriteSurveyLas(const std::string& path, const std::vector<SurveyPoint>& poi
         }
     }
     // Key 1024 (model type) 1 = projected; key 3072 = the projected system's EPSG code.
-    layout.vlrs.push_back({"LASF_Projection", 34735, laswriter::GeoKeyDirectory({1024, 0, 1, 1, 3072, 0, 1, kSurveyEpsg})});
+    layout.vlrs.push_back({"LASF_Projection", 34735,
+                           laswriter::GeoKeyDirectory({1024, 0, 1, 1, 3072, 0, 1, kSurveyEpsg})});
     std::vector<laswriter::PointData> records(points.size());
     for (size_t k = 0; k < points.size(); ++k) {
         const SurveyPoint& p = points[k];
@@ -86,7 +90,8 @@ bool WriteSurveyXyz(const std::string& path, const std::vector<SurveyPoint>& poi
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "w"), std::fclose);
     if (!f) return false;
     for (const SurveyPoint& p : points)
-        std::fprintf(f.get(), "%.2f %.2f %.2f %d %d %d\n", p.x, p.y, p.z, p.red >> 8, p.green >> 8, p.blue >> 8);
+        std::fprintf(f.get(), "%.2f %.2f %.2f %d %d %d\n", p.x, p.y, p.z, p.red >> 8, p.green >> 8,
+                     p.blue >> 8);
     return std::fflush(f.get()) == 0 && !std::ferror(f.get());
 }
 

@@ -13,7 +13,7 @@ inline constexpr int kSurveyEpsg = 32633;
 
 struct SurveyPoint {
     double x, y, z;
-    std::uint8_t classification;  // 2 ground, 5 tree, 6 building
+    std::uint8_t classification;     // 2 ground, 5 tree, 6 building
     std::uint16_t red, green, blue;  // 0 to 65535
 };
 

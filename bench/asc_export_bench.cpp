@@ -30,7 +30,9 @@ BaseObject* g_object = nullptr;
 std::filesystem::path g_dir;
 bool g_failed = false;
 
-PointStore& Store() { return static_cast<BrumovisObject*>(g_object->GetNodeData())->Store(); }
+PointStore& Store() {
+    return static_cast<BrumovisObject*>(g_object->GetNodeData())->Store();
+}
 
 // Survey-like positions and colours in one geo-referenced block.
 bool FillStore() {
@@ -50,7 +52,8 @@ bool FillStore() {
         p[2] = north(rng);
         for (int c = 0; c < 3; ++c) batch.colours[3 * Int64{i} + c] = static_cast<UInt16>(rng());
     }
-    batch.frame = {0, 0, 0, 0, 5649000.0, 665000.0, 5648000.0, 666000.0, 200.0, 300.0, 0.2, 1.0, 0.0, 1};
+    batch.frame = {0,        0,     0,     0,   5649000.0, 665000.0, 5648000.0,
+                   666000.0, 200.0, 300.0, 0.2, 1.0,       0.0,      1};
     bool ok = Store().AppendBlock(batch) != 0;
     batch.ReleaseArrays();
     return ok;
@@ -80,7 +83,9 @@ void BM_ExportAsc(benchmark::State& state) {
     Check(state, out);
 }
 
-Int32 Byte(Float c) { return c > 0.0 ? c >= 1.0 ? 255 : static_cast<Int32>(c * 255.0) : 0; }
+Int32 Byte(Float c) {
+    return c > 0.0 ? c >= 1.0 ? 255 : static_cast<Int32>(c * 255.0) : 0;
+}
 
 void BM_Baseline_Ofstream(benchmark::State& state) {
     std::filesystem::path out = g_dir / "baseline.ASC";
@@ -94,8 +99,8 @@ void BM_Baseline_Ofstream(benchmark::State& state) {
             Float32 p[3];
             mapping.Map(block.positions + 3 * Int64{j}, p);
             Vector c = TransformColor(ColourToUnit(block.colours + 3 * Int64{j}), 1);
-            file << p[0] << " " << p[2] << " " << p[1] << " " << Byte(c.x) << " " << Byte(c.y) << " " << Byte(c.z)
-                 << "\n";
+            file << p[0] << " " << p[2] << " " << p[1] << " " << Byte(c.x) << " " << Byte(c.y)
+                 << " " << Byte(c.z) << "\n";
         }
     }
     state.SetItemsProcessed(state.iterations() * kPoints);

@@ -31,11 +31,13 @@ char* PutReal(char* at, char* end, Float32 v) {
     return std::to_chars(at, end, static_cast<double>(v), std::chars_format::general, 6).ptr;
 }
 
-char* PutInt(char* at, char* end, Int32 v) { return std::to_chars(at, end, v).ptr; }
+char* PutInt(char* at, char* end, Int32 v) {
+    return std::to_chars(at, end, v).ptr;
+}
 
 // The open output: written under a temporary name, renamed on success.
 class AscFile {
-public:
+  public:
     explicit AscFile(const char* path) : path_(path), temp_(String(path) + String(".partial")) {
         file_ = std::fopen(temp_.c_str(), "w");
         if (file_) std::setvbuf(file_, nullptr, _IOFBF, kStreamBuffer);
@@ -48,7 +50,9 @@ public:
     AscFile& operator=(const AscFile&) = delete;
 
     bool IsOpen() const { return file_ != nullptr; }
-    void Put(const char* line, Int32 length) { std::fwrite(line, 1, static_cast<size_t>(length), file_); }
+    void Put(const char* line, Int32 length) {
+        std::fwrite(line, 1, static_cast<size_t>(length), file_);
+    }
 
     // Closes the stream and moves the file under its name; false when any write, the close
     // or the rename failed (the temporary file is then removed).
@@ -60,7 +64,7 @@ public:
         return finished_;
     }
 
-private:
+  private:
     const char* path_;
     String temp_;
     std::FILE* file_ = nullptr;
@@ -83,8 +87,10 @@ void WritePoints(PointStore& store, AscFile& out, Int32 step, Float size) {
                 if (!usable || i % step != 0) continue;
                 Float32 p[3];
                 mapping.Map(block.positions + 3 * static_cast<Int64>(j), p);
-                Vector c = TransformColor(ColourToUnit(block.colours + 3 * static_cast<Int64>(j)), 1);
-                out.Put(line, FormatAscLine(line, p[0], p[2], p[1], ColourByte(c.x), ColourByte(c.y), ColourByte(c.z)));
+                Vector c =
+                    TransformColor(ColourToUnit(block.colours + 3 * static_cast<Int64>(j)), 1);
+                out.Put(line, FormatAscLine(line, p[0], p[2], p[1], ColourByte(c.x),
+                                            ColourByte(c.y), ColourByte(c.z)));
                 if (i % kProgressEvery == 0) {
                     StatusSetSpin();
                     ShowLoadProgress(j, block.count);
@@ -98,14 +104,19 @@ void WritePoints(PointStore& store, AscFile& out, Int32 step, Float size) {
 
 Int32 AscThinningStep(Int32 thinning) {
     switch (thinning) {
-        case 0: return 1;
-        case 1: return 2;
-        case 2: return 4;
-        default: return thinning;
+        case 0:
+            return 1;
+        case 1:
+            return 2;
+        case 2:
+            return 4;
+        default:
+            return thinning;
     }
 }
 
-Int32 FormatAscLine(char* out, Float32 x, Float32 y, Float32 height, Int32 red, Int32 green, Int32 blue) {
+Int32 FormatAscLine(char* out, Float32 x, Float32 y, Float32 height, Int32 red, Int32 green,
+                    Int32 blue) {
     char* end = out + kAscLineCapacity;
     char* at = PutReal(out, end, x);
     *at++ = ' ';
@@ -141,6 +152,8 @@ void ExportAscCommand(BaseObject* op, PointStore& store) {
     }
     HostFree(path);
     StatusClear();
-    if (written) StatusSetText(String("Saved to : ") + file.GetString());
-    else if (opened) StatusSetText(String("Export failed, nothing saved : ") + file.GetString());
+    if (written)
+        StatusSetText(String("Saved to : ") + file.GetString());
+    else if (opened)
+        StatusSetText(String("Export failed, nothing saved : ") + file.GetString());
 }

@@ -19,4 +19,5 @@ Int32 AscThinningStep(Int32 thinning);
 // significant digits (%g style: 1.23457e+06, 0.5), the colours as integers, then "\n".
 // out must hold kAscLineCapacity bytes; answers the line's length.
 inline constexpr Int32 kAscLineCapacity = 128;
-Int32 FormatAscLine(char* out, Float32 x, Float32 y, Float32 height, Int32 red, Int32 green, Int32 blue);
+Int32 FormatAscLine(char* out, Float32 x, Float32 y, Float32 height, Int32 red, Int32 green,
+                    Int32 blue);

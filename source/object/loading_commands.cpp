@@ -30,7 +30,8 @@ struct LoadSettings {
 LoadSettings ReadLoadSettings(const BaseContainer& bc) {
     Int64 maximum = static_cast<Int64>(bc.GetInt32(PCLOUD_MAX_MILLIONS, 100)) * 1000000;
     maximum = std::clamp<Int64>(maximum, INT32_MIN, INT32_MAX);
-    return {bc.GetFloat(PCLOUD_SIZE, 0.0), static_cast<Int32>(maximum), bc.GetInt32(PCLOUD_LOAD_NTH, 1)};
+    return {bc.GetFloat(PCLOUD_SIZE, 0.0), static_cast<Int32>(maximum),
+            bc.GetInt32(PCLOUD_LOAD_NTH, 1)};
 }
 
 // Source lines of the batch arrays' allocations; flags 0 means the batch keeps none.
@@ -66,8 +67,9 @@ struct BatchHolder {
 // The document's undo group of one command: a single change step for the object, added
 // just before its first block.
 class CommandUndo {
-public:
-    explicit CommandUndo(BaseDocument* doc) : doc_(doc), open_(doc && doc->StartUndo()), pending_(open_) {}
+  public:
+    explicit CommandUndo(BaseDocument* doc)
+        : doc_(doc), open_(doc && doc->StartUndo()), pending_(open_) {}
     ~CommandUndo() {
         if (open_) doc_->EndUndo();
     }
@@ -83,7 +85,7 @@ public:
         }
     }
 
-private:
+  private:
     BaseDocument* doc_;
     bool open_;
     bool pending_;
@@ -91,19 +93,20 @@ private:
 
 // The text loaders are built in the caller's storage and ended with DestroyTextLoader.
 class TextLoaderSlot {
-public:
+  public:
     explicit TextLoaderSlot(PointFileKind kind) {
-        loader_ = kind == PointFileKind::Pts ? static_cast<TextLoader*>(new (storage_) TextLoader_PTS)
-                                              : static_cast<TextLoader*>(new (storage_) TextLoader_XYZ);
+        loader_ = kind == PointFileKind::Pts
+                      ? static_cast<TextLoader*>(new (storage_) TextLoader_PTS)
+                      : static_cast<TextLoader*>(new (storage_) TextLoader_XYZ);
     }
     ~TextLoaderSlot() { DestroyTextLoader(loader_); }
     TextLoaderSlot(const TextLoaderSlot&) = delete;
     TextLoaderSlot& operator=(const TextLoaderSlot&) = delete;
     TextLoader& operator*() { return *loader_; }
 
-private:
-    alignas(TextLoader_XYZ) alignas(TextLoader_PTS)
-        unsigned char storage_[std::max(sizeof(TextLoader_XYZ), sizeof(TextLoader_PTS))];
+  private:
+    alignas(TextLoader_XYZ) alignas(TextLoader_PTS) unsigned char storage_[std::max(
+        sizeof(TextLoader_XYZ), sizeof(TextLoader_PTS))];
     TextLoader* loader_;
 };
 
@@ -116,13 +119,15 @@ Int32 StoredBlockCount(const PointStore& store) {
 template <class T>
 T* AllocArray(Int32 count, Int32 perPoint, Int32 line) {
     if (line == 0) return nullptr;
-    return static_cast<T*>(HostAllocClear(static_cast<Int64>(count) * perPoint * static_cast<Int64>(sizeof(T)),
-                                          "rerenderobject", line));
+    return static_cast<T*>(
+        HostAllocClear(static_cast<Int64>(count) * perPoint * static_cast<Int64>(sizeof(T)),
+                       "rerenderobject", line));
 }
 
 // Allocates the batch's arrays for the records and fills them. False when positions,
 // normals or colours are missing; a missing flags array alone leaves the batch without.
-bool FillBatch(PointBatch& batch, const Records& records, UInt16 scale, bool fileNormals, const BatchLines& lines) {
+bool FillBatch(PointBatch& batch, const Records& records, UInt16 scale, bool fileNormals,
+               const BatchLines& lines) {
     Int32 n = records.count;
     batch.count = n;
     batch.colours = AllocArray<UInt16>(n, 3, lines.colours);
@@ -159,15 +164,18 @@ struct FileLoad {
     UInt16 scale = 1;
 };
 
-void LoadText(PointFileKind kind, const Filename& file, const LoadSettings& s, GeoFrame& frame, FileLoad& out) {
+void LoadText(PointFileKind kind, const Filename& file, const LoadSettings& s, GeoFrame& frame,
+              FileLoad& out) {
     TextLoaderSlot loader(kind);
-    out.records.data = LoadTextFile(*loader, file, out.records.count, s.size, frame, s.maximum, s.step);
-    if (kind == PointFileKind::Xyz && (*loader).GetLineForm() > 0) out.colourMode = kColourModeHeight;
+    out.records.data =
+        LoadTextFile(*loader, file, out.records.count, s.size, frame, s.maximum, s.step);
+    if (kind == PointFileKind::Xyz && (*loader).GetLineForm() > 0)
+        out.colourMode = kColourModeHeight;
     out.scale = kTextColourScale;
 }
 
-void LoadByKind(PointFileKind kind, const Filename& file, const char* path, const LoadSettings& s, GeoFrame& frame,
-                FileLoad& out) {
+void LoadByKind(PointFileKind kind, const Filename& file, const char* path, const LoadSettings& s,
+                GeoFrame& frame, FileLoad& out) {
     if (kind == PointFileKind::Las)
         out.records.data = LoadLasFile(path, out.records.count, s.size, frame, s.maximum, s.step);
     else if (kind != PointFileKind::None)
@@ -178,8 +186,8 @@ enum class FileResult { Skipped, Loaded, Stop };
 
 // The file and folder commands' work for one file. Stop when the batch's arrays could not
 // be made. A loaded file's points are added to total, and maximum is the one it was read with.
-FileResult LoadOneFile(BaseObject* op, const Filename& file, PointStore& store, CommandUndo& undo, Int64& total,
-                       Int32& maximum) {
+FileResult LoadOneFile(BaseObject* op, const Filename& file, PointStore& store, CommandUndo& undo,
+                       Int64& total, Int32& maximum) {
     CText path(file.GetString());
     if (!path.text) return FileResult::Skipped;
     LoadSettings settings = ReadLoadSettings(*op->GetDataInstance());
@@ -203,12 +211,16 @@ FileResult LoadOneFile(BaseObject* op, const Filename& file, PointStore& store, 
 
 // Loads one file and says whether the walk goes on: it stops once the running total
 // exceeds the maximum.
-bool WalkStep(BaseObject* op, const Filename& file, PointStore& store, CommandUndo& undo, Int64& total) {
+bool WalkStep(BaseObject* op, const Filename& file, PointStore& store, CommandUndo& undo,
+              Int64& total) {
     Int32 maximum = 0;
     switch (LoadOneFile(op, file, store, undo, total, maximum)) {
-        case FileResult::Skipped: return true;
-        case FileResult::Loaded: return total <= maximum;
-        default: return false;
+        case FileResult::Skipped:
+            return true;
+        case FileResult::Loaded:
+            return total <= maximum;
+        default:
+            return false;
     }
 }
 
@@ -259,8 +271,8 @@ void LoadTextCloudCommand(BaseObject* op, PointStore& store) {
     BatchHolder holder;
     PointBatch& batch = holder.batch;
     Records records;
-    records.data = LoadTextFile(*loader, file, records.count, settings.size, batch.frame, settings.maximum,
-                                settings.step);
+    records.data = LoadTextFile(*loader, file, records.count, settings.size, batch.frame,
+                                settings.maximum, settings.step);
     if (records.Empty()) return;
     if (!FillBatch(batch, records, kTextColourScale, false, kTextBatch)) return;
     batch.ConvertColours(2);

@@ -17,9 +17,9 @@ constexpr Int32 kRecordOneFrameCommand = 12163;
 constexpr Int32 kRecordUntilChangedCommand = 12099;
 
 // Parameters whose change leaves the generated output valid, so it may keep its cache.
-constexpr Int32 kDisplayOnly[] = {PCLOUD_POINT_SIZE,     PCLOUD_PARTICLE_GROUP, PCLOUD_THINNING,
-                                  PCLOUD_COLOR_INVERT,   PCLOUD_COLOR_MODE,     PCLOUD_FALLOFF_POS,
-                                  PCLOUD_FALLOFF_ROT,    PCLOUD_FALLOFF_RADIUS, PCLOUD_FALLOFF_ACTION,
+constexpr Int32 kDisplayOnly[] = {PCLOUD_POINT_SIZE,   PCLOUD_PARTICLE_GROUP, PCLOUD_THINNING,
+                                  PCLOUD_COLOR_INVERT, PCLOUD_COLOR_MODE,     PCLOUD_FALLOFF_POS,
+                                  PCLOUD_FALLOFF_ROT,  PCLOUD_FALLOFF_RADIUS, PCLOUD_FALLOFF_ACTION,
                                   PCLOUD_EPSG};
 
 bool IsDisplayOnly(const DescID& id) {
@@ -28,12 +28,16 @@ bool IsDisplayOnly(const DescID& id) {
     return false;
 }
 
-void SetInt(GeListNode* node, Int32 id, Int32 value) { node->SetParameter(DescID(id), GeData(value), 0); }
+void SetInt(GeListNode* node, Int32 id, Int32 value) {
+    node->SetParameter(DescID(id), GeData(value), 0);
+}
 void SetText(GeListNode* node, Int32 id, const String& value) {
     node->SetParameter(DescID(id), GeData(value), 0);
 }
 
-String Degrees(Float v) { return String::FloatToString(v, -1, 8, false, '0'); }
+String Degrees(Float v) {
+    return String::FloatToString(v, -1, 8, false, '0');
+}
 
 // floor(total x fraction), held to [0, total]: the array is not cleared, so an entry past
 // the stored points would reach the requester uninitialised.
@@ -76,9 +80,15 @@ Bool BrumovisObject::Dispatch(GeListNode* node, Int32 type, void* data) {
 void BrumovisObject::OnCommand(GeListNode* node, Int32 button) {
     auto* op = static_cast<BaseObject*>(node);
     switch (button) {
-        case PCLOUD_LOAD_TEXT: LoadTextCloudCommand(op, store_); break;
-        case PCLOUD_LOAD_FILE: LoadFilesCommand(op, node->GetDocument(), store_, false); break;
-        case PCLOUD_LOAD_FOLDER: LoadFilesCommand(op, node->GetDocument(), store_, true); break;
+        case PCLOUD_LOAD_TEXT:
+            LoadTextCloudCommand(op, store_);
+            break;
+        case PCLOUD_LOAD_FILE:
+            LoadFilesCommand(op, node->GetDocument(), store_, false);
+            break;
+        case PCLOUD_LOAD_FOLDER:
+            LoadFilesCommand(op, node->GetDocument(), store_, true);
+            break;
         case PCLOUD_RECORD_BUTTON_1:
             SetInt(node, PCLOUD_RECORD_ONCE, 1);
             PendingCommand = kRecordOneFrameCommand;
@@ -87,8 +97,11 @@ void BrumovisObject::OnCommand(GeListNode* node, Int32 button) {
             SetInt(node, PCLOUD_RECORD_ONCE, 2);
             PendingCommand = kRecordUntilChangedCommand;
             break;
-        case PCLOUD_EXPORT_ASC: ExportAscCommand(op, store_); break;
-        default: break;
+        case PCLOUD_EXPORT_ASC:
+            ExportAscCommand(op, store_);
+            break;
+        default:
+            break;
     }
 }
 
@@ -115,8 +128,8 @@ void BrumovisObject::RunGeoLookup(GeListNode* node) {
             east = Degrees(right);
             west = Degrees(left);
             // The latitude keeps the conversion's default digits.
-            centre = String("  ") + String::FloatToString((bottom - top) * 0.5 + top) + String(" , ") +
-                     Degrees((left - right) * 0.5 + right);
+            centre = String("  ") + String::FloatToString((bottom - top) * 0.5 + top) +
+                     String(" , ") + Degrees((left - right) * 0.5 + right);
         }
     }
     SetText(node, PCLOUD_GEO_WIDTH, width);
@@ -136,7 +149,8 @@ void BrumovisObject::AnswerPointQuery(GeListNode* node, void* data, bool colours
     query->count = count;
     if (count <= 0) return;
     query->points = static_cast<Vector*>(
-        HostAlloc(static_cast<Int64>(count) * static_cast<Int64>(sizeof(Vector)), "rerenderobject", colours ? 1604 : 1629));
+        HostAlloc(static_cast<Int64>(count) * static_cast<Int64>(sizeof(Vector)), "rerenderobject",
+                  colours ? 1604 : 1629));
     if (!query->points) return;
     store_.ExportPoints(query->points, count, box_, size, colours ? 1 : 0);
 }

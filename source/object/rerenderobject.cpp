@@ -18,7 +18,9 @@ constexpr Int32 kHandleKind = 3;
 
 }  // namespace
 
-BrumovisObject::~BrumovisObject() { store_.ClearStore(); }
+BrumovisObject::~BrumovisObject() {
+    store_.ClearStore();
+}
 
 Bool BrumovisObject::Init(GeListNode* node) {
     BaseContainer* bc = node ? node->GetDataInstance() : nullptr;
@@ -53,9 +55,13 @@ Bool BrumovisObject::Init(GeListNode* node) {
 // and program, come with the viewport drawing; until then nothing is kept to release.
 void BrumovisObject::Free(GeListNode*) {}
 
-Bool BrumovisObject::Read(GeListNode*, HyperFile* hf, Int32) { return store_.ReadStore(hf) != 0; }
+Bool BrumovisObject::Read(GeListNode*, HyperFile* hf, Int32) {
+    return store_.ReadStore(hf) != 0;
+}
 
-Bool BrumovisObject::Write(GeListNode*, HyperFile* hf) { return store_.WriteStore(hf) != 0; }
+Bool BrumovisObject::Write(GeListNode*, HyperFile* hf) {
+    return store_.WriteStore(hf) != 0;
+}
 
 Bool BrumovisObject::CopyTo(NodeData* dest, GeListNode*, GeListNode*, Int32, void*) {
     auto* target = static_cast<BrumovisObject*>(dest);
@@ -84,7 +90,9 @@ void BrumovisObject::GetDimension(BaseObject*, Vector* centre, Vector* half) {
     if (half) *half = h;
 }
 
-Int32 BrumovisObject::GetHandleCount(BaseObject*) { return 1; }
+Int32 BrumovisObject::GetHandleCount(BaseObject*) {
+    return 1;
+}
 
 void BrumovisObject::GetHandle(BaseObject* op, Int32 index, HandleInfo& info) {
     BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
@@ -126,8 +134,8 @@ Bool RegisterPointObject() {
     BaseBitmap* icon = BaseBitmap::Alloc();
     if (icon && !icon->Init(GeGetPluginPath() + Filename("res") + Filename("Brumovis.tif")))
         BaseBitmap::Free(icon);
-    Bool registered =
-        RegisterObjectPlugin(ID_POINT_OBJECT, name, 4, AllocPointObject, String("Orenderrecord"), icon, 0);
+    Bool registered = RegisterObjectPlugin(ID_POINT_OBJECT, name, 4, AllocPointObject,
+                                           String("Orenderrecord"), icon, 0);
     BaseBitmap::Free(icon);
     return registered;
 }

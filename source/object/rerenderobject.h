@@ -10,7 +10,7 @@
 #include "sdk/plugins.h"
 
 class BrumovisObject : public ObjectData {
-public:
+  public:
     BrumovisObject() = default;
     ~BrumovisObject() override;
     BrumovisObject(const BrumovisObject&) = delete;
@@ -21,7 +21,8 @@ public:
     Bool Read(GeListNode* node, HyperFile* hf, Int32 level) override;
     Bool Write(GeListNode* node, HyperFile* hf) override;
     Bool Message(GeListNode* node, Int32 type, void* data) override;  // object_messages.cpp
-    Bool CopyTo(NodeData* dest, GeListNode* src, GeListNode* dst, Int32 flags, void* aliasTable) override;
+    Bool CopyTo(NodeData* dest, GeListNode* src, GeListNode* dst, Int32 flags,
+                void* aliasTable) override;
     Bool GetDDescription(GeListNode* node, Description* description, Int32& flags) override;
     void GetDimension(BaseObject* op, Vector* centre, Vector* half) override;
     Int32 GetHandleCount(BaseObject* op) override;
@@ -34,7 +35,7 @@ public:
     // 1 once a parameter changed that needs no new output; the output operation clears it.
     Int32 DisplayOnlyChanged() const { return displayOnlyChanged_; }
 
-private:
+  private:
     Bool Dispatch(GeListNode* node, Int32 type, void* data);
     void OnCommand(GeListNode* node, Int32 button);
     void OnCheckUpdate(GeListNode* node, const DescID& id);
@@ -47,7 +48,7 @@ private:
     PointStore store_;
     [[maybe_unused]] String programIds_[23];         // identifiers the program factory hands back
     [[maybe_unused]] void* vertexBuffer_ = nullptr;  // the viewport's vertex sub-buffer
-    BoundingBox box_;               // object-space box of the points last exported or drawn
+    BoundingBox box_;  // object-space box of the points last exported or drawn
     Int32 displayOnlyChanged_ = 0;
 };
 

@@ -13,7 +13,8 @@ namespace {
 
 std::string Lines(int n) {
     std::string text;
-    for (int i = 0; i < n; ++i) text += std::to_string(i) + " " + std::to_string(2 * i) + " 3 10 20 30\n";
+    for (int i = 0; i < n; ++i)
+        text += std::to_string(i) + " " + std::to_string(2 * i) + " 3 10 20 30\n";
     return text;
 }
 
@@ -31,7 +32,7 @@ std::vector<std::string> FileLines(const std::string& path) {
 }
 
 class BrumovisLoadTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
 };
 
@@ -41,12 +42,17 @@ TEST_F(BrumovisLoadTest, LoadThenInfoThenExport) {
     dir.Write("more/b.xyz", Lines(7));
     dir.Write("more/notes.txt", "not points\n");
     std::filesystem::create_directory(dir.path() / "more/deeper");
-    CliResult load = RunBrumovis({"load", a, (dir.path() / "more").string(), dir.File("gone.xyz"), "-o",
-                                  dir.File("s.scn"), "--set", "PCLOUD_SIZE=400", "--set", "PCLOUD_THINNING=1"});
+    CliResult load =
+        RunBrumovis({"load", a, (dir.path() / "more").string(), dir.File("gone.xyz"), "-o",
+                     dir.File("s.scn"), "--set", "PCLOUD_SIZE=400", "--set", "PCLOUD_THINNING=1"});
     ASSERT_EQ(load.exitCode, 0) << load.err << load.out;
-    EXPECT_TRUE(Has(load, "skipped " + dir.File("more/notes.txt") + ": unknown suffix \"txt\"")) << load.out;
-    EXPECT_TRUE(Has(load, "skipped " + dir.File("more/deeper") + ": a sub-folder (folders are not entered)")) << load.out;
-    EXPECT_TRUE(Has(load, "skipped " + dir.File("gone.xyz") + ": no such file or folder")) << load.out;
+    EXPECT_TRUE(Has(load, "skipped " + dir.File("more/notes.txt") + ": unknown suffix \"txt\""))
+        << load.out;
+    EXPECT_TRUE(Has(
+        load, "skipped " + dir.File("more/deeper") + ": a sub-folder (folders are not entered)"))
+        << load.out;
+    EXPECT_TRUE(Has(load, "skipped " + dir.File("gone.xyz") + ": no such file or folder"))
+        << load.out;
     EXPECT_TRUE(Has(load, "saved " + dir.File("s.scn") + ": 12 points in 2 blocks")) << load.out;
 
     CliResult info = RunBrumovis({"info", dir.File("s.scn")});
@@ -66,7 +72,9 @@ TEST_F(BrumovisLoadTest, FilesThatGiveNoPointsAreNamed) {
     std::string odd = dir.Write("points.asc", Lines(3));  // lower-case asc is not read
     CliResult r = RunBrumovis({"load", empty, odd, "-o", dir.File("s.scn")});
     EXPECT_EQ(r.exitCode, 1);  // nothing loaded
-    EXPECT_TRUE(Has(r, "no points from " + empty + ": the file could not be read or holds no points")) << r.out;
+    EXPECT_TRUE(
+        Has(r, "no points from " + empty + ": the file could not be read or holds no points"))
+        << r.out;
     EXPECT_TRUE(Has(r, "skipped " + odd + ": unknown suffix \"asc\"")) << r.out;
     EXPECT_TRUE(Has(r, "saved " + dir.File("s.scn") + ": 0 points in 0 blocks")) << r.out;
 }
@@ -80,12 +88,16 @@ TEST_F(BrumovisLoadTest, UsageErrors) {
         {{"load", a}, "brumovis: usage: brumovis load"},
         {{"load", "-o", dir.File("s.scn")}, "brumovis: usage: brumovis load"},
         {{"load", a, "-o"}, "brumovis: -o needs a value"},
-        {{"load", a, "-o", dir.File("s.scn"), "--set", "PCLOUD_SIZE"}, "brumovis: --set takes NAME=VALUE"},
-        {{"load", a, "-o", dir.File("s.scn"), "--set", "NO_SUCH=1"}, "brumovis: the point-cloud object has no parameter NO_SUCH"},
-        {{"load", a, "-o", dir.File("s.scn"), "--set", "PCLOUD_LOAD_NTH=many"}, "brumovis: PCLOUD_LOAD_NTH (LONG) cannot take"},
+        {{"load", a, "-o", dir.File("s.scn"), "--set", "PCLOUD_SIZE"},
+         "brumovis: --set takes NAME=VALUE"},
+        {{"load", a, "-o", dir.File("s.scn"), "--set", "NO_SUCH=1"},
+         "brumovis: the point-cloud object has no parameter NO_SUCH"},
+        {{"load", a, "-o", dir.File("s.scn"), "--set", "PCLOUD_LOAD_NTH=many"},
+         "brumovis: PCLOUD_LOAD_NTH (LONG) cannot take"},
         {{"load", a, "-o", dir.File("s.scn"), "--bogus"}, "brumovis: unknown option --bogus"},
         {{"export", dir.File("s.scn")}, "brumovis: usage: brumovis export SCENE OUT.ASC"},
-        {{"export", dir.File("none.scn"), dir.File("o.ASC")}, "brumovis: " + dir.File("none.scn") + ": cannot be opened"},
+        {{"export", dir.File("none.scn"), dir.File("o.ASC")},
+         "brumovis: " + dir.File("none.scn") + ": cannot be opened"},
         {{"demo", "a", "b"}, "brumovis: usage: brumovis demo [OUTDIR]"},
     };
     for (const Case& c : cases) {
@@ -117,7 +129,8 @@ TEST_F(BrumovisLoadTest, DemoRunsEndToEnd) {
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_TRUE(Has(info, "  points: 340000")) << info.out;
     bool north = false;
-    for (const std::string& l : info.OutLines()) north = north || l.rfind("  geo north: 49.", 0) == 0;
+    for (const std::string& l : info.OutLines())
+        north = north || l.rfind("  geo north: 49.", 0) == 0;
     EXPECT_TRUE(north) << info.out;
 }
 
@@ -126,7 +139,9 @@ TEST_F(BrumovisLoadTest, CodedFileLoadsWithTheLookupOff) {
     ASSERT_EQ(RunBrumovis({"demo", dir.File("demo")}).exitCode, 0);
     CliResult r = RunBrumovis({"load", dir.File("demo/survey/site.las"), "-o", dir.File("s.scn")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Has(r, "EPSG 32633: the geo lookup is off here (brumovis sends nothing beyond this machine)")) << r.out;
+    EXPECT_TRUE(Has(
+        r, "EPSG 32633: the geo lookup is off here (brumovis sends nothing beyond this machine)"))
+        << r.out;
     CliResult info = RunBrumovis({"info", dir.File("s.scn")});
     EXPECT_TRUE(Has(info, "  PCLOUD_GEO_NORTH (1603) = \"\"")) << info.out;
 }

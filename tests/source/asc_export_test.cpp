@@ -2,6 +2,8 @@
 // The ASC export: line format and number texts, thinning across blocks, the reference
 // frame rule, colours, the status texts, and a write that fails part way.
 
+#include "object/asc_export.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -11,7 +13,6 @@
 #include <sstream>
 
 #include "display_mapping.h"
-#include "object/asc_export.h"
 #include "point_object_support.h"
 #include "point_test_support.h"
 #include "sdk/plugins.h"
@@ -32,9 +33,11 @@ std::string StreamText(Float32 v) {
 }
 
 TEST(AscFormatTest, NumbersAsATextStreamWritesThem) {
-    EXPECT_EQ(Line(1234567.0f, 0.5f, -42.123456f, 255, 0, 127), "1.23457e+06 0.5 -42.1235 255 0 127\n");
+    EXPECT_EQ(Line(1234567.0f, 0.5f, -42.123456f, 255, 0, 127),
+              "1.23457e+06 0.5 -42.1235 255 0 127\n");
     EXPECT_EQ(Line(0.0001f, 0.00001f, 100000.0f, 1, 2, 3), "0.0001 1e-05 100000 1 2 3\n");
-    for (Float32 v : {0.0f, -0.0f, 1.0f, 3.14159265f, 1e-30f, 123456.5f, 999999.5f, -7.25e12f, 0.1f}) {
+    for (Float32 v :
+         {0.0f, -0.0f, 1.0f, 3.14159265f, 1e-30f, 123456.5f, 999999.5f, -7.25e12f, 0.1f}) {
         std::string line = Line(v, v, v, 0, 0, 0);
         EXPECT_EQ(line.substr(0, line.find(' ')), StreamText(v)) << v;
     }
@@ -49,7 +52,7 @@ TEST(AscFormatTest, ThinningMap) {
 }
 
 class AscExportTest : public PointObjectTest {
-protected:
+  protected:
     // Appends n points at (x0 + k, height, y), colour (k, k, k) x 1000, with a frame code.
     void AddBlock(Int32 n, Float32 x0, UInt16 code) {
         TestBatch batch(n);
@@ -119,10 +122,10 @@ TEST_F(AscExportTest, ThinningCountsAcrossBlocks) {
 }
 
 TEST_F(AscExportTest, FileBlocksMapThroughTheFirstFileBlocksFrame) {
-    AddBlock(2, 0, 0);     // recorded
-    AddBlock(2, 10, 1);    // file: the reference
-    AddBlock(2, 100, 0);   // recorded
-    AddBlock(2, 15, 1);    // file: mapped through the second block's frame
+    AddBlock(2, 0, 0);    // recorded
+    AddBlock(2, 10, 1);   // file: the reference
+    AddBlock(2, 100, 0);  // recorded
+    AddBlock(2, 15, 1);   // file: mapped through the second block's frame
     std::vector<std::string> lines = Export();
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(Xs(lines)[0], "0");
@@ -147,7 +150,8 @@ TEST_F(AscExportTest, ColoursAreConvertedBackAndHeldToTheByteRange) {
         Float c = TransformColor(Vector(k * 1000 / 65535.0), 1).x;
         Int32 byte = static_cast<Int32>(std::clamp(c, 0.0, 1.0) * 255.0);
         std::string rgb = " " + std::to_string(byte);
-        EXPECT_TRUE(lines[static_cast<size_t>(k)].ends_with(rgb + rgb + rgb)) << lines[static_cast<size_t>(k)];
+        EXPECT_TRUE(lines[static_cast<size_t>(k)].ends_with(rgb + rgb + rgb))
+            << lines[static_cast<size_t>(k)];
     }
 }
 
@@ -165,7 +169,8 @@ TEST_F(AscExportTest, EmptyStoreGivesAnEmptyFileAndProgressComesEveryTenThousand
     }
     EXPECT_EQ(spins, 3);
     EXPECT_EQ(texts, (std::vector<std::string>{"Loading : 0 of 25000", "Loading : 10000 of 25000",
-                                               "Loading : 20000 of 25000", "Saved to : " + dir.File("out.ASC")}));
+                                               "Loading : 20000 of 25000",
+                                               "Saved to : " + dir.File("out.ASC")}));
 }
 
 TEST_F(AscExportTest, NameWithoutSuffixGetsTheForcedOne) {
@@ -185,7 +190,7 @@ TEST_F(AscExportTest, CancelOrAnUnopenableFileLeavesNoStatusText) {
 
 // A file-size limit makes the writes fail part way, as a full disk would.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &saved_);
         previous_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -197,7 +202,7 @@ public:
         std::signal(SIGXFSZ, previous_);
     }
 
-private:
+  private:
     rlimit saved_{};
     void (*previous_)(int) = nullptr;
 };
@@ -214,7 +219,9 @@ TEST_F(AscExportTest, FailedWriteKeepsTheOldFileAndSaysSo) {
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first, "old contents");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace

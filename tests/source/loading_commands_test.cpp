@@ -2,12 +2,13 @@
 // The loading buttons: suffix dispatch in a folder walk, colour scales and modes, the undo
 // group, the running-total stop, the text-cloud command and refused memory.
 
+#include "object/loading_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "object/loading_commands.h"
 #include "point_object_support.h"
 #include "sdk/plugins.h"
 #include "temp_dir.h"
@@ -30,7 +31,7 @@ UInt16 StoredTextColour(Int32 text) {
 }
 
 class LoadingCommandsTest : public PointObjectTest {
-protected:
+  protected:
     std::vector<Int32> BlockCounts() {
         std::vector<Int32> counts;
         for (Int32 b = 0; b < BlockCount(); ++b) counts.push_back(Block(b).count);
@@ -71,7 +72,8 @@ TEST_F(LoadingCommandsTest, FolderLoadsSupportedFilesInListingOrderInOneUndoGrou
     EXPECT_EQ(groups[0].steps[0].type, UNDOTYPE_CHANGE);
     EXPECT_EQ(groups[0].steps[0].node, op);
     EXPECT_EQ(Data().GetInt32(PCLOUD_COLOR_MODE), 0);  // the PTS file came last
-    for (Int32 line : {1902, 1903, 1904, 1905}) EXPECT_TRUE(host->Memory().Live("rerenderobject", line).empty());
+    for (Int32 line : {1902, 1903, 1904, 1905})
+        EXPECT_TRUE(host->Memory().Live("rerenderobject", line).empty());
 }
 
 TEST_F(LoadingCommandsTest, FileStoresPositionsSwappedAndNormalsAsGiven) {
@@ -80,8 +82,10 @@ TEST_F(LoadingCommandsTest, FileStoresPositionsSwappedAndNormalsAsGiven) {
     ASSERT_EQ(BlockCount(), 1);
     const PointBlock& b = Block(0);
     EXPECT_EQ(host->Log().fileRequests[0].flags, 0);
-    EXPECT_EQ((std::vector<Float32>(b.positions, b.positions + 3)), (std::vector<Float32>{1, 3, 2}));
-    EXPECT_EQ((std::vector<Float32>(b.normals, b.normals + 3)), (std::vector<Float32>{0.25f, 0.5f, 0.75f}));
+    EXPECT_EQ((std::vector<Float32>(b.positions, b.positions + 3)),
+              (std::vector<Float32>{1, 3, 2}));
+    EXPECT_EQ((std::vector<Float32>(b.normals, b.normals + 3)),
+              (std::vector<Float32>{0.25f, 0.5f, 0.75f}));
     EXPECT_EQ(b.box.min, Vector(1, 3, 2));
     EXPECT_EQ(b.colours[0], StoredTextColour(10));
     EXPECT_EQ(b.frame.code, 1);
@@ -170,7 +174,8 @@ TEST_F(LoadingCommandsTest, RefusedBatchArraysStopTheWalkAndKeepEarlierBlocks) {
     auto groups = host->UndoGroups(doc);
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_TRUE(groups[1].closed);
-    for (Int32 line : {1902, 1904, 1905}) EXPECT_TRUE(host->Memory().Live("rerenderobject", line).empty());
+    for (Int32 line : {1902, 1904, 1905})
+        EXPECT_TRUE(host->Memory().Live("rerenderobject", line).empty());
 }
 
 TEST_F(LoadingCommandsTest, RefusedFlagsAloneStillLoad) {
@@ -186,18 +191,21 @@ TEST_F(LoadingCommandsTest, TextCloudUsesDefaultNormalsAndNoUndoOrParameters) {
     EXPECT_EQ(host->Log().fileRequests[0].title, " Point Cloud");
     const PointBlock& b = Block(0);
     EXPECT_EQ((std::vector<Float32>(b.normals, b.normals + 3)), (std::vector<Float32>{0, 1, 0}));
-    EXPECT_EQ((std::vector<Float32>(b.positions, b.positions + 3)), (std::vector<Float32>{1, 3, 2}));
+    EXPECT_EQ((std::vector<Float32>(b.positions, b.positions + 3)),
+              (std::vector<Float32>{1, 3, 2}));
     EXPECT_EQ(b.flags[0], 0);  // the batch had none
     EXPECT_EQ(Data().GetInt32(PCLOUD_COLOR_MODE), 2);
     EXPECT_TRUE(host->UndoGroups(doc).empty());
-    for (Int32 line : {2000, 2001, 2002}) EXPECT_TRUE(host->Memory().Live("rerenderobject", line).empty());
+    for (Int32 line : {2000, 2001, 2002})
+        EXPECT_TRUE(host->Memory().Live("rerenderobject", line).empty());
 }
 
 TEST_F(LoadingCommandsTest, TextCloudWithRefusedArraysAddsNothing) {
     host->Memory().FailTag("rerenderobject", 2002);
     Press(PCLOUD_LOAD_TEXT, dir.Write("a.xyz", PositionLines(3)));
     EXPECT_EQ(BlockCount(), 0);
-    for (Int32 line : {2000, 2001}) EXPECT_TRUE(host->Memory().Live("rerenderobject", line).empty());
+    for (Int32 line : {2000, 2001})
+        EXPECT_TRUE(host->Memory().Live("rerenderobject", line).empty());
 }
 
 }  // namespace

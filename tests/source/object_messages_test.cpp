@@ -74,7 +74,7 @@ TEST_F(ObjectMessagesTest, ParameterChangesMarkOnlyWhatTheyShould) {
 
 // The geo lookup against a geometry service on 127.0.0.1.
 class GeoLookupMessageTest : public PointObjectTest {
-protected:
+  protected:
     void SetUp() override {
         PointObjectTest::SetUp();
         server.Routes().Get("/ArcGIS/rest/services/Geometry/GeometryServer/project",
@@ -96,8 +96,7 @@ protected:
                 Text(PCLOUD_GEO_EAST),  Text(PCLOUD_GEO_WEST),  Text(PCLOUD_GEO_CENTER)};
     }
 
-    std::string reply =
-        "{\"geometries\":[{\"x\":-122.5,\"y\":37.75},{\"x\":-122.25,\"y\":37.5}]}";
+    std::string reply = "{\"geometries\":[{\"x\":-122.5,\"y\":37.75},{\"x\":-122.25,\"y\":37.5}]}";
     LoopbackServer server;
 };
 
@@ -106,9 +105,9 @@ TEST_F(GeoLookupMessageTest, CodeOfAGeoReferencedStoreFillsTheSixTexts) {
     ASSERT_TRUE(Store().AppendBlock(batch));
     Change(PCLOUD_EPSG, "32633");
     Float width = GreatCircleDistance(37.75, -122.5, 37.75, -122.25) * 1000.0;
-    EXPECT_EQ(GeoTexts(), (std::vector<std::string>{String::FloatToString(width, -1, 8).c_str(), "37.75000000",
-                                                    "37.50000000", "-122.25000000", "-122.50000000",
-                                                    "  37.625 , -122.37500000"}));
+    EXPECT_EQ(GeoTexts(), (std::vector<std::string>{String::FloatToString(width, -1, 8).c_str(),
+                                                    "37.75000000", "37.50000000", "-122.25000000",
+                                                    "-122.50000000", "  37.625 , -122.37500000"}));
     EXPECT_EQ(Object().DisplayOnlyChanged(), 1);
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].params.find("inSR")->second, "32633");
@@ -133,7 +132,7 @@ TEST_F(GeoLookupMessageTest, NoCodeNoStoreOrAFailedProjectionEmptiesTheTexts) {
 }
 
 class PointQueryTest : public PointObjectTest {
-protected:
+  protected:
     PointArrayQuery Ask(Int32 message) {
         PointArrayQuery q;
         EXPECT_TRUE(op->Message(message, &q));
@@ -220,7 +219,8 @@ struct RecordCase {
     bool cloneAndUndo;
 };
 
-class RecordedPointsTest : public PointObjectTest, public ::testing::WithParamInterface<RecordCase> {};
+class RecordedPointsTest : public PointObjectTest,
+                           public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P(RecordedPointsTest, AppendsWhenTheKindMatchesTheMode) {
     const RecordCase& c = GetParam();
@@ -258,15 +258,14 @@ TEST_P(RecordedPointsTest, AppendsWhenTheKindMatchesTheMode) {
     EXPECT_EQ(groups[0].steps[1].node, children[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RecordedPointsTest,
-                         ::testing::Values(RecordCase{1, 0, 2, false, 1, false},  // once 1 ignores kind 2
-                                           RecordCase{1, 0, 1, true, 0, true},
-                                           RecordCase{0, 1, 1, true, 0, true},  // standing mode 1
-                                           RecordCase{2, 0, 2, true, 2, false},
-                                           RecordCase{0, 2, 2, true, 0, false},
-                                           RecordCase{2, 1, 1, false, 2, false},  // once wins over the mode
-                                           RecordCase{0, 0, 1, false, 0, false},
-                                           RecordCase{3, 0, 1, false, 3, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RecordedPointsTest,
+    ::testing::Values(RecordCase{1, 0, 2, false, 1, false},  // once 1 ignores kind 2
+                      RecordCase{1, 0, 1, true, 0, true},
+                      RecordCase{0, 1, 1, true, 0, true},  // standing mode 1
+                      RecordCase{2, 0, 2, true, 2, false}, RecordCase{0, 2, 2, true, 0, false},
+                      RecordCase{2, 1, 1, false, 2, false},  // once wins over the mode
+                      RecordCase{0, 0, 1, false, 0, false}, RecordCase{3, 0, 1, false, 3, false}));
 
 TEST_F(ObjectMessagesTest, SecondCameraCloneGoesLastUnderTheObject) {
     Data().SetInt32(PCLOUD_RECORD_MODE, 1);
@@ -300,7 +299,9 @@ TEST_F(ObjectMessagesTest, FailedRecordedAppendStillClearsTheModeAndClosesTheGro
 }
 
 // A stand-in for the voxel post's plug-in, registered under its id.
-NodeData* AllocStandInPost() { return new NodeData; }
+NodeData* AllocStandInPost() {
+    return new NodeData;
+}
 
 TEST_F(ObjectMessagesTest, CreationFromTheMenuWithoutTheVoxelPluginChangesNothing) {
     BaseObject* made = host->CreateObjectFromMenu(doc, ID_POINT_OBJECT);

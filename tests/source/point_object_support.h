@@ -15,7 +15,7 @@
 #include "prefs_ids.h"
 
 class PointObjectTest : public ModuleHostTest {
-protected:
+  protected:
     void SetUp() override {
         PendingCommand = 0;
         ModuleHostTest::SetUp();
@@ -27,7 +27,9 @@ protected:
         ASSERT_NE(op, nullptr);
     }
 
-    static BrumovisObject& Object(BaseObject* node) { return *static_cast<BrumovisObject*>(node->GetNodeData()); }
+    static BrumovisObject& Object(BaseObject* node) {
+        return *static_cast<BrumovisObject*>(node->GetNodeData());
+    }
     BrumovisObject& Object() { return Object(op); }
     PointStore& Store() { return Object().Store(); }
     BaseContainer& Data() { return *op->GetDataInstance(); }
@@ -38,8 +40,12 @@ protected:
         host->PressButton(op, button);
     }
 
-    void Change(Int32 id, Int32 v) { host->ChangeParameter(op, id, Value(ValueType::Int32, [&](HostValue& h) { h.i = v; })); }
-    void Change(Int32 id, Float v) { host->ChangeParameter(op, id, Value(ValueType::Float, [&](HostValue& h) { h.f = v; })); }
+    void Change(Int32 id, Int32 v) {
+        host->ChangeParameter(op, id, Value(ValueType::Int32, [&](HostValue& h) { h.i = v; }));
+    }
+    void Change(Int32 id, Float v) {
+        host->ChangeParameter(op, id, Value(ValueType::Float, [&](HostValue& h) { h.f = v; }));
+    }
     void Change(Int32 id, const Vector& v) {
         host->ChangeParameter(op, id, Value(ValueType::Vector, [&](HostValue& h) { h.v = v; }));
     }
@@ -49,7 +55,8 @@ protected:
 
     Int32 BlockCount() {
         Int32 n = 0;
-        for (Int32 g = 0; g < Store().groups.GetCount(); ++g) n += Store().groups[g].blocks.GetCount();
+        for (Int32 g = 0; g < Store().groups.GetCount(); ++g)
+            n += Store().groups[g].blocks.GetCount();
         return n;
     }
     PointBlock& Block(Int32 index) { return *Store().BlockAt(index); }
@@ -57,7 +64,7 @@ protected:
 
     BaseObject* op = nullptr;
 
-private:
+  private:
     template <class Fill>
     static HostValue Value(ValueType type, Fill fill) {
         HostValue h;

@@ -35,7 +35,7 @@ TEST_F(PointObjectLifecycleTest, RegisteredFirstWithItsResourceNameDescriptionAn
 
 // A module folder without res/: resource string 10000 is empty.
 class NoResourceTest : public ModuleHostTest {
-protected:
+  protected:
     std::string ModuleFolder() const override { return dir.path().string(); }
     TempDir dir;
 };
@@ -69,17 +69,28 @@ TEST_F(PointObjectLifecycleTest, InitialParametersInOrderWithTheirTypes) {
         double value;
     };
     const Expected table[] = {
-        {PCLOUD_FALLOFF_ACTION, ValueType::Int32, 0}, {PCLOUD_FALLOFF_RADIUS, ValueType::Float, 100},
-        {PCLOUD_FRACTION, ValueType::Float, 1},       {PCLOUD_RESERVED_1001, ValueType::Float, 0},
-        {PCLOUD_POINT_SIZE, ValueType::Float, 1},     {PCLOUD_RECORD_MODE, ValueType::Int32, 0},
-        {PCLOUD_OUTPUT_MODE, ValueType::Int32, 0},    {PCLOUD_SIZE, ValueType::Float, 200},
-        {PCLOUD_SEGMENT_LENGTH, ValueType::Float, 10}, {PCLOUD_THINNING, ValueType::Int32, 0},
-        {PCLOUD_RESERVED_1011, ValueType::Int32, 0},  {PCLOUD_COLOR_MODE, ValueType::Int32, 0},
-        {PCLOUD_COLOR_INVERT, ValueType::Bool, 0},    {PCLOUD_FALLOFF_TYPE, ValueType::Int32, 0},
-        {PCLOUD_FALLOFF_POWER, ValueType::Float, 1},  {PCLOUD_FALLOFF_POS, ValueType::Vector, 0},
-        {PCLOUD_FALLOFF_ROT, ValueType::Vector, 0},   {PCLOUD_LOAD_NTH, ValueType::Int32, 1},
-        {PCLOUD_MAX_MILLIONS, ValueType::Int32, 60},  {PCLOUD_MO_MIN, ValueType::Float, 0},
-        {PCLOUD_MO_MAX, ValueType::Float, 100},       {PCLOUD_MO_SCALE, ValueType::Float, 1},
+        {PCLOUD_FALLOFF_ACTION, ValueType::Int32, 0},
+        {PCLOUD_FALLOFF_RADIUS, ValueType::Float, 100},
+        {PCLOUD_FRACTION, ValueType::Float, 1},
+        {PCLOUD_RESERVED_1001, ValueType::Float, 0},
+        {PCLOUD_POINT_SIZE, ValueType::Float, 1},
+        {PCLOUD_RECORD_MODE, ValueType::Int32, 0},
+        {PCLOUD_OUTPUT_MODE, ValueType::Int32, 0},
+        {PCLOUD_SIZE, ValueType::Float, 200},
+        {PCLOUD_SEGMENT_LENGTH, ValueType::Float, 10},
+        {PCLOUD_THINNING, ValueType::Int32, 0},
+        {PCLOUD_RESERVED_1011, ValueType::Int32, 0},
+        {PCLOUD_COLOR_MODE, ValueType::Int32, 0},
+        {PCLOUD_COLOR_INVERT, ValueType::Bool, 0},
+        {PCLOUD_FALLOFF_TYPE, ValueType::Int32, 0},
+        {PCLOUD_FALLOFF_POWER, ValueType::Float, 1},
+        {PCLOUD_FALLOFF_POS, ValueType::Vector, 0},
+        {PCLOUD_FALLOFF_ROT, ValueType::Vector, 0},
+        {PCLOUD_LOAD_NTH, ValueType::Int32, 1},
+        {PCLOUD_MAX_MILLIONS, ValueType::Int32, 60},
+        {PCLOUD_MO_MIN, ValueType::Float, 0},
+        {PCLOUD_MO_MAX, ValueType::Float, 100},
+        {PCLOUD_MO_SCALE, ValueType::Float, 1},
         {PCLOUD_RESERVED_1016, ValueType::Int32, 0},
     };
     auto stored = host->Parameters(op);
@@ -88,9 +99,12 @@ TEST_F(PointObjectLifecycleTest, InitialParametersInOrderWithTheirTypes) {
         SCOPED_TRACE(table[k].id);
         EXPECT_EQ(stored[k].id, table[k].id);
         EXPECT_EQ(stored[k].type, table[k].type);
-        if (table[k].type == ValueType::Float) EXPECT_EQ(stored[k].f, table[k].value);
-        else if (table[k].type == ValueType::Vector) EXPECT_EQ(stored[k].v, Vector());
-        else EXPECT_EQ(stored[k].i, table[k].value);
+        if (table[k].type == ValueType::Float)
+            EXPECT_EQ(stored[k].f, table[k].value);
+        else if (table[k].type == ValueType::Vector)
+            EXPECT_EQ(stored[k].v, Vector());
+        else
+            EXPECT_EQ(stored[k].i, table[k].value);
     }
 }
 
