@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_host.h"
 #include "bench_memory.h"
 #include "headless/host.h"
 #include "lasread/las_reader.h"
@@ -80,11 +81,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     headless::Host host;
-    std::string error;
-    if (!host.AttachModule(c4d_main, BRUMOVIS_SOURCE_DIR, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!AttachBenchModule(host)) return 1;
     TouchRecordMemory();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
