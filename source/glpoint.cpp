@@ -127,9 +127,14 @@ Int32 PointStore::CopyGroup(const PointGroup& src, PointGroup& dst) {
     for (Int32 i = 0; i < dst.blocks.GetCount(); ++i) ClearBlock(dst.blocks[i]);
     dst.blocks.FreeArray();
     if (!dst.blocks.SetCount(src.blocks.GetCount())) return 0;
-    // A block that cannot be copied stays empty; the rest still come across.
-    for (Int32 i = 0; i < src.blocks.GetCount(); ++i) CopyBlock(src.blocks[i], dst.blocks[i]);
-    return 1;
+    // The rest still come across when a block cannot be copied, but that block is dropped
+    // (an empty block would make the store unwritable) and the copy reports the failure.
+    Int32 kept = 0;
+    for (Int32 i = 0; i < src.blocks.GetCount(); ++i)
+        if (CopyBlock(src.blocks[i], dst.blocks[kept])) ++kept;
+    bool complete = kept == src.blocks.GetCount();
+    dst.blocks.SetCount(kept);
+    return complete ? 1 : 0;
 }
 
 Int32 PointStore::CopyBlock(const PointBlock& src, PointBlock& dst) {

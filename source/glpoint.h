@@ -63,7 +63,8 @@ public:
     static Int32 FillBlock(PointBlock& block, const PointBatch& batch);
     // Releases the arrays, resets the box, count 0; frame, reserved and camera stay.
     static void ClearBlock(PointBlock& block);
-    // dst gets src's count of fresh blocks, each copied; a failed block stays empty.
+    // dst gets src's blocks, each copied. A block whose copy fails is left out and the
+    // answer is 0 (the other blocks are still copied).
     static Int32 CopyGroup(const PointGroup& src, PointGroup& dst);
     // Copies arrays, count, box, camera, reserved and the frame's stored fields.
     static Int32 CopyBlock(const PointBlock& src, PointBlock& dst);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "glpoint.h"
+#include "headless/stream.h"
 #include "module_host.h"
 #include "point_test_support.h"
 
@@ -291,22 +292,23 @@ TEST_F(PointStoreTest, CopyOfAnEmptyStoreEmptiesTheDestination) {
     EXPECT_EQ(dest.CopyStore(dest), 1);  // onto itself: nothing to do
 }
 
-TEST_F(PointStoreTest, BlockWhoseCopyFailsStaysEmptyAndTheRestComeAcross) {
-    TestBatch batch(2);
+TEST_F(PointStoreTest, BlockWhoseCopyFailsIsLeftOutAndTheCopyFails) {
+    TestBatch b0(2, 0.0f), b1(2, 100.0f), b2(2, 200.0f);
     for (int line : {312, 313, 314, 315}) {
         PointStore src, dest;
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(src.AppendBlock(batch), 1);
+        for (const TestBatch* b : {&b0, &b1, &b2}) ASSERT_EQ(src.AppendBlock(*b), 1);
         // Refuse the second block's allocation only: the n-th tagged allocation.
         host->Memory().FailNth(2 /*groups, blocks*/ + 4 + (line - 312) + 1);
-        EXPECT_EQ(src.CopyStore(dest), 1) << line;
+        EXPECT_EQ(src.CopyStore(dest), 0) << line;
         host->Memory().Reset();
-        ASSERT_EQ(dest.groups[0].blocks.GetCount(), 3);
+        // The other blocks came across; no empty block is left to spoil the next save.
+        ASSERT_EQ(dest.groups[0].blocks.GetCount(), 2) << line;
         EXPECT_EQ(dest.BlockAt(0)->count, 2);
-        EXPECT_EQ(dest.BlockAt(1)->count, 0) << line;
-        EXPECT_EQ(dest.BlockAt(1)->positions, nullptr);
-        EXPECT_EQ(dest.BlockAt(1)->flags, nullptr);
-        EXPECT_EQ(dest.BlockAt(2)->count, 2);
+        EXPECT_EQ(dest.BlockAt(1)->count, 2);
+        EXPECT_EQ(dest.BlockAt(1)->positions[0], src.BlockAt(2)->positions[0]);
         EXPECT_EQ(LiveGlpoint(*host, line), 2);
+        headless::ScratchStream out = headless::ScratchStream::ForWriting();
+        EXPECT_EQ(dest.WriteStore(out.hf()), 1);
     }
 }
 

@@ -214,6 +214,10 @@ TEST_F(PointObjectLifecycleTest, RefusedCopyFailsTheClone) {
     ASSERT_TRUE(Store().AppendBlock(batch));
     host->Memory().FailTag("dynarray", 1);  // the copy's groups cannot be made
     EXPECT_EQ(op->GetClone(0), nullptr);
+    host->Memory().Reset();
+    host->Memory().FailTag("glpoint", 312);  // a block's points cannot be copied
+    EXPECT_EQ(op->GetClone(0), nullptr);     // no copy rather than one missing points
+    EXPECT_EQ(Store().TotalPointCount(), 6);
 }
 
 }  // namespace
