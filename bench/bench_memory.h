@@ -4,6 +4,7 @@
 // manager does. Otherwise the first touch of every fresh page (slow on virtual machines)
 // dominates whatever writes a large new block, the baselines included.
 
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <climits>
@@ -11,4 +12,12 @@
 inline void ReuseFreedMemory() {
     mallopt(M_MMAP_MAX, 0);              // large blocks from the heap ...
     mallopt(M_TRIM_THRESHOLD, INT_MAX);  // ... which is never given back
+}
+
+// The start of every benchmark program: the memory policy, then the library's own
+// arguments. False when an argument is not understood.
+inline bool StartBenchmarks(int* argc, char** argv) {
+    ReuseFreedMemory();
+    benchmark::Initialize(argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(*argc, argv);
 }

@@ -232,9 +232,7 @@ BENCHMARK(BM_FwriteFreadBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SceneSaveLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    ReuseFreedMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!StartBenchmarks(&argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

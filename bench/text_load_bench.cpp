@@ -158,9 +158,7 @@ BENCHMARK(BM_RecordMemoryFloor)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ReuseFreedMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!StartBenchmarks(&argc, argv)) return 1;
     headless::Host host;
     if (!AttachBenchModule(host)) return 1;
     g_files.dir = MakeBenchFolder();
