@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "host_state.h"
 #include "sdk/plugins.h"
 
 namespace headless {
@@ -75,6 +76,7 @@ void Destroy(Node* n) {
         n->plugin = nullptr;
         data->Free(AsHandle(n));
         delete data;
+        Current().nodeData.erase(n->serial);  // its last scene-file data goes with it
     }
     delete n;
 }
