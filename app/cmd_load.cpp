@@ -68,8 +68,12 @@ void ReportSkippedEntries(const fs::path& folder) {
                   << ")\n";
 }
 
-// Presses the button that loads path; false when the path gave no points.
-bool LoadOne(headless::Host& host, BaseDocument* doc, BaseObject* op, const std::string& path) {
+constexpr char kOutOfMemory[] = "Not enough memory to load ";
+
+// Presses the button that loads path; false when the path gave no points. outOfMemory is set
+// when the module gave up a file for want of memory (it says so in the status bar).
+bool LoadOne(headless::Host& host, BaseDocument* doc, BaseObject* op, const std::string& path,
+             bool* outOfMemory) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status))
@@ -86,6 +90,10 @@ bool LoadOne(headless::Host& host, BaseDocument* doc, BaseObject* op, const std:
     // Each command keeps one undo group, which holds a step once a file gave points.
     auto groups = host.UndoGroups(doc);
     bool loaded = groups.size() > groupsBefore && !groups.back().steps.empty();
+    if (host.Log().statusText.rfind(kOutOfMemory, 0) == 0) {
+        std::cout << host.Log().statusText << '\n';
+        return *outOfMemory = true, false;
+    }
     if (!loaded)
         std::cout << "no points from " << path
                   << (folder ? ": no file in it could be read\n"
@@ -108,8 +116,14 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
     for (const auto& [name, value] : load.settings)
         if (!SetParameterByName(host, op, name, value, &error)) return Complain(error), 1;
     int failed = 0;
-    for (const std::string& input : load.inputs) failed += LoadOne(host, doc, op, input) ? 0 : 1;
+    bool outOfMemory = false;
+    for (const std::string& input : load.inputs) {
+        failed += LoadOne(host, doc, op, input, &outOfMemory) ? 0 : 1;
+        if (outOfMemory) break;
+    }
     session.EndProgress();
+    // A load cut short by memory saves nothing, so an existing scene stays as it was.
+    if (outOfMemory) return Complain(load.scene + ": not saved, memory ran out"), 1;
     if (!host.SaveScene(doc, load.scene, &error)) return Complain(error), 1;
     std::optional<StoreTotals> totals = SavedTotals(host, op);
     std::cout << "saved " << load.scene << ": " << (totals ? totals->points : 0) << " points in "

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,16 @@ int main(int argc, char** argv) {
         Usage(stderr);
         return 1;
     }
-    for (const Command& c : kCommands)
-        if (args[i] == c.name) return c.run(options, std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
+    for (const Command& c : kCommands) {
+        if (args[i] != c.name) continue;
+        // Memory running out in the host or here ends the command with a message, not an abort.
+        try {
+            return c.run(options, std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
+        } catch (const std::bad_alloc&) {
+            app::Complain("out of memory");
+            return 1;
+        }
+    }
     app::Complain("unknown command " + args[i]);
     Usage(stderr);
     return 1;

@@ -32,6 +32,12 @@ BOOL LASreader::read_point_slow() {
     return TRUE;
 }
 
+I64 LASreader::get_max_point_count() const {
+    if (!source_) return 0;
+    U64 capacity = source_->pointCapacity();
+    return capacity < static_cast<U64>(npoints) ? static_cast<I64>(capacity) : npoints;
+}
+
 void LASreader::close() {
     next_ = end_ = nullptr;
     source_.reset();

@@ -215,12 +215,13 @@ INSTANTIATE_TEST_SUITE_P(Broken, BadRead, testing::ValuesIn(kReadCases),
                              return std::string(info.param.name);
                          });
 
-// ---- chunk tables the reader works around ----
+// ---- chunk tables and counts the reader works around: it still reads every point, no more ----
 
 struct TableCase {
     const char* name;
     const char* file;
     std::function<void(Bytes&)> breakIt;
+    std::int64_t capacity = -1;  // the most points the chunks can hold; -1: not checked
 };
 
 std::ostream& operator<<(std::ostream& os, const TableCase& c) {
@@ -255,6 +256,12 @@ const TableCase kTableCases[] = {
     // Variable chunks without a table: the layered chunks carry their own point counts.
     {"VariableChunksWithoutTable", "1.2-with-color.copc.laz",
      [](Bytes& b) { Put<std::uint32_t>(b, 31408, 7); }},
+    // Point counts that claim more than the file holds: the count of a one-chunk layered file
+    // (chunk size 50000) set to 2^31, and the same for a one-chunk chunked file.
+    {"LayeredCountTwoToThe31", "append-bug.laz",
+     [](Bytes& b) { Put<std::uint64_t>(b, 247, std::uint64_t{1} << 31); }, 50000},
+    {"ChunkedCountTwoToThe31", "simple.laz",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 0x80000000u); }, 50000},
 };
 
 class ChunkTableRecovery : public testing::TestWithParam<TableCase> {};
@@ -265,6 +272,9 @@ TEST_P(ChunkTableRecovery, StillReadsEveryPoint) {
     Fault fault = Fault::None;
     auto reader = lastest::OpenBytes(bytes, fault);
     ASSERT_TRUE(reader) << describe(fault);
+    if (GetParam().capacity >= 0) {
+        EXPECT_EQ(reader->get_max_point_count(), GetParam().capacity);
+    }
     std::vector<PointFields> got = ReadFields(*reader);
     auto original = lastest::OpenPath(lastest::DataPath(GetParam().file));
     ASSERT_TRUE(original);
@@ -272,51 +282,11 @@ TEST_P(ChunkTableRecovery, StillReadsEveryPoint) {
     EXPECT_EQ(got.size(), want.size())
         << describe(lasread::detail::ReaderAccess::readFault(*reader));
     EXPECT_TRUE(got == want);
+    EXPECT_EQ(original->get_max_point_count(), original->npoints);  // an honest count stands
 }
 
 INSTANTIATE_TEST_SUITE_P(Broken, ChunkTableRecovery, testing::ValuesIn(kTableCases),
                          [](const testing::TestParamInfo<TableCase>& info) {
-                             return std::string(info.param.name);
-                         });
-
-// ---- point counts that claim more than the file holds ----
-
-struct ForgedCountCase {
-    const char* name;
-    const char* file;
-    std::function<void(Bytes&)> forge;
-};
-
-std::ostream& operator<<(std::ostream& os, const ForgedCountCase& c) {
-    return os << c.name;
-}
-
-const ForgedCountCase kForgedCounts[] = {
-    // 2^31 points in the 64-bit count of a one-chunk layered file (chunk size 50000).
-    {"LayeredCountTwoToThe31", "append-bug.laz",
-     [](Bytes& b) { Put<std::uint64_t>(b, 247, std::uint64_t{1} << 31); }},
-    // A count beyond the one chunk of a chunked file (chunk size 50000).
-    {"ChunkedCountPastItsChunk", "simple.laz", [](Bytes& b) { Put<std::uint32_t>(b, 107, 40000); }},
-};
-
-class ForgedCount : public testing::TestWithParam<ForgedCountCase> {};
-
-TEST_P(ForgedCount, ReadsNoPointPastTheData) {
-    Bytes bytes = Base(GetParam().file);
-    GetParam().forge(bytes);
-    Fault fault = Fault::None;
-    auto reader = lastest::OpenBytes(bytes, fault);
-    ASSERT_TRUE(reader) << describe(fault);
-    std::vector<PointFields> got = ReadFields(*reader);
-    auto original = lastest::OpenPath(lastest::DataPath(GetParam().file));
-    ASSERT_TRUE(original);
-    std::vector<PointFields> want = ReadFields(*original);
-    EXPECT_EQ(got.size(), want.size());
-    EXPECT_TRUE(got == want);
-}
-
-INSTANTIATE_TEST_SUITE_P(Broken, ForgedCount, testing::ValuesIn(kForgedCounts),
-                         [](const testing::TestParamInfo<ForgedCountCase>& info) {
                              return std::string(info.param.name);
                          });
 

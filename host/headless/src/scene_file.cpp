@@ -97,7 +97,8 @@ bool PutNode(Writer& w, Node* n, BaseDocument* doc) {
     if (n->plugin) {
         Stream own = Stream::Writer(doc);
         if (!n->plugin->Write(AsHandle(n), AsHyperFile(&own)) || own.Failed()) {
-            w.error = "object \"" + n->name + "\" could not be written";
+            w.error = own.OutOfMemory() ? "not enough memory to save the scene"
+                                        : "object \"" + n->name + "\" could not be written";
             return false;
         }
         if (!w.out.PutBlob(own.Bytes())) return false;
@@ -265,7 +266,14 @@ bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::s
     auto* bdoc = reinterpret_cast<BaseDocument*>(doc);
     bool ok = PutContainer(w, doc->data) && PutNodes(w, doc->objects.first, bdoc) &&
               PutNodes(w, doc->renderData.first, bdoc);
-    if (!ok) return *error = w.error.empty() ? "the scene could not be written" : w.error, false;
+    if (!ok) {
+        // The host's own stream fails only when memory runs out.
+        *error = path + ": " +
+                 (w.error.empty() && w.out.OutOfMemory() ? "not enough memory to save the scene"
+                  : w.error.empty()                      ? "the scene could not be written"
+                                                         : w.error);
+        return false;
+    }
     const std::vector<std::uint8_t>& body = w.out.Bytes();
     std::string header(kMagic, sizeof kMagic);
     PutLE<std::uint32_t>(&header, kVersion);

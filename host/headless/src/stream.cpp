@@ -6,8 +6,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <new>
-#include <stdexcept>
+#include <exception>
 
 #include "headless/stream.h"
 
@@ -81,9 +80,8 @@ bool Stream::PutRaw(const void* p, std::size_t n) {
     const auto* b = static_cast<const std::uint8_t*>(p);
     try {
         out_.insert(out_.end(), b, b + n);
-    } catch (const std::bad_alloc&) {
-        return failed_ = true, false;
-    } catch (const std::length_error&) {
+    } catch (const std::exception&) {  // bad_alloc, or length_error past the vector's limit
+        outOfMemory_ = true;
         return failed_ = true, false;
     }
     return true;
