@@ -27,6 +27,15 @@ void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Saves doc to path and opens the file again; null when either step fails.
+BaseDocument* SaveAndOpen(headless::Host& host, BaseDocument* doc, const std::string& path) {
+    std::string error;
+    EXPECT_TRUE(host.SaveScene(doc, path, &error)) << error;
+    BaseDocument* loaded = host.LoadScene(path, &error);
+    EXPECT_NE(loaded, nullptr) << error;
+    return loaded;
+}
+
 TEST_F(SceneFileTest, DocumentRoundTrips) {
     TempDir dir;
     BaseObject* op = host->CreateObject(doc, kTestObjectId);
@@ -40,11 +49,8 @@ TEST_F(SceneFileTest, DocumentRoundTrips) {
     BaseObject* cam = host->CreateObject(doc, Ocamera, op);
     cam->MakeTag(Tprotection);
     bc->SetLink(1004, cam);
-    std::string error;
-    ASSERT_TRUE(host->SaveScene(doc, dir.File("a.scn"), &error)) << error;
-
-    BaseDocument* loaded = host->LoadScene(dir.File("a.scn"), &error);
-    ASSERT_NE(loaded, nullptr) << error;
+    BaseDocument* loaded = SaveAndOpen(*host, doc, dir.File("a.scn"));
+    ASSERT_NE(loaded, nullptr);
     auto objects = host->Objects(loaded);
     ASSERT_EQ(objects.size(), 2u);
     BaseObject* op2 = objects[0];
@@ -72,10 +78,8 @@ TEST_F(SceneFileTest, LinksFollowedByMoreEntriesResolve) {
     bc->SetLink(5000, cam);
     bc->SetContainer(5001, *sub);
     for (Int32 k = 0; k < 40; ++k) bc->SetInt32(6000 + k, k);
-    std::string error;
-    ASSERT_TRUE(host->SaveScene(doc, dir.File("a.scn"), &error)) << error;
-    BaseDocument* loaded = host->LoadScene(dir.File("a.scn"), &error);
-    ASSERT_NE(loaded, nullptr) << error;
+    BaseDocument* loaded = SaveAndOpen(*host, doc, dir.File("a.scn"));
+    ASSERT_NE(loaded, nullptr);
     auto objects = host->Objects(loaded);
     ASSERT_EQ(objects.size(), 2u);
     BaseContainer* bc2 = objects[0]->GetDataInstance();
