@@ -233,17 +233,19 @@ bool ParsePrefs(const std::string& text, const std::string& where, Container* ou
     std::string why;
     Container top;
     std::vector<Container*> open{&top};
-    int number = 0;
+    std::vector<int> openedAt;  // the line of each open CONTAINER
+    int number = 1;
     auto fail = [&](const std::string& reason) {
         *error = where + ":" + std::to_string(number) + ": " + reason;
         return false;
     };
-    if (!std::getline(in, line) || line != kHeader) return ++number, fail("not a preferences file");
-    for (++number; std::getline(in, line); ++number) {
+    if (!std::getline(in, line) || line != kHeader) return fail("not a preferences file");
+    for (number = 2; std::getline(in, line); ++number) {
         if (line.empty() || line[0] == '#') continue;
         if (line == "END") {
             if (open.size() == 1) return fail("END without CONTAINER");
             open.pop_back();
+            openedAt.pop_back();
             continue;
         }
         auto w = Words(line, 3);
@@ -257,13 +259,14 @@ bool ParsePrefs(const std::string& text, const std::string& where, Container* ou
             Container* sub = v.sub.get();
             open.back()->Set(id, std::move(v));
             open.push_back(sub);
+            openedAt.push_back(number);
             continue;
         }
         if (w.size() != 3 || !ParseValue(w[1], w[2], &v, &why))
             return fail(w.size() != 3 ? "no value" : why);
         open.back()->Set(id, std::move(v));
     }
-    if (open.size() != 1) return fail("CONTAINER without END");
+    if (!openedAt.empty()) return number = openedAt.back(), fail("CONTAINER without END");
     *out = std::move(top);
     return true;
 }
