@@ -100,38 +100,41 @@ void PrintPage(headless::Host& host, GeListNode* page) {
     }
 }
 
-// Loads the module with the preferences file and opens its page; null after a complaint.
-GeListNode* OpenPage(Session& session, const Options& options, const PrefsArgs& args,
-                     bool readOnly) {
-    std::string error;
-    session.UsePreferences(args.file, readOnly);
-    if (!session.Start(options.modulePath, &error)) return Complain(error), nullptr;
-    GeListNode* page = session.host().OpenPrefsPage(kPrefsPageId);
-    if (!page) Complain("the module offers no preferences page");
-    return page;
-}
-
+// All or nothing: an unknown name changes none of the settings.
 bool ApplySettings(headless::Host& host, GeListNode* page, const PrefsArgs& args) {
     std::string error;
+    auto described = host.Describe(page);
+    for (const auto& setting : args.settings)
+        if (!FindParameter(described, setting.first))
+            return Complain(std::string(kPageName) + " has no parameter " + setting.first), false;
     for (const auto& [name, value] : args.settings)
         if (!SetParameterByName(host, page, name, value, &error, kPageName))
             return Complain(error), false;
+    if (!host.PreferencesError().empty()) return Complain(host.PreferencesError()), false;
     return true;
+}
+
+// Parses the arguments, loads the module with the preferences file (check-update keeps it
+// as it was), opens the module's page and applies the settings given; null after a complaint.
+GeListNode* OpenPage(Session& session, const Options& options, const std::vector<std::string>& args,
+                     bool check, PrefsArgs* prefs) {
+    std::string error;
+    if (!ParsePrefsArgs(args, check, prefs, &error)) return Complain(error), nullptr;
+    session.UsePreferences(prefs->file, check);
+    if (!session.Start(options.modulePath, &error)) return Complain(error), nullptr;
+    GeListNode* page = session.host().OpenPrefsPage(kPrefsPageId);
+    if (!page) return Complain("the module offers no preferences page"), nullptr;
+    return ApplySettings(session.host(), page, *prefs) ? page : nullptr;
 }
 
 }  // namespace
 
 int RunPrefs(const Options& options, const std::vector<std::string>& args) {
     PrefsArgs prefs;
-    std::string error;
-    if (!ParsePrefsArgs(args, false, &prefs, &error)) return Complain(error), 1;
     Session session;
-    GeListNode* page = OpenPage(session, options, prefs, false);
+    GeListNode* page = OpenPage(session, options, args, false, &prefs);
     if (!page) return 1;
     headless::Host& host = session.host();
-    bool applied = ApplySettings(host, page, prefs);
-    if (!host.PreferencesError().empty()) return Complain(host.PreferencesError()), 1;
-    if (!applied) return 1;
     std::cout << "preferences " << prefs.file << '\n';
     PrintPage(host, page);
     host.ClosePrefsPage(page);
@@ -140,14 +143,11 @@ int RunPrefs(const Options& options, const std::vector<std::string>& args) {
 
 int RunCheckUpdate(const Options& options, const std::vector<std::string>& args) {
     PrefsArgs prefs;
-    std::string error;
-    if (!ParsePrefsArgs(args, true, &prefs, &error)) return Complain(error), 1;
     Session session;
     // --address and --reference hold for this run only: nothing is written back.
-    GeListNode* page = OpenPage(session, options, prefs, true);
+    GeListNode* page = OpenPage(session, options, args, true, &prefs);
     if (!page) return 1;
     headless::Host& host = session.host();
-    if (!ApplySettings(host, page, prefs)) return 1;
     const headless::ParameterInfo* button = FindParameter(host.Describe(page), kCheckButton);
     if (!button) return Complain("the preferences page has no update check"), 1;
     int shown = 0;

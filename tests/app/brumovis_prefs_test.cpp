@@ -71,7 +71,8 @@ TEST_F(BrumovisPrefs, BadInputIsRefusedAndTheFileKept) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"--set", "NO_SUCH=1"}, "brumovis: the preferences page has no parameter NO_SUCH"},
+        {{"--set", "PREFS_ORDER_REFERENCE=lost", "--set", "NO_SUCH=1"},
+         "brumovis: the preferences page has no parameter NO_SUCH"},
         {{"--set", "=1"}, "brumovis: --set takes NAME=VALUE"},
         {{"--set"}, "brumovis: --set needs a value"},
         {{"--yes"}, "brumovis: unknown argument --yes"},
