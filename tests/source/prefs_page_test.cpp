@@ -79,6 +79,13 @@ TEST_F(PrefsPageTest, FirstUseMakesTheSubContainerWithTheVersion) {
     EXPECT_TRUE(host->Memory().Live("brumovis_prefs", 241).empty());
 }
 
+TEST_F(PrefsPageTest, PagesLeftOpenCloseWithTheHost) {
+    ASSERT_NE(host->OpenPrefsPage(ID_PREFS_PAGE), nullptr);
+    host.reset();
+    headless::Host after;  // the allocator's records outlive every host
+    EXPECT_TRUE(after.Memory().Live("brumovis_prefs", 241).empty());
+}
+
 TEST_F(PrefsPageTest, RefusedAllocationGivesNoPage) {
     host->Memory().FailTag("brumovis_prefs", 241);
     EXPECT_EQ(AllocPrefsPage(), nullptr);

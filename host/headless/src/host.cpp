@@ -97,6 +97,7 @@ Host::~Host() {
     for (Document* d : s.documents) delete d;
     s.documents.clear();
     s.active = nullptr;
+    ClosePrefsPages(s.prefs);
     EndModule();
     if (s.library) dlclose(s.library);
     if (g_current == &s) g_current = nullptr;

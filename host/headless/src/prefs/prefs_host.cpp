@@ -4,6 +4,8 @@
 
 #include "prefs/prefs_host.h"
 
+#include <algorithm>
+
 #include "feedback.h"
 #include "host_state.h"
 #include "memory.h"
@@ -55,6 +57,11 @@ void PrefsWritten() {
     Save(Current());
 }
 
+void ClosePrefsPages(PrefsState& prefs) {
+    for (Node* page : prefs.pages) Destroy(page);
+    prefs.pages.clear();
+}
+
 bool WritePageParameter(Node* n, const DescID* id, const HostValue* value) {
     PrefsDialogObject* page = PageOf(n);
     return page && page->HostWriteParameter(AsHandle(n), id, value);
@@ -64,7 +71,9 @@ bool Host::UsePreferencesFile(const std::string& path, bool readOnly, std::strin
     Container loaded;
     if (!ReadPrefsFile(path, &loaded, error)) return false;
     state_->worldPreferences = std::move(loaded);
-    state_->prefs = PrefsState{path, readOnly, {}};
+    state_->prefs.path = path;
+    state_->prefs.readOnly = readOnly;
+    state_->prefs.lastError.clear();
     return true;
 }
 
@@ -75,11 +84,17 @@ const std::string& Host::PreferencesError() const {
 GeListNode* Host::OpenPrefsPage(Int32 id) {
     const RegisteredPlugin* p = state_->registry.Find(id);
     if (!p || p->kind != PluginKind::Preferences) return nullptr;
-    return AsHandle(CreatePluginNode(NodeKind::Preferences, id));
+    Node* page = CreatePluginNode(NodeKind::Preferences, id);
+    if (page) state_->prefs.pages.push_back(page);
+    return AsHandle(page);
 }
 
 void Host::ClosePrefsPage(GeListNode* page) {
-    if (page && AsNode(page)->kind == NodeKind::Preferences) Destroy(AsNode(page));
+    auto& pages = state_->prefs.pages;
+    auto it = std::find(pages.begin(), pages.end(), AsNode(page));
+    if (it == pages.end()) return;
+    pages.erase(it);
+    Destroy(AsNode(page));
 }
 
 bool Host::ReadParameter(GeListNode* node, Int32 id, ParameterValue* out) {

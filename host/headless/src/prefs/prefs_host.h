@@ -4,6 +4,7 @@
 // the table's preference calls, and parameter reads and writes of preference pages.
 
 #include <string>
+#include <vector>
 
 #include "api/host_table.h"
 
@@ -12,10 +13,14 @@ namespace headless {
 class Node;
 
 struct PrefsState {
-    std::string path;       // empty: kept in memory only
-    bool readOnly = false;  // this run's changes stay out of the file
-    std::string lastError;  // of the last save, empty when it went well
+    std::string path;          // empty: kept in memory only
+    bool readOnly = false;     // this run's changes stay out of the file
+    std::string lastError;     // of the last save, empty when it went well
+    std::vector<Node*> pages;  // open preference pages
 };
+
+// Closes every page still open, as the preferences window does when the host quits.
+void ClosePrefsPages(PrefsState& prefs);
 
 void PrefsInitValue(BaseContainer* bc, Int32 entry, const HostValue* value, Description* desc,
                     Int32 paramId);
