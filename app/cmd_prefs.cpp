@@ -148,7 +148,8 @@ int RunCheckUpdate(const Options& options, const std::vector<std::string>& args)
     GeListNode* page = OpenPage(session, options, args, true, &prefs);
     if (!page) return 1;
     headless::Host& host = session.host();
-    const headless::ParameterInfo* button = FindParameter(host.Describe(page), kCheckButton);
+    const auto described = host.Describe(page);
+    const headless::ParameterInfo* button = FindParameter(described, kCheckButton);
     if (!button) return Complain("the preferences page has no update check"), 1;
     int shown = 0;
     if (prefs.answer) host.Log().questionAnswers.push_back(*prefs.answer);
