@@ -25,6 +25,10 @@ const Command kCommands[] = {
     {"export", "export SCENE OUT.ASC", "write the points of a scene's point-cloud object as ASC text", app::RunExport},
     {"info", "info SCENE", "list the objects of a scene file with their parameters and point totals", app::RunInfo},
     {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it", app::RunDemo},
+    {"prefs", "prefs [--prefs FILE] [--set NAME=VALUE ...]", "show or change the module's preferences",
+     app::RunPrefs},
+    {"check-update", "check-update [--prefs FILE] [--address URL] [--reference TEXT] [--yes|--no]",
+     "press the preferences page's update check, answering its question", app::RunCheckUpdate},
 };
 
 void Usage(FILE* to) {

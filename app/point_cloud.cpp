@@ -104,17 +104,17 @@ std::optional<StoreTotals> SavedTotals(headless::Host& host, BaseObject* op) {
     return totals;
 }
 
-bool SetParameterByName(headless::Host& host, BaseObject* op, const std::string& name,
-                        const std::string& value, std::string* error) {
-    for (const headless::ParameterInfo& p : host.Describe(op)) {
+bool SetParameterByName(headless::Host& host, GeListNode* node, const std::string& name,
+                        const std::string& value, std::string* error, const std::string& what) {
+    for (const headless::ParameterInfo& p : host.Describe(node)) {
         if (p.ident != name) continue;
         HostValue v;
         if (!ParseValue(p.type, value, &v))
             return *error = name + " (" + p.type + ") cannot take \"" + value + "\"", false;
-        host.ChangeParameter(op, p.id, v);
+        host.ChangeParameter(node, p.id, v);
         return true;
     }
-    return *error = "the point-cloud object has no parameter " + name, false;
+    return *error = what + " has no parameter " + name, false;
 }
 
 bool LoadableSuffix(const std::string& suffix) {

@@ -15,6 +15,9 @@ public:
     // Loads the module from path (empty: the one beside this program). The geo lookup is
     // off until SetGeoService names a service: nothing leaves this machine by default.
     bool Start(const std::string& modulePath, std::string* error);
+    // Before Start: the world preferences live in this file (see Host::UsePreferencesFile),
+    // and the services are the ones it names.
+    void UsePreferences(const std::string& path, bool readOnly);
     headless::Host& host() { return *host_; }
     ~Session();
 
@@ -28,6 +31,8 @@ private:
     std::unique_ptr<headless::Host> host_;
     bool progressShown_ = false;
     std::string geoService_;
+    std::string prefsPath_;
+    bool prefsReadOnly_ = false;
 };
 
 // The module built beside this program: <exe dir>/../plugins/brumovis/brumovis.so.

@@ -32,6 +32,7 @@ struct ParameterInfo {
     std::string type;   // LONG, REAL, BOOL, VECTOR, STRING, BUTTON, LINK, STATICTEXT
     std::string label;
     bool hidden = false;
+    bool secret = false;  // shown only as set or not set
 };
 
 }  // namespace headless
