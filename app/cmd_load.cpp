@@ -214,14 +214,14 @@ void Loader::Report() const {
     }
 }
 
-// An output that is one of the inputs (or a file of an input folder) would destroy it.
+// An output that is one of the inputs (or a file an input folder loads) would destroy it.
 bool OutputIsAnInput(const LoadArgs& load, std::string* error) {
     for (const std::string& input : load.inputs) {
         std::vector<std::string> candidates{input};
         std::error_code ec;
         if (fs::is_directory(input, ec))
             for (const fs::directory_entry& e : fs::directory_iterator(input, ec))
-                candidates.push_back(e.path().string());
+                if (LoadableSuffix(SuffixOf(e.path()))) candidates.push_back(e.path().string());
         for (const std::string& c : candidates)
             if (SameFile(c, load.scene))
                 return *error = load.scene + ": refused as the output: it is the input " + c +
