@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "cli_runner.h"
-#include "lasread/writer/las_writer.h"
+#include "las_fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -28,30 +28,8 @@ std::string Slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A LAS 1.2 format 3 file of n points of class 2, every point passed to `shape`; coded with
-// epsg when it is not 0.
-template <class Shape>
-std::string WriteLas(const TempDir& dir, const std::string& name, int n, std::uint16_t epsg,
-                     Shape shape) {
-    laswriter::LasLayout layout;
-    layout.max[0] = layout.max[1] = layout.max[2] = n;
-    if (epsg)
-        layout.vlrs.push_back(
-            {"LASF_Projection", 34735, laswriter::GeoKeyDirectory({3072, 0, 1, epsg})});
-    std::vector<laswriter::PointData> points(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        laswriter::PointData& p = points[static_cast<size_t>(i)];
-        p.x = p.y = p.z = i * 100;
-        p.classification = 2;
-        shape(i, p);
-    }
-    std::string path = dir.File(name);
-    EXPECT_TRUE(laswriter::WriteFileBytes(path, laswriter::LasFileBytes(layout, points)));
-    return path;
-}
-
 std::string WriteLas(const TempDir& dir, const std::string& name, int n) {
-    return WriteLas(dir, name, n, 0, [](int, laswriter::PointData&) {});
+    return WriteLasFixture(dir, name, n, 0, [](int, laswriter::PointData&) {});
 }
 
 // Every entry of a folder, hidden temporary files included.
@@ -157,14 +135,14 @@ TEST_F(BrumovisTrustTest, EveryFileThatGaveNoPointsIsNamedWithItsReason) {
     std::string good = dir.Write("f/good.xyz", Lines(4));
     std::string empty = dir.Write("f/empty.las", "");
     std::string random = dir.Write("f/random.las", std::string(400, '\x5a'));
-    std::string withheld = WriteLas(dir, "f/withheld.las", 6, 0,
-                                    [](int, laswriter::PointData& p) { p.withheld = true; });
+    std::string withheld = WriteLasFixture(dir, "f/withheld.las", 6, 0,
+                                           [](int, laswriter::PointData& p) { p.withheld = true; });
     std::string classZero =
-        WriteLas(dir, "f/coded.las", 5, 32633, [](int i, laswriter::PointData& p) {
+        WriteLasFixture(dir, "f/coded.las", 5, 32633, [](int i, laswriter::PointData& p) {
             p.classification = i < 4 ? 0 : 2;  // one point of class 2 is kept
         });
-    std::string allZero = WriteLas(dir, "f/coded0.las", 3, 32633,
-                                   [](int, laswriter::PointData& p) { p.classification = 0; });
+    std::string allZero = WriteLasFixture(
+        dir, "f/coded0.las", 3, 32633, [](int, laswriter::PointData& p) { p.classification = 0; });
     std::string gone = dir.File("gone.xyz");
     CliResult r = RunBrumovis({"load", (dir.path() / "f").string(), gone, "-o", dir.File("s.scn")});
     EXPECT_EQ(r.exitCode, 2) << r.err;
