@@ -72,6 +72,16 @@ TEST_F(BrumovisTrustTest, OutputThatIsAnInputIsRefused) {
         EXPECT_EQ(Slurp(victim), bytes) << c.args.back();
     }
     EXPECT_TRUE(fs::is_symlink(dir.File("link.scn")));
+
+    // The export's output, once its suffix is forced, may not be the scene it reads either.
+    ASSERT_EQ(RunBrumovis({"load", victim, "-o", dir.File("s.ASC")}).exitCode, 0);
+    std::string scene = Slurp(dir.File("s.ASC"));
+    CliResult r = RunBrumovis({"export", dir.File("s.ASC"), dir.File("s.txt")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(
+        r.ErrHas("brumovis: " + dir.File("s.ASC") + ": refused as the output: it is the file read"))
+        << r.err;
+    EXPECT_EQ(Slurp(dir.File("s.ASC")), scene);
 }
 
 // (1) Outputs that cannot be written are refused before anything is loaded, with the cause.
