@@ -3,6 +3,7 @@
 // dialog answered by the path, then says what came of every file and saves the scene.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -176,18 +177,21 @@ void Loader::Attribute(const std::vector<std::string>& files, std::size_t status
         if (total > maximum) {
             r.detail = "not read: the load stops once more than " + std::to_string(maximum) +
                        " points are loaded (PCLOUD_MAX_MILLIONS)";
+        } else if (!IsLas(path)) {
+            // Every text file read ends with one such text, a file that cannot be opened too.
+            r.kept = nextText < textCounts.size() ? textCounts[nextText++] : 0;
+            std::string why = r.kept ? std::string() : WhyNoFileData(path);
+            r.detail = r.kept        ? std::to_string(r.kept) + " points"
+                       : why.empty() ? "no line of it reads as a point (or every height is "
+                                       "-9999 or below)"
+                                     : why;
         } else if (std::string why = WhyNoFileData(path); !why.empty()) {
             r.detail = why;
-        } else if (IsLas(path)) {
-            LasCount c = CountLasFile(path, step, static_cast<std::int64_t>(maximum));
+        } else {
+            LasCount c = CountLasFile(path, step, maximum);
             r.kept = static_cast<std::int64_t>(c.kept);
             r.detail = DescribeLasCount(c);
             r.damage = DescribeLasDamage(c);
-        } else {
-            r.kept = nextText < textCounts.size() ? textCounts[nextText++] : 0;
-            r.detail = r.kept
-                           ? std::to_string(r.kept) + " points"
-                           : "no line of it reads as a point (or every height is -9999 or below)";
         }
         total += r.kept;
         kept_ += r.kept;

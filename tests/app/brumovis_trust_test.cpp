@@ -144,6 +144,7 @@ TEST_F(BrumovisTrustTest, EveryFileThatGaveNoPointsIsNamedWithItsReason) {
     fs::create_directory(dir.path() / "f");
     std::string good = dir.Write("f/good.xyz", Lines(4));
     std::string empty = dir.Write("f/empty.las", "");
+    std::string blank = dir.Write("f/blank.xyz", "");  // before good.xyz: counts stay in step
     std::string random = dir.Write("f/random.las", std::string(400, '\x5a'));
     std::string withheld = WriteLasFixture(dir, "f/withheld.las", 6, 0,
                                            [](int, laswriter::PointData& p) { p.withheld = true; });
@@ -166,6 +167,7 @@ TEST_F(BrumovisTrustTest, EveryFileThatGaveNoPointsIsNamedWithItsReason) {
         "brumovis: no points from " + allZero +
             ": 3 points in the file, 0 kept; 3 of class 0 in a geo-coded file (code 32633)",
         "brumovis: no points from " + empty + ": the file is empty",
+        "brumovis: no points from " + blank + ": the file is empty",
         "brumovis: no points from " + random + ": not read as LAS/LAZ: not a LAS file",
         "brumovis: no points from " + withheld + ": 6 points in the file, 0 kept; 6 withheld",
     };
