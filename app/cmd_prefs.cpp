@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "parameters.h"
 #include "point_cloud.h"
 #include "session.h"
 

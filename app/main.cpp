@@ -2,8 +2,6 @@
 // brumovis: runs the Brumovis module in a headless host.
 
 #include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,27 +14,92 @@ struct Command {
     const char* name;
     const char* usage;
     const char* help;
+    const char* details;  // arguments and options, one per line
     int (*run)(const app::Options&, const std::vector<std::string>&);
 };
 
 const Command kCommands[] = {
-    {"load", "load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE]",
-     "load point files into a new point-cloud object and save the scene", app::RunLoad},
-    {"export", "export SCENE OUT.ASC", "write the points of a scene's point-cloud object as ASC text", app::RunExport},
-    {"info", "info SCENE", "list the objects of a scene file with their parameters and point totals", app::RunInfo},
-    {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it", app::RunDemo},
-    {"prefs", "prefs [--prefs FILE] [--set NAME=VALUE ...]", "show or change the module's preferences",
+    {"load", "load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...]",
+     "load point files into a new point-cloud object and save the scene",
+     "  FILE_OR_FOLDER    a LAS, LAZ, XYZ, PTS or ASC file, or a folder whose files are loaded\n"
+     "                    (sub-folders are not entered)\n"
+     "  -o SCENE          the scene file to write; refused when it is one of the inputs, and\n"
+     "                    not written when nothing loaded\n"
+     "  --set NAME=VALUE  set a parameter of the object before loading, checked against its\n"
+     "                    description (brumovis params lists them); may be repeated\n"
+     "Every file is named with the points it gave; a file that gave none is named on standard\n"
+     "error with the reason.\n",
+     app::RunLoad},
+    {"export", "export SCENE OUT.ASC",
+     "write the points of a scene's point-cloud object as ASC text",
+     "  SCENE             a scene file; its first point-cloud object is exported\n"
+     "  OUT.ASC           the text file to write (not a folder); the export forces the suffix\n"
+     "                    ASC and prints the name it wrote\n",
+     app::RunExport},
+    {"info", "info SCENE",
+     "list the objects of a scene file with their parameters and point totals",
+     "  SCENE             the scene file to read\n", app::RunInfo},
+    {"params", "params", "list the point-cloud object's parameters: names, types, ranges, defaults",
+     "", app::RunParams},
+    {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it",
+     "  OUTDIR            the folder to write into (default: a new folder under the system's\n"
+     "                    temporary folder)\n",
+     app::RunDemo},
+    {"prefs", "prefs [--prefs FILE] [--set NAME=VALUE ...]",
+     "show or change the module's preferences",
+     "  --prefs FILE      the preferences file (default: brumovis/prefs in the user's\n"
+     "                    configuration folder)\n"
+     "  --set NAME=VALUE  change a preference; may be repeated\n",
      app::RunPrefs},
     {"check-update", "check-update [--prefs FILE] [--address URL] [--reference TEXT] [--yes|--no]",
-     "press the preferences page's update check, answering its question", app::RunCheckUpdate},
+     "press the preferences page's update check, answering its question",
+     "  --prefs FILE      the preferences file\n"
+     "  --address URL     the update service address for this run\n"
+     "  --reference TEXT  the order reference for this run\n"
+     "  --yes, --no       the answer to the question\n",
+     app::RunCheckUpdate},
 };
 
+constexpr char kExitCodes[] =
+    "exit codes:\n"
+    "  0  everything asked for was done\n"
+    "  1  bad usage, or the command failed; nothing was written\n"
+    "  2  the output was written, but some input gave no points or was read only in part\n"
+    "     (each one is named on standard error)\n";
+
+constexpr char kStreams[] =
+    "Results go to standard output; diagnostics, progress and the module's console lines go to\n"
+    "standard error.\n";
+
 void Usage(FILE* to) {
-    std::fprintf(to, "usage: brumovis [--module PATH] COMMAND [ARGS]\n       brumovis --version\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(to, "  %-52s %s\n", c.usage, c.help);
-    std::fprintf(to, "\noptions:\n  %-52s %s\n  %-52s %s\n", "--module PATH",
-                 "the module library to load (default: the one built beside brumovis)", "--version",
-                 "load the module and print its version line");
+    std::fprintf(to,
+                 "usage: brumovis [--module PATH] COMMAND [ARGS]\n"
+                 "       brumovis --version | -h | --help | help [COMMAND]\n\ncommands:\n");
+    for (const Command& c : kCommands) std::fprintf(to, "  %s\n      %s\n", c.usage, c.help);
+    std::fprintf(to,
+                 "\noptions:\n"
+                 "  --module PATH     the module library to load (default: the one built beside\n"
+                 "                    brumovis)\n"
+                 "  --version         load the module and print its version line\n"
+                 "  -h, --help        print this help; brumovis COMMAND --help for one command\n\n"
+                 "%s\n%s",
+                 kExitCodes, kStreams);
+}
+
+void CommandHelp(const Command& c) {
+    std::printf("usage: brumovis [--module PATH] %s\n\n%s\n", c.usage, c.help);
+    if (*c.details) std::printf("\n%s", c.details);
+    std::printf("\n%s", kExitCodes);
+}
+
+bool IsHelp(const std::string& a) {
+    return a == "-h" || a == "--help";
+}
+
+const Command* Find(const std::string& name) {
+    for (const Command& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
 }
 
 }  // namespace
@@ -45,35 +108,44 @@ int main(int argc, char** argv) {
     app::Options options;
     std::vector<std::string> args(argv + 1, argv + argc);
     size_t i = 0;
-    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    for (; i < args.size() && args[i].rfind("-", 0) == 0; ++i) {
         if (args[i] == "--module" && i + 1 < args.size()) {
             options.modulePath = args[++i];
         } else if (args[i] == "--version") {
             return app::RunVersion(options, {});
-        } else if (args[i] == "--help") {
+        } else if (IsHelp(args[i])) {
             Usage(stdout);
-            return 0;
+            return app::kExitOk;
         } else {
             app::Complain("unknown option " + args[i]);
             Usage(stderr);
-            return 1;
+            return app::kExitFailed;
         }
     }
     if (i == args.size()) {
         Usage(stderr);
-        return 1;
+        return app::kExitFailed;
     }
-    for (const Command& c : kCommands) {
-        if (args[i] != c.name) continue;
-        // Memory running out in the host or here ends the command with a message, not an abort.
-        try {
-            return c.run(options, std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
-        } catch (const std::bad_alloc&) {
-            app::Complain("out of memory");
-            return 1;
-        }
+    std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+    if (args[i] == "help") {
+        if (rest.empty()) return Usage(stdout), app::kExitOk;
+        if (const Command* c = Find(rest[0])) return CommandHelp(*c), app::kExitOk;
+        app::Complain("unknown command " + rest[0]);
+        return app::kExitFailed;
     }
-    app::Complain("unknown command " + args[i]);
-    Usage(stderr);
-    return 1;
+    const Command* c = Find(args[i]);
+    if (!c) {
+        app::Complain("unknown command " + args[i]);
+        Usage(stderr);
+        return app::kExitFailed;
+    }
+    for (const std::string& a : rest)
+        if (IsHelp(a)) return CommandHelp(*c), app::kExitOk;
+    // Memory running out in the host or here ends the command with a message, not an abort.
+    try {
+        return c->run(options, rest);
+    } catch (const std::bad_alloc&) {
+        app::Complain("out of memory");
+        return app::kExitFailed;
+    }
 }

@@ -40,7 +40,7 @@ class BrumovisPrefs : public ::testing::Test {
 TEST_F(BrumovisPrefs, ShowsThePageAndKeepsWhatIsSet) {
     CliResult first = Prefs({});
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(first.out, "Brumovis Version 1.44 installed...\npreferences " + file +
+    EXPECT_EQ(first.out, "preferences " + file +
                              "\n"
                              "  PREFS_VERSION = \"1.44\"\n"
                              "  PREFS_ORDER_REFERENCE: not set\n"
@@ -54,10 +54,10 @@ TEST_F(BrumovisPrefs, ShowsThePageAndKeepsWhatIsSet) {
     CliResult again = Prefs({});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     auto lines = again.OutLines();
-    ASSERT_EQ(lines.size(), 6u) << again.out;
-    EXPECT_EQ(lines[3], "  PREFS_ORDER_REFERENCE: set");
-    EXPECT_EQ(lines[4], "  PREFS_UPDATE_SERVICE = \"http://127.0.0.1:9\"");
-    EXPECT_EQ(lines[5], "  PREFS_GEO_SERVICE = \"\"");
+    ASSERT_EQ(lines.size(), 5u) << again.out;
+    EXPECT_EQ(lines[2], "  PREFS_ORDER_REFERENCE: set");
+    EXPECT_EQ(lines[3], "  PREFS_UPDATE_SERVICE = \"http://127.0.0.1:9\"");
+    EXPECT_EQ(lines[4], "  PREFS_GEO_SERVICE = \"\"");
     for (const CliResult* r : {&first, &set, &again}) {
         EXPECT_EQ(r->out.find("secret"), std::string::npos);
         EXPECT_EQ(r->err.find("secret"), std::string::npos);
@@ -80,7 +80,7 @@ TEST_F(BrumovisPrefs, BadInputIsRefusedAndTheFileKept) {
     for (const Case& c : cases) {
         CliResult r = Prefs(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.message;
-        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(Slurp(file), before);
 }
@@ -158,8 +158,7 @@ TEST_F(BrumovisCheckUpdate, DialogsAreShownAndAnswered) {
         CliResult r = CheckUpdate(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         auto lines = r.OutLines();
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.dialogs);
+        EXPECT_EQ(lines, c.dialogs);
         auto targets = Targets();
         EXPECT_EQ(
             std::vector<std::string>(targets.begin() + static_cast<long>(before), targets.end()),

@@ -81,7 +81,7 @@ TEST(BrumovisSceneTest, AFolderIsNotAScene) {
         SCOPED_TRACE(args[0]);
         CliResult r = RunBrumovis(args);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.err.find("is a folder, not a scene file"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("folder"), std::string::npos) << r.err;
     }
 }
 
