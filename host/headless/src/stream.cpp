@@ -89,7 +89,7 @@ bool Stream::PutRaw(const void* p, std::size_t n) {
 
 bool Stream::TakeRaw(void* p, std::size_t n) {
     if (failed_ || writing_ || n > size_ - pos_) return failed_ = true, false;
-    std::memcpy(p, in_ + pos_, n);
+    if (n > 0) std::memcpy(p, in_ + pos_, n);  // an empty array may come with no storage
     pos_ += n;
     return true;
 }
