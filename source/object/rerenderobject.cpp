@@ -130,12 +130,15 @@ Bool RegisterPointObject() {
     String name = GeLoadString(10000);
     if (!name.Content()) return true;
     if (!BuildPointProgramTables()) return false;
-    // The bitmap belongs to the registration call; without it the object has no icon.
-    BaseBitmap* icon = BaseBitmap::Alloc();
-    if (icon && !icon->Init(GeGetPluginPath() + Filename("res") + Filename("Brumovis.tif")))
-        BaseBitmap::Free(icon);
-    Bool registered = RegisterObjectPlugin(ID_POINT_OBJECT, name, 4, AllocPointObject,
-                                           String("Orenderrecord"), icon, 0);
-    BaseBitmap::Free(icon);
-    return registered;
+    // The bitmap belongs to the registration call; without it the object has no icon. It is
+    // freed on every way out, a refused allocation in the path's texts included.
+    struct Icon {
+        BaseBitmap* bitmap = BaseBitmap::Alloc();
+        ~Icon() { BaseBitmap::Free(bitmap); }
+    } icon;
+    if (icon.bitmap &&
+        !icon.bitmap->Init(GeGetPluginPath() + Filename("res") + Filename("Brumovis.tif")))
+        BaseBitmap::Free(icon.bitmap);
+    return RegisterObjectPlugin(ID_POINT_OBJECT, name, 4, AllocPointObject, String("Orenderrecord"),
+                                icon.bitmap, 0);
 }
