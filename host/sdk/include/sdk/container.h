@@ -64,6 +64,18 @@ public:
     GeData(Float v) { value_.type = ValueType::Float, value_.f = v; }             // NOLINT
     GeData(const Vector& v) { value_.type = ValueType::Vector, value_.v = v; }     // NOLINT
     GeData(const String& s) : text_(s) { value_.type = ValueType::String; }       // NOLINT
+    ValueType GetType() const { return value_.type; }
+    Int32 GetInt32() const { return value_.i; }
+    Float GetFloat() const { return value_.f; }
+    Vector GetVector() const { return value_.v; }
+    // Wraps a value the host handed out (texts are copied).
+    static GeData FromHost(const HostValue& v) {
+        GeData d;
+        d.value_ = v;
+        if (v.type == ValueType::String) d.text_ = String(v.s);
+        d.value_.s = nullptr;
+        return d;
+    }
     HostValue Value() const {
         HostValue v = value_;
         if (v.type == ValueType::String) v.s = text_.c_str();
