@@ -52,7 +52,8 @@ struct ProgramFactoryImpl {
     bool headerDone = false;
     std::vector<std::string> header[2];  // per program kind 1, 2
     GLuint program = 0;
-    std::map<Int64, std::string> locationNames;  // uniform locations of the program
+    std::vector<std::string> handleNames;  // parameter handles are indices into it
+    std::map<Int64, GLint> locations;      // of the handles, in the current program
     ProgramRecord record;
 };
 

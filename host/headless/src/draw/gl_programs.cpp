@@ -4,6 +4,7 @@
 // inputs, "transmatrix", the outputs and the varyings declared here), compiles and links
 // them with the driver and hands every message of a failed build to the module's handler.
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -98,18 +99,32 @@ void UnbindPrograms(GlProgramFactory*) {
     glUseProgram(0);
 }
 
+// A handle names a parameter; its location in the program is looked up once.
 Int64 ParameterHandle(GlProgramFactory* pf, Int32, const char* name) {
-    if (!pf || !AsFactory(pf)->program || !name) return -1;
-    return glGetUniformLocation(AsFactory(pf)->program, name);
+    if (!pf || !name) return -1;
+    std::vector<std::string>& names = AsFactory(pf)->handleNames;
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it != names.end()) return it - names.begin();
+    names.emplace_back(name);
+    return static_cast<Int64>(names.size()) - 1;
 }
 
-// The record of a value set keeps the name the handle belongs to.
-void Record(GlProgramFactory* pf, Int64 handle, ValueType type, const float* values, int n) {
-    ProgramFactoryImpl& f = *AsFactory(pf);
+GLint Location(ProgramFactoryImpl& f, Int64 handle) {
+    if (!f.program || handle < 0 || handle >= static_cast<Int64>(f.handleNames.size())) return -1;
+    auto it = f.locations.find(handle);
+    if (it != f.locations.end()) return it->second;
+    GLint location =
+        glGetUniformLocation(f.program, f.handleNames[static_cast<size_t>(handle)].c_str());
+    f.locations[handle] = location;
+    return location;
+}
+
+// Each value set is kept with the name it was set under.
+void Record(ProgramFactoryImpl& f, Int64 handle, ValueType type, const float* values, int n) {
     ProgramRecord::ValueSet set;
     set.type = type;
-    auto it = f.locationNames.find(handle);
-    if (it != f.locationNames.end()) set.identifier = it->second;
+    if (handle >= 0 && handle < static_cast<Int64>(f.handleNames.size()))
+        set.identifier = f.handleNames[static_cast<size_t>(handle)];
     for (int i = 0; i < n; ++i) set.value[i] = values[i];
     f.record.sets.push_back(set);
 }
@@ -118,23 +133,23 @@ void SetTransform(GlProgramFactory* pf, Int64 handle) {
     if (!pf || !AsFactory(pf)->view) return;
     float m[16];
     ClipFromObject(*AsFactory(pf)->view, AsFactory(pf)->view->objectMatrix, m);
-    glUniformMatrix4fv(static_cast<GLint>(handle), 1, GL_FALSE, m);
+    glUniformMatrix4fv(Location(*AsFactory(pf), handle), 1, GL_FALSE, m);
 }
 void SetInt(GlProgramFactory* pf, Int64 handle, Int32 v) {
     if (!pf) return;
-    glUniform1i(static_cast<GLint>(handle), v);
+    glUniform1i(Location(*AsFactory(pf), handle), v);
     float f = static_cast<float>(v);
-    Record(pf, handle, ValueType::Int32, &f, 1);
+    Record(*AsFactory(pf), handle, ValueType::Int32, &f, 1);
 }
 void SetFloat(GlProgramFactory* pf, Int64 handle, Float32 v) {
     if (!pf) return;
-    glUniform1f(static_cast<GLint>(handle), v);
-    Record(pf, handle, ValueType::Float, &v, 1);
+    glUniform1f(Location(*AsFactory(pf), handle), v);
+    Record(*AsFactory(pf), handle, ValueType::Float, &v, 1);
 }
 void SetFloat3(GlProgramFactory* pf, Int64 handle, const Float32* xyz) {
     if (!pf || !xyz) return;
-    glUniform3f(static_cast<GLint>(handle), xyz[0], xyz[1], xyz[2]);
-    Record(pf, handle, ValueType::Vector, xyz, 3);
+    glUniform3f(Location(*AsFactory(pf), handle), xyz[0], xyz[1], xyz[2]);
+    Record(*AsFactory(pf), handle, ValueType::Vector, xyz, 3);
 }
 
 void Attributes(GlProgramFactory* pf, Int32* count, const GlAttributeBinding* const** list) {
@@ -304,9 +319,7 @@ Bool Compile(GlProgramFactory* pf) {
     if (f.program) glDeleteProgram(f.program);
     f.program = program;
     f.record.compiled = true;
-    f.locationNames.clear();
-    for (const ProgramRecord::Uniform& u : f.record.uniforms)
-        f.locationNames[glGetUniformLocation(program, u.identifier.c_str())] = u.identifier;
+    f.locations.clear();
     if (f.view) ++f.view->counters.programsCompiled;
     return true;
 }
