@@ -86,6 +86,7 @@ class Viewport {
     // Clears, then draws pass 0 of every object of the document, depth first.
     void DrawDocument(BaseDocument* doc);
 
+    void Finish() const;                       // waits until GL has drawn everything
     std::vector<std::uint8_t> Pixels() const;  // RGBA rows, top first
     // Where a world position lands: pixel x (right), y (down) and clip depth; false behind
     // the camera.

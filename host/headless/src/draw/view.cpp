@@ -280,6 +280,10 @@ void Viewport::DrawDocument(BaseDocument* doc) {
     for (BaseObject* op : host_.Objects(doc)) DrawObject(op, 0);
 }
 
+void Viewport::Finish() const {
+    if (view_->gl) glFinish();
+}
+
 std::vector<std::uint8_t> Viewport::Pixels() const {
     const ViewSettings& s = view_->settings;
     size_t row = static_cast<size_t>(s.width) * 4;
