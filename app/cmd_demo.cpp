@@ -13,6 +13,7 @@
 #include "point_cloud.h"
 #include "session.h"
 #include "survey.h"
+#include "view_image.h"
 
 namespace app {
 namespace {
@@ -75,7 +76,8 @@ void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out,
     std::cout << "geo lookups answered by the stand-in service on 127.0.0.1: " << geo.Requests()
               << '\n'
               << "files written:\n";
-    for (const char* name : {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.ASC"}) {
+    for (const char* name :
+         {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.png", "demo.ASC"}) {
         std::error_code ec;
         std::cout << "  " << (out / name).string() << " (" << fs::file_size(out / name, ec)
                   << " bytes)\n";
@@ -105,6 +107,9 @@ int RunDemo(const Options& options, const std::vector<std::string>& args) {
     host.Log().fileAnswers.push_back((out / "survey").string());
     host.PressButton(op, kLoadFolderButton);
     if (!host.SaveScene(doc, (out / "demo.scn").string(), &error)) return Complain(error), 1;
+    ViewImage drawn;
+    if (!WriteViewImage(host, doc, (out / "demo.png").string(), 640, 480, &drawn, &error))
+        return Complain(error), 1;
     host.Log().fileAnswers.push_back((out / "demo.ASC").string());
     host.PressButton(op, kExportAscButton);
     session.EndProgress();

@@ -15,6 +15,7 @@ int RunVersion(const Options& options, const std::vector<std::string>& args);
 int RunInfo(const Options& options, const std::vector<std::string>& args);
 int RunLoad(const Options& options, const std::vector<std::string>& args);
 int RunExport(const Options& options, const std::vector<std::string>& args);
+int RunView(const Options& options, const std::vector<std::string>& args);
 int RunDemo(const Options& options, const std::vector<std::string>& args);
 
 // Prints "brumovis: <message>" on standard error.

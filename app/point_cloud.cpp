@@ -130,6 +130,12 @@ std::string TextParameter(headless::Host& host, GeListNode* node, Int32 id) {
     return {};
 }
 
+std::string TextParameterByName(headless::Host& host, BaseObject* op, const std::string& name) {
+    for (const headless::ParameterInfo& p : host.Describe(op))
+        if (p.ident == name) return TextParameter(host, op, p.id);
+    return {};
+}
+
 void SetGeoService(headless::Host& host, const std::string& address) {
     const HostContainerApi& c = host.Table()->container;
     BaseContainer* prefs = c.create();

@@ -43,6 +43,9 @@ bool SetParameterByName(headless::Host& host, BaseObject* op, const std::string&
 // las, laz, xyz and pts in any case, ASC only in upper case).
 bool LoadableSuffix(const std::string& suffix);
 
+// A stored text parameter named by its description symbol, or empty.
+std::string TextParameterByName(headless::Host& host, BaseObject* op, const std::string& name);
+
 // A stored text parameter, or empty.
 std::string TextParameter(headless::Host& host, GeListNode* node, Int32 id);
 

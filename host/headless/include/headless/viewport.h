@@ -80,6 +80,11 @@ class Viewport {
     // seen from the front, above.
     void Frame(const Vector& centre, Float radius);
 
+    // The union of the document's object boxes (each object's dimension under its global
+    // matrix) in world space; false when no object has a box yet (points get theirs when
+    // first drawn).
+    bool ObjectBounds(BaseDocument* doc, Vector* min, Vector* max) const;
+
     void Clear();
     // One draw pass of a plug-in object, with the object's draw context; 0 for plain objects.
     Int32 DrawObject(BaseObject* op, Int32 pass);

@@ -63,6 +63,20 @@ Matrix CameraFromObject(const View& view, const Matrix& objectMatrix) {
     return Inverse(cameraMatrix) * objectMatrix;
 }
 
+struct BoundingBoxUnion {
+    Vector min, max;
+    bool any = false;
+    void Add(const Vector& p) {
+        if (!any) {
+            min = max = p;
+            any = true;
+            return;
+        }
+        min = Vector(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+        max = Vector(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+    }
+};
+
 }  // namespace
 
 Node* ViewCamera(const View& view) {
@@ -254,6 +268,27 @@ void Viewport::Frame(const Vector& centre, Float radius) {
     Float distance = (radius > 0.0 ? radius : 1.0) / std::sin(half);
     Vector direction = Normalised(Vector(0.0, 0.7, -1.0));
     LookAt(centre + direction * distance, centre);
+}
+
+bool Viewport::ObjectBounds(BaseDocument* doc, Vector* min, Vector* max) const {
+    BoundingBoxUnion all;
+    for (BaseObject* op : host_.Objects(doc)) {
+        Node* n = AsNode(op);
+        if (!n->plugin || n->kind != NodeKind::Object) continue;
+        Vector centre, half;
+        static_cast<ObjectData*>(n->plugin)->GetDimension(op, &centre, &half);
+        if (half == Vector()) continue;
+        for (int corner = 0; corner < 8; ++corner) {
+            Vector local(centre.x + (corner & 1 ? half.x : -half.x),
+                         centre.y + (corner & 2 ? half.y : -half.y),
+                         centre.z + (corner & 4 ? half.z : -half.z));
+            all.Add(n->mg * local);
+        }
+    }
+    if (!all.any) return false;
+    *min = all.min;
+    *max = all.max;
+    return true;
 }
 
 void Viewport::Clear() {
