@@ -6,37 +6,27 @@
 #include <iostream>
 
 #include "commands.h"
+#include "output_file.h"
+#include "parameters.h"
 #include "point_cloud.h"
 #include "session.h"
 
 namespace app {
 
-void Complain(const std::string& message) { std::cerr << "brumovis: " << message << '\n'; }
+void Complain(const std::string& message) {
+    std::cerr << "brumovis: " << message << '\n';
+}
 
+// The version line is what the module prints on its console at start: the command's result.
 int RunVersion(const Options& options, const std::vector<std::string>&) {
     Session session;
     std::string error;
-    if (!session.Start(options.modulePath, &error)) return Complain(error), 1;
-    return 0;
+    if (!session.Start(options.modulePath, &error, false)) return Complain(error), kExitFailed;
+    for (const std::string& line : session.host().Log().console) std::cout << line << '\n';
+    return kExitOk;
 }
 
 namespace {
-
-std::string FormatValue(const headless::ParameterValue& p) {
-    char text[160];
-    switch (p.type) {
-        case ValueType::Int32: return std::to_string(p.i);
-        case ValueType::Bool: return p.i ? "true" : "false";
-        case ValueType::Float: std::snprintf(text, sizeof text, "%.10g", p.f); return text;
-        case ValueType::Vector:
-            std::snprintf(text, sizeof text, "(%.10g, %.10g, %.10g)", p.v.x, p.v.y, p.v.z);
-            return text;
-        case ValueType::String: return "\"" + p.text + "\"";
-        case ValueType::Link: return p.text.empty() ? "(no link)" : "-> " + p.text;
-        case ValueType::Container: return "{...}";
-        default: return "?";
-    }
-}
 
 // One line each for scripts, then where the cloud lies when the geo lookup found it.
 void PrintPointTotals(headless::Host& host, BaseObject* op, const std::string& indent) {
@@ -45,9 +35,11 @@ void PrintPointTotals(headless::Host& host, BaseObject* op, const std::string& i
         std::cout << indent << "  points: unknown (the object's data cannot be read)\n";
         return;
     }
-    std::cout << indent << "  points: " << totals->points << '\n' << indent << "  blocks: " << totals->blocks << '\n';
-    const std::pair<const char*, Int32> geo[] = {{"north", 1603}, {"south", 1604}, {"west", 1605},
-                                                 {"east", 1606},  {"centre", 1607}, {"width (m)", 1608}};
+    std::cout << indent << "  points: " << totals->points << '\n'
+              << indent << "  blocks: " << totals->blocks << '\n';
+    const std::pair<const char*, Int32> geo[] = {{"north", 1603},  {"south", 1604},
+                                                 {"west", 1605},   {"east", 1606},
+                                                 {"centre", 1607}, {"width (m)", 1608}};
     for (const auto& [label, id] : geo) {
         std::string text = TextParameter(host, op, id);
         if (!text.empty()) std::cout << indent << "  geo " << label << ": " << text << '\n';
@@ -56,31 +48,36 @@ void PrintPointTotals(headless::Host& host, BaseObject* op, const std::string& i
 
 void PrintObject(headless::Host& host, BaseObject* op, int depth) {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
-    std::cout << indent << "object \"" << host.NodeName(op) << "\" type " << host.NodeType(op) << '\n';
+    std::cout << indent << "object \"" << host.NodeName(op) << "\" type " << host.NodeType(op)
+              << '\n';
     auto described = host.Describe(op);
     for (const headless::ParameterValue& p : host.Parameters(op)) {
         std::string name = std::to_string(p.id);
         for (const headless::ParameterInfo& d : described)
-            if (d.id == p.id && !d.ident.empty()) name = d.ident + " (" + std::to_string(p.id) + ")";
+            if (d.id == p.id && !d.ident.empty())
+                name = d.ident + " (" + std::to_string(p.id) + ")";
         std::cout << indent << "  " << name << " = " << FormatValue(p) << '\n';
     }
     if (host.NodeType(op) == kPointObjectId) PrintPointTotals(host, op, indent);
-    for (BaseTag* tag : host.Tags(op)) std::cout << indent << "  tag type " << host.NodeType(tag) << '\n';
+    for (BaseTag* tag : host.Tags(op))
+        std::cout << indent << "  tag type " << host.NodeType(tag) << '\n';
     for (BaseObject* child : host.Children(op)) PrintObject(host, child, depth + 1);
 }
 
 }  // namespace
 
 int RunInfo(const Options& options, const std::vector<std::string>& args) {
-    if (args.size() != 1) return Complain("usage: brumovis info SCENE"), 1;
+    if (args.size() != 1) return Complain("usage: brumovis info SCENE"), kExitFailed;
+    if (std::string why = WhyNotReadable(args[0]); !why.empty())
+        return Complain(args[0] + ": cannot be opened: " + why), kExitFailed;
     Session session;
     std::string error;
-    if (!session.Start(options.modulePath, &error)) return Complain(error), 1;
+    if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
     BaseDocument* doc = session.host().LoadScene(args[0], &error);
-    if (!doc) return Complain(error), 1;
+    if (!doc) return Complain(error), kExitFailed;
     std::cout << "scene " << args[0] << '\n';
     for (BaseObject* op : session.host().TopObjects(doc)) PrintObject(session.host(), op, 0);
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace app

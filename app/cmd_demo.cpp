@@ -10,7 +10,9 @@
 
 #include "commands.h"
 #include "geo_stand_in.h"
+#include "output_file.h"
 #include "point_cloud.h"
+#include "saving.h"
 #include "session.h"
 #include "survey.h"
 #include "view_image.h"
@@ -41,15 +43,25 @@ bool MakeOutputFolder(const std::vector<std::string>& args, fs::path* out, std::
     return true;
 }
 
+// Writes one survey file through an OutputFile.
+template <class Write>
+bool WriteThrough(const fs::path& target, Write write, std::string* error) {
+    OutputFile out;
+    if (!out.Begin(target.string(), error)) return false;
+    if (!write(out.TempPath())) return *error = target.string() + ": cannot be written", false;
+    return out.Commit(error);
+}
+
 bool WriteSurvey(const fs::path& folder, std::string* error) {
     std::vector<SurveyPoint> site = MakeSurvey(kLasRows, kLasColumns, kEast, kNorth);
-    if (!WriteSurveyLas((folder / "site.las").string(), site))
-        return *error = "cannot write site.las", false;
     std::vector<SurveyPoint> walkway =
         MakeSurvey(kXyzRows, kXyzColumns, kEast + kLasColumns + 20, kNorth);
-    if (!WriteSurveyXyz((folder / "walkway.xyz").string(), walkway))
-        return *error = "cannot write walkway.xyz", false;
-    return true;
+    return WriteThrough(
+               folder / "site.las",
+               [&](const std::string& path) { return WriteSurveyLas(path, site); }, error) &&
+           WriteThrough(
+               folder / "walkway.xyz",
+               [&](const std::string& path) { return WriteSurveyXyz(path, walkway); }, error);
 }
 
 std::size_t CountLines(const fs::path& path) {
@@ -88,35 +100,36 @@ void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out,
 }  // namespace
 
 int RunDemo(const Options& options, const std::vector<std::string>& args) {
-    if (args.size() > 1) return Complain("usage: brumovis demo [OUTDIR]"), 1;
+    if (args.size() > 1) return Complain("usage: brumovis demo [OUTDIR]"), kExitFailed;
     fs::path out;
     std::string error;
-    if (!MakeOutputFolder(args, &out, &error)) return Complain(error), 1;
+    if (!MakeOutputFolder(args, &out, &error)) return Complain(error), kExitFailed;
     std::cout << "demo folder: " << out.string() << '\n';
-    if (!WriteSurvey(out / "survey", &error)) return Complain(error), 1;
+    if (!WriteSurvey(out / "survey", &error)) return Complain(error), kExitFailed;
     GeoStandIn geo;
-    if (!geo.Start()) return Complain("cannot serve the stand-in geometry service on 127.0.0.1"), 1;
+    if (!geo.Start())
+        return Complain("cannot serve the stand-in geometry service on 127.0.0.1"), kExitFailed;
 
     Session session;
-    if (!session.Start(options.modulePath, &error)) return Complain(error), 1;
+    if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
     session.SetGeoService(geo.Address());
     headless::Host& host = session.host();
     BaseDocument* doc = host.NewDocument();
     BaseObject* op = host.CreateObject(doc, kPointObjectId);
-    if (!op) return Complain("the module offers no point-cloud object"), 1;
+    if (!op) return Complain("the module offers no point-cloud object"), kExitFailed;
     host.Log().fileAnswers.push_back((out / "survey").string());
     host.PressButton(op, kLoadFolderButton);
-    if (!host.SaveScene(doc, (out / "demo.scn").string(), &error)) return Complain(error), 1;
+    if (!SaveSceneTo(host, doc, (out / "demo.scn").string(), &error))
+        return Complain(error), kExitFailed;
+    std::string written;
+    bool exported = ExportAscTo(host, op, (out / "demo.ASC").string(), "", &written, &error);
     ViewImage drawn;
-    if (!WriteViewImage(host, doc, (out / "demo.png").string(), 640, 480, &drawn, &error))
-        return Complain(error), 1;
-    host.Log().fileAnswers.push_back((out / "demo.ASC").string());
-    host.PressButton(op, kExportAscButton);
+    if (exported && !WriteViewImage(host, doc, (out / "demo.png").string(), 640, 480, &drawn, &error))
+        return Complain(error), kExitFailed;
     session.EndProgress();
-    if (host.Log().statusText.rfind("Saved to : ", 0) != 0)
-        return Complain("the export failed: " + host.Log().statusText), 1;
+    if (!exported) return Complain(error), kExitFailed;
     PrintSummary(host, op, out, geo);
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace app

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
-// brumovis load and brumovis export: the point-cloud object's own buttons, pressed with the
-// file dialog answered by the paths given.
+// brumovis load: presses the point-cloud object's file or folder button for each input, with the
+// dialog answered by the path, then says what came of every file and saves the scene.
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "commands.h"
+#include "las_count.h"
+#include "output_file.h"
+#include "parameters.h"
 #include "point_cloud.h"
+#include "saving.h"
 #include "session.h"
 
 namespace app {
@@ -51,46 +57,193 @@ std::string SuffixOf(const fs::path& p) {
     return ext.empty() ? ext : ext.substr(1);
 }
 
-// Names the entries of a folder that its folder command passes over.
-void ReportSkippedEntries(const fs::path& folder) {
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        std::error_code ec2;
-        if (e.is_directory(ec2))
-            std::cout << "skipped " << e.path().string()
-                      << ": a sub-folder (folders are not entered)\n";
-        else if (!LoadableSuffix(SuffixOf(e.path())))
-            std::cout << "skipped " << e.path().string() << ": unknown suffix \""
-                      << SuffixOf(e.path()) << "\"\n";
-    }
-    if (ec)
-        std::cout << "skipped " << folder.string() << ": cannot be listed (" << ec.message()
-                  << ")\n";
+bool IsLas(const std::string& path) {
+    std::string s = SuffixOf(path);
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s == "las" || s == "laz";
 }
 
-// Presses the button that loads path; false when the path gave no points.
-bool LoadOne(headless::Host& host, BaseDocument* doc, BaseObject* op, const std::string& path) {
+// A folder's entries in the host's listing order (by name), as its folder command walks them.
+std::vector<fs::path> ListFolder(const fs::path& folder, std::string* error) {
+    std::vector<fs::path> entries;
     std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status))
-        return std::cout << "skipped " << path << ": no such file or folder\n", false;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+        entries.push_back(e.path());
+    if (ec) *error = ec.message();
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    return entries;
+}
+
+// Why a file holds nothing to read, or empty when it holds something.
+std::string WhyNoFileData(const std::string& path) {
+    std::string why = WhyNotReadable(path);
+    if (!why.empty()) return "cannot be read: " + why;
+    std::error_code ec;
+    if (fs::file_size(path, ec) == 0 && !ec) return "the file is empty";
+    return {};
+}
+
+// What the object's command made of one file.
+struct FileResult {
+    std::string path;
+    std::int64_t kept = 0;
+    std::string detail;  // the counts behind kept, or why there are none
+    std::string damage;  // set when the file was read only in part
+};
+
+// One load: the object, the rules its parameters set, and what each file gave.
+class Loader {
+  public:
+    Loader(headless::Host& host, BaseObject* op) : host_(host), op_(op) {}
+
+    // Checks one input, lists a folder's files, presses the button and attributes the points.
+    void LoadInput(const std::string& input);
+    // Names each file with what it gave: results on stdout, failures on stderr.
+    void Report() const;
+    std::int64_t Kept() const { return kept_; }
+    bool AllLoadedWhole() const { return failedInputs_ == 0 && !AnyFileShort(); }
+
+  private:
+    bool AnyFileShort() const;
+    void Attribute(const std::vector<std::string>& files, std::size_t statusFrom);
+    void FailInput(const std::string& input, const std::string& why);
+
+    headless::Host& host_;
+    BaseObject* op_;
+    std::vector<FileResult> results_;
+    std::int64_t kept_ = 0;
+    int failedInputs_ = 0;
+};
+
+void Loader::FailInput(const std::string& input, const std::string& why) {
+    Complain("no points from " + input + ": " + why);
+    ++failedInputs_;
+}
+
+void Loader::LoadInput(const std::string& input) {
+    std::error_code ec;
+    fs::file_status status = fs::status(input, ec);
     bool folder = fs::is_directory(status);
-    if (folder)
-        ReportSkippedEntries(path);
-    else if (!LoadableSuffix(SuffixOf(path)))
-        return std::cout << "skipped " << path << ": unknown suffix \"" << SuffixOf(path) << "\"\n",
-               false;
-    host.Log().fileAnswers.push_back(path);
-    size_t groupsBefore = host.UndoGroups(doc).size();
-    host.PressButton(op, folder ? kLoadFolderButton : kLoadFileButton);
-    // Each command keeps one undo group, which holds a step once a file gave points.
-    auto groups = host.UndoGroups(doc);
-    bool loaded = groups.size() > groupsBefore && !groups.back().steps.empty();
-    if (!loaded)
-        std::cout << "no points from " << path
-                  << (folder ? ": no file in it could be read\n"
-                             : ": the file could not be read or holds no points\n");
-    return loaded;
+    std::string why = folder ? std::string() : WhyNotReadable(input);
+    if (!why.empty()) return FailInput(input, why);
+    std::vector<std::string> files;
+    if (!folder) {
+        if (!LoadableSuffix(SuffixOf(input)))
+            return FailInput(input,
+                             "unknown suffix \"" + SuffixOf(input) +
+                                 "\" (files are read by the suffixes las, laz, xyz, pts and ASC)");
+        files.push_back(input);
+    } else {
+        std::string error;
+        for (const fs::path& entry : ListFolder(input, &error)) {
+            if (fs::is_directory(entry, ec))
+                Complain("skipped " + entry.string() + ": a sub-folder (folders are not entered)");
+            else if (!LoadableSuffix(SuffixOf(entry)))
+                Complain("skipped " + entry.string() + ": unknown suffix \"" + SuffixOf(entry) +
+                         "\"");
+            else
+                files.push_back(entry.string());
+        }
+        if (!error.empty()) return FailInput(input, "the folder cannot be listed (" + error + ")");
+        if (files.empty())
+            return FailInput(
+                input, "the folder holds no file with a known suffix (las, laz, xyz, pts, ASC)");
+    }
+    std::size_t statusFrom = host_.Log().status.size();
+    host_.Log().fileAnswers.push_back(input);
+    host_.PressButton(op_, folder ? kLoadFolderButton : kLoadFileButton);
+    Attribute(files, statusFrom);
+}
+
+// Works out what each file of one command gave, in the command's order: a text file's count
+// is the loader's closing status text ("Loaded : N Points"); a LAS/LAZ file is read again
+// through lasread to count its points by the loading rules, since its loader reports none.
+// The command stops once its total passes the maximum; the files after that are not read.
+void Loader::Attribute(const std::vector<std::string>& files, std::size_t statusFrom) {
+    const std::vector<headless::StatusEvent>& status = host_.Log().status;
+    std::vector<std::int64_t> textCounts;
+    const std::string loaded = "Loaded : ";
+    for (std::size_t i = statusFrom; i < status.size(); ++i)
+        if (status[i].kind == headless::StatusEvent::Kind::Text &&
+            status[i].text.rfind(loaded, 0) == 0)
+            textCounts.push_back(std::atoll(status[i].text.c_str() + loaded.size()));
+    int step = static_cast<int>(IntParameter(host_, op_, "PCLOUD_LOAD_NTH", 1));
+    std::int64_t maximum = IntParameter(host_, op_, "PCLOUD_MAX_MILLIONS", 100) * 1000000;
+    std::size_t nextText = 0;
+    std::int64_t total = 0;
+    for (const std::string& path : files) {
+        FileResult r{path, 0, {}, {}};
+        if (total > maximum) {
+            r.detail = "not read: the load stops once more than " + std::to_string(maximum) +
+                       " points are loaded (PCLOUD_MAX_MILLIONS)";
+        } else if (!IsLas(path)) {
+            // Every text file read ends with one such text, a file that cannot be opened too.
+            r.kept = nextText < textCounts.size() ? textCounts[nextText++] : 0;
+            std::string why = r.kept ? std::string() : WhyNoFileData(path);
+            r.detail = r.kept        ? std::to_string(r.kept) + " points"
+                       : why.empty() ? "no line of it reads as a point (or every height is "
+                                       "-9999 or below)"
+                                     : why;
+        } else if (std::string why = WhyNoFileData(path); !why.empty()) {
+            r.detail = why;
+        } else {
+            LasCount c = CountLasFile(path, step, maximum);
+            r.kept = static_cast<std::int64_t>(c.kept);
+            r.detail = DescribeLasCount(c);
+            r.damage = DescribeLasDamage(c);
+        }
+        total += r.kept;
+        kept_ += r.kept;
+        results_.push_back(r);
+    }
+}
+
+bool Loader::AnyFileShort() const {
+    for (const FileResult& r : results_)
+        if (r.kept == 0 || !r.damage.empty()) return true;
+    return false;
+}
+
+void Loader::Report() const {
+    for (const FileResult& r : results_) {
+        if (r.kept == 0) {
+            Complain("no points from " + r.path + ": " + r.detail);
+            continue;
+        }
+        std::cout << "loaded " << r.path << ": " << r.detail << '\n';
+        if (!r.damage.empty())
+            Complain(r.path + ": " + r.damage + "; the " + std::to_string(r.kept) +
+                     " points before it were loaded");
+    }
+}
+
+// An output that is one of the inputs (or a file an input folder loads) would destroy it.
+bool OutputIsAnInput(const LoadArgs& load, std::string* error) {
+    for (const std::string& input : load.inputs) {
+        std::vector<std::string> candidates{input};
+        std::error_code ec;
+        if (fs::is_directory(input, ec))
+            for (const fs::directory_entry& e : fs::directory_iterator(input, ec))
+                if (LoadableSuffix(SuffixOf(e.path()))) candidates.push_back(e.path().string());
+        for (const std::string& c : candidates)
+            if (SameFile(c, load.scene))
+                return *error = load.scene + ": refused as the output: it is the input " + c +
+                                "; name another scene file",
+                       true;
+    }
+    return false;
+}
+
+// Settings the load itself replaced (the colour mode, for one) are named, not lost silently.
+void ReportChangedSettings(headless::Host& host, BaseObject* op, const LoadArgs& load,
+                           const std::vector<std::string>& before) {
+    for (size_t i = 0; i < load.settings.size(); ++i) {
+        std::string now = StoredValueText(host, op, load.settings[i].first);
+        if (now != before[i])
+            Complain("--set " + load.settings[i].first + "=" + load.settings[i].second +
+                     ": the load changed it to " + now);
+    }
 }
 
 }  // namespace
@@ -98,47 +251,42 @@ bool LoadOne(headless::Host& host, BaseDocument* doc, BaseObject* op, const std:
 int RunLoad(const Options& options, const std::vector<std::string>& args) {
     LoadArgs load;
     std::string error;
-    if (!ParseLoadArgs(args, &load, &error)) return Complain(error), 1;
+    if (!ParseLoadArgs(args, &load, &error)) return Complain(error), kExitFailed;
+    if (!OutputFile::Check(load.scene, &error) || OutputIsAnInput(load, &error))
+        return Complain(error), kExitFailed;
     Session session;
-    if (!session.Start(options.modulePath, &error)) return Complain(error), 1;
+    if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
     headless::Host& host = session.host();
     BaseDocument* doc = host.NewDocument();
     BaseObject* op = host.CreateObject(doc, kPointObjectId);
-    if (!op) return Complain("the module offers no point-cloud object"), 1;
-    for (const auto& [name, value] : load.settings)
-        if (!SetParameterByName(host, op, name, value, &error)) return Complain(error), 1;
-    int failed = 0;
-    for (const std::string& input : load.inputs) failed += LoadOne(host, doc, op, input) ? 0 : 1;
-    session.EndProgress();
-    if (!host.SaveScene(doc, load.scene, &error)) return Complain(error), 1;
+    if (!op) return Complain("the module offers no point-cloud object"), kExitFailed;
+    std::vector<std::string> set;
+    for (const auto& [name, value] : load.settings) {
+        if (!SetParameterByName(host, op, name, value, &error))
+            return Complain("--set " + name + "=" + value + ": " + error), kExitFailed;
+        set.push_back(StoredValueText(host, op, name));
+    }
+    Loader loader(host, op);
+    for (const std::string& input : load.inputs) {
+        loader.LoadInput(input);
+        session.EndProgress();
+    }
+    loader.Report();
+    ReportChangedSettings(host, op, load, set);
+    if (loader.Kept() == 0)
+        return Complain("nothing loaded; " + load.scene + " was not written"), kExitFailed;
+    if (!SaveSceneTo(host, doc, load.scene, &error)) return Complain(error), kExitFailed;
     std::optional<StoreTotals> totals = SavedTotals(host, op);
     std::cout << "saved " << load.scene << ": " << (totals ? totals->points : 0) << " points in "
               << (totals ? totals->blocks : 0) << " blocks\n";
+    if (totals && totals->points != loader.Kept())
+        Complain("note: the files above account for " + std::to_string(loader.Kept()) +
+                 " points, the object holds " + std::to_string(totals->points));
     std::string epsg = TextParameter(host, op, kEpsgParameter);
     if (!epsg.empty() && session.GeoService().empty())
-        std::cout << "EPSG " << epsg
-                  << ": the geo lookup is off here (brumovis sends nothing beyond this machine)\n";
-    return failed == static_cast<int>(load.inputs.size()) ? 1 : 0;
-}
-
-int RunExport(const Options& options, const std::vector<std::string>& args) {
-    if (args.size() != 2) return Complain("usage: brumovis export SCENE OUT.ASC"), 1;
-    Session session;
-    std::string error;
-    if (!session.Start(options.modulePath, &error)) return Complain(error), 1;
-    headless::Host& host = session.host();
-    BaseDocument* doc = host.LoadScene(args[0], &error);
-    if (!doc) return Complain(error), 1;
-    std::vector<BaseObject*> clouds = PointObjects(host, doc);
-    if (clouds.empty()) return Complain(args[0] + ": no point-cloud object"), 1;
-    host.Log().fileAnswers.push_back(args[1]);
-    host.PressButton(clouds.front(), kExportAscButton);
-    session.EndProgress();
-    const std::string& status = host.Log().statusText;
-    if (status.rfind("Saved to : ", 0) != 0)
-        return Complain(status.empty() ? args[1] + ": cannot be written" : status), 1;
-    std::cout << status << '\n';
-    return 0;
+        Complain("EPSG " + epsg +
+                 ": the geo lookup is off here (brumovis sends nothing beyond this machine)");
+    return loader.AllLoadedWhole() ? kExitOk : kExitPartial;
 }
 
 }  // namespace app

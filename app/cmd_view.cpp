@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "parameters.h"
 #include "point_cloud.h"
 #include "session.h"
 #include "view_image.h"

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The brumovis subcommands. Each takes its own arguments and returns the exit code.
+// The brumovis subcommands. Each takes its own arguments and returns the exit code. Results go
+// to standard output; every diagnostic, and the host's console, to standard error.
 
 #include <string>
 #include <vector>
 
 namespace app {
+
+// Exit codes, listed in the help.
+inline constexpr int kExitOk = 0;       // everything asked for was done
+inline constexpr int kExitFailed = 1;   // bad usage, or the command failed and wrote nothing
+inline constexpr int kExitPartial = 2;  // the output was written, but some input gave no points
+                                        // or was read only in part (each named on stderr)
 
 struct Options {
     std::string modulePath;  // --module
@@ -15,6 +22,7 @@ int RunVersion(const Options& options, const std::vector<std::string>& args);
 int RunInfo(const Options& options, const std::vector<std::string>& args);
 int RunLoad(const Options& options, const std::vector<std::string>& args);
 int RunExport(const Options& options, const std::vector<std::string>& args);
+int RunParams(const Options& options, const std::vector<std::string>& args);
 int RunView(const Options& options, const std::vector<std::string>& args);
 int RunDemo(const Options& options, const std::vector<std::string>& args);
 

@@ -2,8 +2,6 @@
 // brumovis: runs the Brumovis module in a headless host.
 
 #include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -15,25 +13,89 @@ struct Command {
     const char* name;
     const char* usage;
     const char* help;
+    const char* details;  // arguments and options, one per line
     int (*run)(const app::Options&, const std::vector<std::string>&);
 };
 
 const Command kCommands[] = {
-    {"load", "load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE]",
-     "load point files into a new point-cloud object and save the scene", app::RunLoad},
-    {"export", "export SCENE OUT.ASC", "write the points of a scene's point-cloud object as ASC text", app::RunExport},
-    {"info", "info SCENE", "list the objects of a scene file with their parameters and point totals", app::RunInfo},
+    {"load", "load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...]",
+     "load point files into a new point-cloud object and save the scene",
+     "  FILE_OR_FOLDER    a LAS, LAZ, XYZ, PTS or ASC file, or a folder whose files are loaded\n"
+     "                    (sub-folders are not entered)\n"
+     "  -o SCENE          the scene file to write; refused when it is one of the inputs, and\n"
+     "                    not written when nothing loaded\n"
+     "  --set NAME=VALUE  set a parameter of the object before loading, checked against its\n"
+     "                    description (brumovis params lists them); may be repeated\n"
+     "Every file is named with the points it gave; a file that gave none is named on standard\n"
+     "error with the reason.\n",
+     app::RunLoad},
+    {"export", "export SCENE OUT.ASC",
+     "write the points of a scene's point-cloud object as ASC text",
+     "  SCENE             a scene file; its first point-cloud object is exported\n"
+     "  OUT.ASC           the text file to write (not a folder); the export forces the suffix\n"
+     "                    ASC and prints the name it wrote\n",
+     app::RunExport},
+    {"info", "info SCENE",
+     "list the objects of a scene file with their parameters and point totals",
+     "  SCENE             the scene file to read\n", app::RunInfo},
+    {"params", "params", "list the point-cloud object's parameters: names, types, ranges, defaults",
+     "", app::RunParams},
     {"view", "view SCENE -o VIEW.png [--size WxH] [--set NAME=VALUE ...]",
-     "draw a scene's point-cloud objects in a view and write it as a PNG", app::RunView},
-    {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it", app::RunDemo},
+     "draw a scene's point-cloud objects in a view and write it as a PNG",
+     "  SCENE             the scene file to read\n"
+     "  -o VIEW.png       the image to write (RGB PNG)\n"
+     "  --size WxH        the image size in pixels (default 640x480, at most 8192 a side)\n"
+     "  --set NAME=VALUE  set a parameter of every point-cloud object before drawing; may be\n"
+     "                    repeated\n"
+     "The view looks through the scene's first camera, or frames the objects from above the\n"
+     "front. It prints where the objects' box landed in the image.\n",
+     app::RunView},
+    {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it",
+     "  OUTDIR            the folder to write into (default: a new folder under the system's\n"
+     "                    temporary folder)\n",
+     app::RunDemo},
 };
 
+constexpr char kExitCodes[] =
+    "exit codes:\n"
+    "  0  everything asked for was done\n"
+    "  1  bad usage, or the command failed; nothing was written\n"
+    "  2  the output was written, but some input gave no points or was read only in part\n"
+    "     (each one is named on standard error)\n";
+
+constexpr char kStreams[] =
+    "Results go to standard output; diagnostics, progress and the module's console lines go to\n"
+    "standard error.\n";
+
 void Usage(FILE* to) {
-    std::fprintf(to, "usage: brumovis [--module PATH] COMMAND [ARGS]\n       brumovis --version\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(to, "  %-52s %s\n", c.usage, c.help);
-    std::fprintf(to, "\noptions:\n  %-52s %s\n  %-52s %s\n", "--module PATH",
-                 "the module library to load (default: the one built beside brumovis)", "--version",
-                 "load the module and print its version line");
+    std::fprintf(to,
+                 "usage: brumovis [--module PATH] COMMAND [ARGS]\n"
+                 "       brumovis --version | -h | --help | help [COMMAND]\n\ncommands:\n");
+    for (const Command& c : kCommands) std::fprintf(to, "  %s\n      %s\n", c.usage, c.help);
+    std::fprintf(to,
+                 "\noptions:\n"
+                 "  --module PATH     the module library to load (default: the one built beside\n"
+                 "                    brumovis)\n"
+                 "  --version         load the module and print its version line\n"
+                 "  -h, --help        print this help; brumovis COMMAND --help for one command\n\n"
+                 "%s\n%s",
+                 kExitCodes, kStreams);
+}
+
+void CommandHelp(const Command& c) {
+    std::printf("usage: brumovis [--module PATH] %s\n\n%s\n", c.usage, c.help);
+    if (*c.details) std::printf("\n%s", c.details);
+    std::printf("\n%s", kExitCodes);
+}
+
+bool IsHelp(const std::string& a) {
+    return a == "-h" || a == "--help";
+}
+
+const Command* Find(const std::string& name) {
+    for (const Command& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
 }
 
 }  // namespace
@@ -42,27 +104,38 @@ int main(int argc, char** argv) {
     app::Options options;
     std::vector<std::string> args(argv + 1, argv + argc);
     size_t i = 0;
-    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    for (; i < args.size() && args[i].rfind("-", 0) == 0; ++i) {
         if (args[i] == "--module" && i + 1 < args.size()) {
             options.modulePath = args[++i];
         } else if (args[i] == "--version") {
             return app::RunVersion(options, {});
-        } else if (args[i] == "--help") {
+        } else if (IsHelp(args[i])) {
             Usage(stdout);
-            return 0;
+            return app::kExitOk;
         } else {
             app::Complain("unknown option " + args[i]);
             Usage(stderr);
-            return 1;
+            return app::kExitFailed;
         }
     }
     if (i == args.size()) {
         Usage(stderr);
-        return 1;
+        return app::kExitFailed;
     }
-    for (const Command& c : kCommands)
-        if (args[i] == c.name) return c.run(options, std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
-    app::Complain("unknown command " + args[i]);
-    Usage(stderr);
-    return 1;
+    std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+    if (args[i] == "help") {
+        if (rest.empty()) return Usage(stdout), app::kExitOk;
+        if (const Command* c = Find(rest[0])) return CommandHelp(*c), app::kExitOk;
+        app::Complain("unknown command " + rest[0]);
+        return app::kExitFailed;
+    }
+    const Command* c = Find(args[i]);
+    if (!c) {
+        app::Complain("unknown command " + args[i]);
+        Usage(stderr);
+        return app::kExitFailed;
+    }
+    for (const std::string& a : rest)
+        if (IsHelp(a)) return CommandHelp(*c), app::kExitOk;
+    return c->run(options, rest);
 }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 
 namespace app {
@@ -36,32 +35,6 @@ bool SkipBlock(const HostTable& t, HyperFile* hf, Int32 n, std::vector<std::uint
         for (int k = 0; k < run.count; ++k)
             if (!t.stream.read(hf, run.kind, value)) return false;
     return true;
-}
-
-template <class T>
-bool ParseNumber(const std::string& text, T* out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, *out);
-    return ec == std::errc() && ptr == end && !text.empty();
-}
-
-bool ParseValue(const std::string& type, const std::string& text, HostValue* v) {
-    if (type == "LONG") return v->type = ValueType::Int32, ParseNumber(text, &v->i);
-    if (type == "REAL") return v->type = ValueType::Float, ParseNumber(text, &v->f);
-    if (type == "BOOL") {
-        v->type = ValueType::Bool;
-        v->i = text == "true" || text == "1";
-        return v->i || text == "false" || text == "0";
-    }
-    if (type == "VECTOR") {
-        v->type = ValueType::Vector;
-        size_t a = text.find(','), b = a == std::string::npos ? a : text.find(',', a + 1);
-        return b != std::string::npos && ParseNumber(text.substr(0, a), &v->v.x) &&
-               ParseNumber(text.substr(a + 1, b - a - 1), &v->v.y) &&
-               ParseNumber(text.substr(b + 1), &v->v.z);
-    }
-    if (type == "STRING") return v->type = ValueType::String, v->s = text.c_str(), true;
-    return false;
 }
 
 }  // namespace
@@ -102,19 +75,6 @@ std::optional<StoreTotals> SavedTotals(headless::Host& host, BaseObject* op) {
     std::string error;
     if (!bytes || !ReadStoreTotals(*host.Table(), *bytes, &totals, &error)) return std::nullopt;
     return totals;
-}
-
-bool SetParameterByName(headless::Host& host, BaseObject* op, const std::string& name,
-                        const std::string& value, std::string* error) {
-    for (const headless::ParameterInfo& p : host.Describe(op)) {
-        if (p.ident != name) continue;
-        HostValue v;
-        if (!ParseValue(p.type, value, &v))
-            return *error = name + " (" + p.type + ") cannot take \"" + value + "\"", false;
-        host.ChangeParameter(op, p.id, v);
-        return true;
-    }
-    return *error = "the point-cloud object has no parameter " + name, false;
 }
 
 bool LoadableSuffix(const std::string& suffix) {

@@ -34,11 +34,6 @@ bool ReadStoreTotals(const HostTable& table, const std::vector<std::uint8_t>& by
 // The object's totals as the last scene file this host saved or opened holds them.
 std::optional<StoreTotals> SavedTotals(headless::Host& host, BaseObject* op);
 
-// Sets a parameter named by its description symbol from a text: LONG and REAL as numbers,
-// BOOL as true/false/1/0, VECTOR as x,y,z, STRING as it is. False with a reason otherwise.
-bool SetParameterByName(headless::Host& host, BaseObject* op, const std::string& name,
-                        const std::string& value, std::string* error);
-
 // Whether the object's file command reads a file of this suffix (the module's own rule:
 // las, laz, xyz and pts in any case, ASC only in upper case).
 bool LoadableSuffix(const std::string& suffix);

@@ -18,12 +18,17 @@ std::string DefaultModulePath() {
     return (exe.parent_path().parent_path() / "plugins" / "brumovis" / "brumovis.so").string();
 }
 
-bool Session::Start(const std::string& modulePath, std::string* error) {
+bool Session::Start(const std::string& modulePath, std::string* error, bool echoConsole) {
     host_ = std::make_unique<headless::Host>();
-    host_->Log().onPrint = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
+    if (echoConsole)
+        host_->Log().onPrint = [this](const std::string& line) {
+            EndProgress();
+            std::cerr << line << '\n' << std::flush;
+        };
     if (isatty(STDERR_FILENO))
         host_->Log().onStatus = [this](const headless::StatusEvent& e) { ShowStatus(e); };
-    if (!host_->LoadModule(modulePath.empty() ? DefaultModulePath() : modulePath, error)) return false;
+    if (!host_->LoadModule(modulePath.empty() ? DefaultModulePath() : modulePath, error))
+        return false;
     SetGeoService("");
     return true;
 }
@@ -48,6 +53,8 @@ void Session::ShowStatus(const headless::StatusEvent& e) {
     progressShown_ = !line.empty();
 }
 
-Session::~Session() { EndProgress(); }
+Session::~Session() {
+    EndProgress();
+}
 
 }  // namespace app

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A brumovis run: a headless host with the module loaded, console lines on standard output
-// and the status bar as a progress line on the terminal.
+// A brumovis run: a headless host with the module loaded, console lines on standard error
+// (standard output carries only the command's results) and the status bar as a progress line
+// on the terminal.
 
 #include <memory>
 #include <string>
@@ -11,10 +12,11 @@
 namespace app {
 
 class Session {
-public:
+  public:
     // Loads the module from path (empty: the one beside this program). The geo lookup is
     // off until SetGeoService names a service: nothing leaves this machine by default.
-    bool Start(const std::string& modulePath, std::string* error);
+    // echoConsole false keeps the console lines in host().Log().console only.
+    bool Start(const std::string& modulePath, std::string* error, bool echoConsole = true);
     headless::Host& host() { return *host_; }
     ~Session();
 
@@ -23,7 +25,7 @@ public:
     // Clears the progress line, so that what follows starts on a line of its own.
     void EndProgress();
 
-private:
+  private:
     void ShowStatus(const headless::StatusEvent& e);
     std::unique_ptr<headless::Host> host_;
     bool progressShown_ = false;

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "lasread/detail/bytes.h"
-#include "lasread/detail/file_stream.h"
-#include "lasread/detail/reader_access.h"
+#include "lasread/las_faults.h"
 #include "lasread/las_reader.h"
 
 namespace lasread {
@@ -110,12 +109,6 @@ struct PointWalk {
     }
 };
 
-std::string openFailure(const char* path) {
-    detail::Fault fault = detail::Fault::CannotOpen;
-    if (auto in = detail::FileStream::openFile(path, 1 << 16)) delete detail::ReaderAccess::open(std::move(in), fault);
-    return std::string("cannot open: ") + detail::describe(fault);
-}
-
 }  // namespace
 
 void Fnv1a64::add(const void* data, std::size_t size) {
@@ -152,7 +145,7 @@ bool Dump(const char* path, const std::string& name, const DumpOptions& options,
     opener.set_file_name(path);
     std::unique_ptr<LASreader> reader(opener.open());
     if (!reader) {
-        error = openFailure(path);
+        error = "cannot open: " + WhyNotOpened(path);
         return false;
     }
     const LASheader& h = reader->header;
@@ -163,8 +156,8 @@ bool Dump(const char* path, const std::string& name, const DumpOptions& options,
     walk.tail.resize(tailCount);
     while (reader->read_point()) walk.add(reader->point, headCount, tailCount, count - tailCount);
     if (walk.read != count) {
-        error = "point " + std::to_string(walk.read) + ": " +
-                detail::describe(detail::ReaderAccess::readFault(*reader));
+        std::string why = WhyReadStopped(*reader);
+        error = "point " + std::to_string(walk.read) + ": " + (why.empty() ? "no fault" : why);
         return false;
     }
     reader->close();

@@ -13,6 +13,61 @@ TEST(BrumovisCli, VersionPrintsTheModulesLineOnce) {
     CliResult r = RunBrumovis({"--version"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Brumovis Version 1.44 installed...\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// Every way of asking for help prints usage, options and exit codes on stdout and exits 0.
+TEST(BrumovisCli, HelpNamesUsageOptionsAndExitCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string usage;
+    } cases[] = {
+        {{"-h"}, "usage: brumovis [--module PATH] COMMAND [ARGS]"},
+        {{"--help"}, "usage: brumovis [--module PATH] COMMAND [ARGS]"},
+        {{"help"}, "usage: brumovis [--module PATH] COMMAND [ARGS]"},
+        {{"load", "--help"},
+         "usage: brumovis [--module PATH] load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...]"},
+        {{"export", "-h"}, "usage: brumovis [--module PATH] export SCENE OUT.ASC"},
+        {{"help", "info"}, "usage: brumovis [--module PATH] info SCENE"},
+        {{"params", "--help"}, "usage: brumovis [--module PATH] params"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = RunBrumovis(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.usage;
+        EXPECT_EQ(r.out.rfind(c.usage + "\n", 0), 0u) << r.out;
+        EXPECT_TRUE(r.OutHas("exit codes:")) << r.out;
+        EXPECT_TRUE(
+            r.OutHas("  2  the output was written, but some input gave no points or was "
+                     "read only in part"))
+            << r.out;
+        EXPECT_EQ(r.err, "") << c.usage;
+    }
+    EXPECT_TRUE(RunBrumovis({"--help"})
+                    .OutHas("  -h, --help        print this help; brumovis "
+                            "COMMAND --help for one command"));
+    EXPECT_TRUE(RunBrumovis({"load", "--help"})
+                    .OutHas("  -o SCENE          the scene file to write; refused when it is one "
+                            "of the inputs, and"));
+}
+
+// params reads names, types, ranges and defaults from the description the module ships.
+TEST(BrumovisCli, ParamsListsTheDescribedParameters) {
+    CliResult r = RunBrumovis({"params"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto line = [&](const std::string& name) {
+        for (const std::string& l : r.OutLines())
+            if (l.rfind(name + " ", 0) == 0) return l;
+        return std::string();
+    };
+    EXPECT_EQ(line("PCLOUD_LOAD_NTH"),
+              "PCLOUD_LOAD_NTH          LONG    1           1 to 100000  \"Load Every Nth Point\"");
+    EXPECT_EQ(line("PCLOUD_SIZE"),
+              "PCLOUD_SIZE              REAL    200         at least 0.001 (metre)  \"Display "
+              "Size\"");
+    EXPECT_EQ(line("PCLOUD_INFO_TOTAL"),
+              "PCLOUD_INFO_TOTAL        STRING  -           shown only  \"Points\"");
+    EXPECT_NE(line("PCLOUD_COLOR_MODE").find("0 Point Colour; 1 Red;"), std::string::npos);
+    EXPECT_EQ(r.OutLines().size(), 42u);  // the header and the 41 described parameters
 }
 
 TEST(BrumovisCli, BadUsageExitsWithOneLine) {
@@ -52,9 +107,23 @@ TEST(BrumovisCli, InfoListsObjectsAndParameters) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = r.OutLines();
     ASSERT_GE(lines.size(), 4u) << r.out;
-    EXPECT_EQ(lines[2], "object \"Null\" type 5140");
-    EXPECT_EQ(lines[3], "  1009 = 2.5");
-    EXPECT_EQ(lines[4], "  object \"Camera\" type 5103");
+    EXPECT_EQ(lines[1], "object \"Null\" type 5140");
+    EXPECT_EQ(lines[2], "  1009 = 2.5");
+    EXPECT_EQ(lines[3], "  object \"Camera\" type 5103");
+}
+
+// Standard output carries the report alone; the module's console goes to standard error.
+TEST(BrumovisCli, InfoOutputHoldsTheReportAlone) {
+    TempDir dir;
+    {
+        headless::Host host;
+        std::string error;
+        ASSERT_TRUE(host.SaveScene(host.NewDocument(), dir.File("s.scn"), &error)) << error;
+    }
+    CliResult r = RunBrumovis({"info", dir.File("s.scn")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "scene " + dir.File("s.scn") + "\n");
+    EXPECT_EQ(r.err, "Brumovis Version 1.44 installed...\n");
 }
 
 TEST(BrumovisCli, DamagedSceneIsRefused) {

@@ -13,15 +13,33 @@
 
 #include "temp_dir.h"
 
+inline std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
 struct CliResult {
     int exitCode = -1;
     std::string out;
     std::string err;
-    std::vector<std::string> OutLines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
+    std::vector<std::string> OutLines() const { return SplitLines(out); }
+    std::vector<std::string> ErrLines() const { return SplitLines(err); }
+    bool OutHas(const std::string& line) const { return Contains(OutLines(), line); }
+    bool ErrHas(const std::string& line) const { return Contains(ErrLines(), line); }
+    // Whether a line of standard error starts with prefix.
+    bool ErrStarts(const std::string& prefix) const {
+        for (const std::string& l : ErrLines())
+            if (l.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+
+  private:
+    static bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+        for (const std::string& l : lines)
+            if (l == line) return true;
+        return false;
     }
 };
 

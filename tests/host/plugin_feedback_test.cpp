@@ -31,11 +31,58 @@ TEST_F(PluginTest, ResourcesGiveStringsAndDescriptions) {
     EXPECT_FALSE(GeLoadString(12345).Content());
     BaseObject* op = host->CreateObject(doc, kTestObjectId);
     auto params = host->Describe(op);
-    ASSERT_EQ(params.size(), 5u);
+    ASSERT_EQ(params.size(), 6u);
     EXPECT_EQ(params[1].id, 1001);
     EXPECT_EQ(params[1].ident, "TEST_SIZE");
     EXPECT_EQ(params[1].type, "REAL");
+    EXPECT_EQ(params[1].min, 0.0);
+    EXPECT_FALSE(params[1].max);
+    EXPECT_EQ(params[1].unit, "metre");
+    EXPECT_EQ(params[2].cycle, (std::vector<std::pair<Int32, std::string>>{{0, "Off"}, {1, "On"}}));
     EXPECT_EQ(params[3].type, "BUTTON");
+    EXPECT_TRUE(params[5].readOnly);
+    EXPECT_FALSE(params[4].readOnly);
+}
+
+// The attribute view's checks: described type, finite reals, limits, cycle choices, and no
+// edits of read-only texts or buttons. A refused edit leaves the stored value.
+TEST_F(PluginTest, EditParameterChecksAsTheAttributeViewDoes) {
+    BaseObject* op = host->CreateObject(doc, kTestObjectId);
+    auto value = [](ValueType type, Float f) {
+        HostValue v;
+        v.type = type;
+        v.f = f;
+        v.i = static_cast<Int32>(f);
+        v.s = "text";
+        return v;
+    };
+    struct Case {
+        Int32 id;
+        HostValue v;
+        const char* why;  // empty: accepted
+    } cases[] = {
+        {1000, value(ValueType::Int32, 100), ""},
+        {1000, value(ValueType::Int32, 101), "TEST_COUNT takes a value from 0 to 100, not 101"},
+        {1000, value(ValueType::Float, 5), "TEST_COUNT takes a LONG value"},
+        {1001, value(ValueType::Float, 2.5), ""},
+        {1001, value(ValueType::Float, -1), "TEST_SIZE takes a value of at least 0, not -1"},
+        {1001, value(ValueType::Float, std::nan("")), "TEST_SIZE takes a finite number"},
+        {1001, value(ValueType::Float, INFINITY), "TEST_SIZE takes a finite number"},
+        {1002, value(ValueType::Int32, 1), ""},
+        {1002, value(ValueType::Int32, 2), "TEST_MODE takes one of 0 (Off), 1 (On), not 2"},
+        {1003, value(ValueType::Int32, 1), "TEST_GO (BUTTON) cannot be set to a value"},
+        {1005, value(ValueType::String, 0), "TEST_INFO is shown only and cannot be set"},
+        {4242, value(ValueType::Int32, 1), "no parameter 4242"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(host->EditParameter(op, c.id, c.v, &why), *c.why == 0) << c.why;
+        EXPECT_EQ(why, c.why);
+    }
+    Float size = 0;
+    for (const headless::ParameterValue& p : host->Parameters(op))
+        if (p.id == 1001) size = p.f;
+    EXPECT_EQ(size, 2.5);
 }
 
 TEST_F(PluginTest, ModuleEndFreesTheResources) {
@@ -152,6 +199,24 @@ TEST_F(FeedbackTest, FileDialogsAnswerFromTheScript) {
     EXPECT_EQ(req[2].forceSuffix, "ASC");
 }
 
+// With the script empty, a listener answers as a person reading the dialog; the path given
+// back is the answer with the forced suffix applied.
+TEST_F(FeedbackTest, FileDialogsAnswerFromAListener) {
+    std::vector<headless::FileRequest> seen;
+    host->Log().onFileRequest = [&](const headless::FileRequest& r) {
+        seen.push_back(r);
+        return std::optional<std::string>("/tmp/seen.txt");
+    };
+    Filename f;
+    EXPECT_TRUE(f.FileSelect(0, 1, "Where would you like to save to?", "ASC"));
+    EXPECT_STREQ(f.GetString().c_str(), "/tmp/seen.ASC");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].forceSuffix, "ASC");
+    EXPECT_EQ(headless::DialogPath("/tmp/a.asc", seen[0]), "/tmp/a.asc");
+    EXPECT_EQ(headless::DialogPath("/tmp/a", seen[0]), "/tmp/a.ASC");
+    EXPECT_EQ(headless::DialogPath("/tmp/a.txt", headless::FileRequest{}), "/tmp/a.txt");
+}
+
 TEST_F(FeedbackTest, QuestionsAndMessages) {
     host->Log().questionAnswers = {true};
     EXPECT_TRUE(QuestionDialog("Update?"));
@@ -171,13 +236,15 @@ TEST_F(FeedbackTest, FolderListingIsSortedAndMarksFolders) {
     std::vector<std::pair<std::string, bool>> seen;
     while (bf->GetNext()) seen.emplace_back(bf->GetFilename().GetString().c_str(), bf->IsDir());
     BrowseFiles::Free(bf);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"a.las", false}, {"b.xyz", false}, {"sub", true}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
+                        {"a.las", false}, {"b.xyz", false}, {"sub", true}}));
 }
 
 TEST_F(FeedbackTest, ColourConversionFollowsTheSrgbCurve) {
     struct Case {
         Float linear, srgb;
-    } cases[] = {{0.0, 0.0}, {1.0, 1.0}, {0.0031308, 0.0404500}, {0.2140411, 0.5}, {0.5, 0.7353570}};
+    } cases[] = {
+        {0.0, 0.0}, {1.0, 1.0}, {0.0031308, 0.0404500}, {0.2140411, 0.5}, {0.5, 0.7353570}};
     for (const Case& c : cases) {
         EXPECT_NEAR(TransformColor(Vector(c.linear), 1).x, c.srgb, 1e-6) << c.linear;
         EXPECT_NEAR(TransformColor(Vector(c.srgb), 2).y, c.linear, 1e-6) << c.srgb;

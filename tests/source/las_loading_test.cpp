@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "lasread/writer/las_writer.h"
+#include "las_fixture.h"
 #include "point_object_support.h"
 #include "sdk/plugins.h"
 #include "temp_dir.h"
@@ -16,21 +16,8 @@ namespace {
 // A LAS 1.2 format 3 file of n points with RGB, coded with epsg (none when 0).
 std::string WriteLas(const TempDir& dir, const std::string& name, int n, std::uint16_t epsg,
                      std::uint16_t red) {
-    laswriter::LasLayout layout;
-    layout.max[0] = layout.max[1] = layout.max[2] = n;
-    if (epsg)
-        layout.vlrs.push_back(
-            {"LASF_Projection", 34735, laswriter::GeoKeyDirectory({3072, 0, 1, epsg})});
-    std::vector<laswriter::PointData> points(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        points[static_cast<size_t>(i)].x = points[static_cast<size_t>(i)].y =
-            points[static_cast<size_t>(i)].z = i * 100;
-        points[static_cast<size_t>(i)].classification = 2;
-        points[static_cast<size_t>(i)].rgb[0] = red;
-    }
-    std::string path = dir.File(name);
-    EXPECT_TRUE(laswriter::WriteFileBytes(path, laswriter::LasFileBytes(layout, points)));
-    return path;
+    return WriteLasFixture(dir, name, n, epsg,
+                           [red](int, laswriter::PointData& p) { p.rgb[0] = red; });
 }
 
 UInt16 Converted(UInt16 word, int times) {

@@ -35,16 +35,16 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// A save dialog forces its suffix: added when the name has none, replaced when it differs.
-std::string ForceSuffix(const std::string& path, const std::string& suffix) {
-    std::filesystem::path p(path);
+}  // namespace
+
+std::string DialogPath(const std::string& answer, const FileRequest& request) {
+    if (!request.forceSuffix || request.flags != 1) return answer;
+    std::filesystem::path p(answer);
     std::string ext = p.extension().string();
-    if (!ext.empty() && Lower(ext.substr(1)) == Lower(suffix)) return path;
-    p.replace_extension(suffix);
+    if (!ext.empty() && Lower(ext.substr(1)) == Lower(*request.forceSuffix)) return answer;
+    p.replace_extension(*request.forceSuffix);
     return p.string();
 }
-
-}  // namespace
 
 void Print(Feedback& f, const char* line) {
     f.console.emplace_back(line ? line : "");
@@ -73,12 +73,15 @@ char* FileSelect(Feedback& f, Int32 type, Int32 flags, const char* title, const 
     FileRequest r{type, flags, title ? title : "", std::nullopt};
     if (forceSuffix) r.forceSuffix = forceSuffix;
     f.fileRequests.push_back(r);
-    if (f.fileAnswers.empty()) return nullptr;
-    std::optional<std::string> answer = f.fileAnswers.front();
-    f.fileAnswers.pop_front();
+    std::optional<std::string> answer;
+    if (!f.fileAnswers.empty()) {
+        answer = f.fileAnswers.front();
+        f.fileAnswers.pop_front();
+    } else if (f.onFileRequest) {
+        answer = f.onFileRequest(r);
+    }
     if (!answer || answer->empty()) return nullptr;
-    std::string path = *answer;
-    if (forceSuffix && flags == 1) path = ForceSuffix(path, forceSuffix);
+    std::string path = DialogPath(*answer, r);
     auto* out = static_cast<char*>(memory::Alloc(static_cast<std::int64_t>(path.size()) + 1, false, "filesel", 1));
     if (out) std::copy(path.c_str(), path.c_str() + path.size() + 1, out);
     return out;

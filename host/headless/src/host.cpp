@@ -271,6 +271,14 @@ std::vector<ParameterInfo> Host::Describe(GeListNode* node) {
         info.label = text(DESC_NAME);
         const ContainerValue* hide = p.settings.Find(DESC_HIDE_KEY);
         info.hidden = hide && hide->i != 0;
+        const ContainerValue* readOnly = p.settings.Find(DESC_READONLY);
+        info.readOnly = readOnly && readOnly->i != 0;
+        if (const ContainerValue* v = p.settings.Find(DESC_MIN)) info.min = v->f;
+        if (const ContainerValue* v = p.settings.Find(DESC_MAX)) info.max = v->f;
+        info.unit = text(DESC_UNIT);
+        if (const ContainerValue* c = p.settings.Find(DESC_CYCLE); c && c->sub)
+            for (const Container::Entry& e : c->sub->Entries())
+                info.cycle.emplace_back(e.id, e.value.s);
         out.push_back(info);
     }
     return out;

@@ -23,6 +23,7 @@ enum : Int32 {
     DESC_CYCLE = 7,   // sub-container: value -> label
     DESC_UNIT = 8,
     DESC_HIDE_KEY = 15,
+    DESC_READONLY = 16,  // shown but not editable
 };
 
 struct DescriptionParam {

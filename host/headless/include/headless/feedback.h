@@ -42,10 +42,18 @@ public:
     // Answers for the next yes/no dialogs; an empty script answers no.
     std::deque<bool> questionAnswers;
 
+    // Answers a file dialog when the script above is empty, as a person reading the dialog
+    // would (its title, its forced suffix); nullopt cancels.
+    std::function<std::optional<std::string>(const FileRequest&)> onFileRequest;
+
     std::function<void(const std::string&)> onPrint;
     std::function<void(const StatusEvent&)> onStatus;
 
     void Clear();
 };
+
+// The path a file dialog gives back for an answer: a save dialog forces its suffix, added when
+// the name has none and replacing a different one.
+std::string DialogPath(const std::string& answer, const FileRequest& request);
 
 }  // namespace headless

@@ -98,6 +98,11 @@ public:
     // MSG_DESCRIPTION_CHECKUPDATE with the parameter's id.
     Bool ChangeParameter(GeListNode* node, Int32 id, const HostValue& value);
     std::vector<ParameterInfo> Describe(GeListNode* node);  // runs the node's description hook
+    // Sets a parameter as the attribute view lets a person edit it: the value must have the
+    // described type, reals must be finite, numbers must lie within the described limits (or,
+    // for a cycle without limits, be one of its choices); read-only, button and link
+    // parameters are not edited. False, with the reason, when the edit is refused.
+    bool EditParameter(GeListNode* node, Int32 id, const HostValue& value, std::string* why);
     std::vector<ParameterValue> Parameters(GeListNode* node) const;  // stored values, in order
     std::string NodeName(GeListNode* node) const;
     Int32 NodeType(GeListNode* node) const;

@@ -4,7 +4,9 @@
 // and for the brumovis command.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/plugin_records.h"
@@ -32,6 +34,11 @@ struct ParameterInfo {
     std::string type;   // LONG, REAL, BOOL, VECTOR, STRING, BUTTON, LINK, STATICTEXT
     std::string label;
     bool hidden = false;
+    bool readOnly = false;     // shown, never edited (information texts)
+    std::optional<Float> min;  // LONG and REAL limits, when the description gives them
+    std::optional<Float> max;
+    std::string unit;
+    std::vector<std::pair<Int32, std::string>> cycle;  // LONG choices: value, label
 };
 
 }  // namespace headless

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// brumovis params: the point-cloud object's parameters as its description gives them, with the
+// values a new object starts with.
+
+#include <iostream>
+
+#include "commands.h"
+#include "parameters.h"
+#include "point_cloud.h"
+#include "session.h"
+
+namespace app {
+
+int RunParams(const Options& options, const std::vector<std::string>& args) {
+    if (!args.empty()) return Complain("usage: brumovis params"), kExitFailed;
+    Session session;
+    std::string error;
+    if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
+    BaseObject* op = session.host().CreateObject(session.host().NewDocument(), kPointObjectId);
+    if (!op) return Complain("the module offers no point-cloud object"), kExitFailed;
+    PrintParameterTable(session.host(), op, std::cout);
+    return kExitOk;
+}
+
+}  // namespace app

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include "las_count.h"
+
+#include <cstring>
+#include <memory>
+
+#include "lasread/las_faults.h"
+#include "lasread/las_reader.h"
+
+namespace app {
+namespace {
+
+std::uint16_t Word(const lasread::U8* data, std::size_t i) {
+    std::uint16_t w;
+    std::memcpy(&w, data + 2 * i, 2);
+    return w;
+}
+
+// The coordinate-system code the import takes from the GeoKey directory: the geographic type
+// (2048), replaced by a non-zero geodetic datum (2050), else the projected system (3072).
+int GeoKeyCode(const LASheader& header) {
+    const LASvlr* vlr = header.get_vlr("LASF_Projection", 34735);
+    if (!vlr || !vlr->data) return 0;
+    std::size_t words = vlr->record_length_after_header / 2;
+    if (words < 4) return 0;
+    std::size_t keys = std::min<std::size_t>(Word(vlr->data, 3), (words - 4) / 4);
+    int geographic = -1, datum = -1, projected = -1;
+    for (std::size_t k = 0; k < keys; ++k) {
+        std::uint16_t id = Word(vlr->data, 4 + 4 * k), value = Word(vlr->data, 7 + 4 * k);
+        if (id == 2048 && geographic < 0) geographic = value;
+        if (id == 2050 && datum < 0) datum = value;
+        if (id == 3072 && projected < 0) projected = value;
+    }
+    int code = geographic < 0 ? 0 : geographic;
+    if (datum > 0) code = datum;
+    if (code == 0 && projected > 0) code = projected;
+    return code;
+}
+
+// The import's per-point rules, in its order: the step first, then the maximum (tested before
+// the point is looked at), then class 0 of a coded file, then the withheld flag.
+void CountPoints(LASreader& reader, LasCount& c, int step, std::int64_t maximum) {
+    int counter = 0;
+    while (reader.read_point()) {
+        if (counter >= step) counter = 0;
+        bool taken = counter == 0;
+        ++counter;
+        ++c.read;
+        if (!taken) {
+            ++c.step;
+        } else if (static_cast<std::int64_t>(c.kept) > maximum) {
+            --c.read;  // the import stops before it looks at this point
+            c.maximum = c.inFile - c.read;
+            return;
+        } else if (c.code > 1 && reader.point.get_classification() == 0) {
+            ++c.classZero;
+        } else if (reader.point.get_deleted_flag()) {
+            ++c.withheld;
+        } else {
+            ++c.kept;
+        }
+    }
+    if (c.read < c.inFile)
+        c.damage = lasread::ReadStoppedAtFileEnd(reader) ? "the file ends early"
+                                                         : lasread::WhyReadStopped(reader);
+}
+
+}  // namespace
+
+LasCount CountLasFile(const std::string& path, int step, std::int64_t maximum) {
+    LasCount c;
+    LASreadOpener opener;
+    opener.set_file_name(path.c_str());
+    std::unique_ptr<LASreader> reader(opener.open());
+    if (!reader) {
+        c.whyNotOpened = lasread::WhyNotOpened(path.c_str());
+        return c;
+    }
+    c.opened = true;
+    c.inFile = reader->header.get_point_count();
+    int code = GeoKeyCode(reader->header);
+    c.code = code > 1 ? code : 1;
+    if (c.inFile > 0) CountPoints(*reader, c, step, maximum);
+    reader->close();
+    return c;
+}
+
+std::string DescribeLasCount(const LasCount& c) {
+    if (!c.opened) return "not read as LAS/LAZ: " + c.whyNotOpened;
+    if (c.inFile == 0) return "the header says the file holds no points";
+    std::string text =
+        std::to_string(c.inFile) + " points in the file, " + std::to_string(c.kept) + " kept";
+    std::string why;
+    auto add = [&](std::uint64_t n, const std::string& rule) {
+        if (n) why += (why.empty() ? "; " : ", ") + std::to_string(n) + " " + rule;
+    };
+    add(c.classZero, "of class 0 in a geo-coded file (code " + std::to_string(c.code) + ")");
+    add(c.withheld, "withheld");
+    add(c.step, "left out by the step (PCLOUD_LOAD_NTH)");
+    add(c.maximum, "past the maximum (PCLOUD_MAX_MILLIONS)");
+    add(c.damage.empty() ? 0 : c.inFile - c.read, "unreadable (" + c.damage + ")");
+    return text + why;
+}
+
+std::string DescribeLasDamage(const LasCount& c) {
+    if (!c.opened || c.damage.empty()) return {};
+    return "read " + std::to_string(c.read) + " of " + std::to_string(c.inFile) +
+           " points: " + c.damage;
+}
+
+}  // namespace app

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#include "saving.h"
+
+#include <filesystem>
+
+#include "output_file.h"
+#include "point_cloud.h"
+
+namespace app {
+
+bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
+                 std::string* error) {
+    OutputFile out;
+    return out.Begin(path, error) && host.SaveScene(doc, out.TempPath(), error) &&
+           out.Commit(error);
+}
+
+bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,
+                 const std::string& keep, std::string* written, std::string* error) {
+    OutputFile out;
+    error->clear();
+    headless::Feedback& log = host.Log();
+    log.onFileRequest = [&](const headless::FileRequest& r) -> std::optional<std::string> {
+        *written = headless::DialogPath(asked, r);
+        if (!keep.empty() && SameFile(*written, keep))
+            return *error = *written + ": refused as the output: it is the file read", std::nullopt;
+        std::string suffix = std::filesystem::path(*written).extension().string();
+        if (!out.Begin(*written, error, suffix)) return std::nullopt;
+        return out.TempPath();
+    };
+    host.PressButton(op, kExportAscButton);
+    log.onFileRequest = nullptr;
+    if (!error->empty()) return false;
+    if (out.TempPath().empty()) return *error = asked + ": the export asked for no file", false;
+    if (log.statusText != "Saved to : " + out.TempPath())
+        return *error = *written + ": cannot be written: " +
+                        (log.statusText.empty() ? "the export did not open it"
+                                                : "the export failed while writing"),
+               false;
+    return out.Commit(error);
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The two ways brumovis writes what the module holds, both through an OutputFile: the host's
+// scene save, and the point-cloud object's ASC export with its save dialog answered.
+
+#include <string>
+
+#include "headless/host.h"
+
+namespace app {
+
+// Saves doc as the scene file at path.
+bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
+                 std::string* error);
+
+// Presses op's export button and answers the dialog with `asked`; *written receives the name
+// the dialog gave back (it forces its suffix). Refused when that is the file `keep`.
+bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,
+                 const std::string& keep, std::string* written, std::string* error);
+
+}  // namespace app

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Why a LAS/LAZ file could not be opened or read to its end, as a short sentence for people
+// (lasdump, and brumovis when it explains a file that gave fewer points than it holds).
+
+#include <string>
+
+class LASreader;
+
+namespace lasread {
+
+// Why LASreadOpener::open gives no reader for the file at `path` ("not a LAS file", ...).
+std::string WhyNotOpened(const char* path);
+// Why the reader's last read_point() returned FALSE; empty when its points simply ended.
+std::string WhyReadStopped(const LASreader& reader);
+// Whether that was because the file ends inside its point data (a file cut short).
+bool ReadStoppedAtFileEnd(const LASreader& reader);
+
+}  // namespace lasread
