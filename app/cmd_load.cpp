@@ -37,11 +37,7 @@ bool ParseLoadArgs(const std::vector<std::string>& args, LoadArgs* out, std::str
         if (a == "-o") {
             out->scene = args[++i];
         } else if (a == "--set") {
-            const std::string& s = args[++i];
-            size_t eq = s.find('=');
-            if (eq == std::string::npos || eq == 0)
-                return *error = "--set takes NAME=VALUE, not " + s, false;
-            out->settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+            if (!AddSetting(args[++i], &out->settings, error)) return false;
         } else if (a.size() > 1 && a[0] == '-') {
             return *error = "unknown option " + a, false;
         } else {
