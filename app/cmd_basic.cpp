@@ -30,18 +30,16 @@ namespace {
 
 // One line each for scripts, then where the cloud lies when the geo lookup found it.
 void PrintPointTotals(headless::Host& host, BaseObject* op, const std::string& indent) {
-    std::optional<StoreTotals> totals = SavedTotals(host, op);
+    std::optional<StoreTotals> totals = ShownTotals(host, op);
     if (!totals) {
-        std::cout << indent << "  points: unknown (the object's data cannot be read)\n";
+        std::cout << indent
+                  << "  points: unknown (the object shows no totals in its output mode)\n";
         return;
     }
     std::cout << indent << "  points: " << totals->points << '\n'
               << indent << "  blocks: " << totals->blocks << '\n';
-    const std::pair<const char*, Int32> geo[] = {{"north", 1603},  {"south", 1604},
-                                                 {"west", 1605},   {"east", 1606},
-                                                 {"centre", 1607}, {"width (m)", 1608}};
-    for (const auto& [label, id] : geo) {
-        std::string text = TextParameter(host, op, id);
+    for (const auto& [label, name] : kGeoTexts) {
+        std::string text = TextParameterByName(host, op, name);
         if (!text.empty()) std::cout << indent << "  geo " << label << ": " << text << '\n';
     }
 }

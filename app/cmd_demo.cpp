@@ -15,6 +15,7 @@
 #include "saving.h"
 #include "session.h"
 #include "survey.h"
+#include "view_image.h"
 
 namespace app {
 namespace {
@@ -74,20 +75,18 @@ std::size_t CountLines(const fs::path& path) {
 
 void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out,
                   const GeoStandIn& geo) {
-    std::optional<StoreTotals> totals = SavedTotals(host, op);
+    std::optional<StoreTotals> totals = ShownTotals(host, op);
     std::cout << "points: " << (totals ? totals->points : 0) << '\n'
               << "blocks: " << (totals ? totals->blocks : 0) << '\n';
-    std::string epsg = TextParameter(host, op, kEpsgParameter);
+    std::string epsg = TextParameterByName(host, op, "PCLOUD_EPSG");
     std::cout << "EPSG: " << (epsg.empty() ? "(none)" : epsg) << '\n';
-    const std::pair<const char*, Int32> geoTexts[] = {{"north", 1603},  {"south", 1604},
-                                                      {"west", 1605},   {"east", 1606},
-                                                      {"centre", 1607}, {"width (m)", 1608}};
-    for (const auto& [label, id] : geoTexts)
-        std::cout << "geo " << label << ": " << TextParameter(host, op, id) << '\n';
+    for (const auto& [label, name] : kGeoTexts)
+        std::cout << "geo " << label << ": " << TextParameterByName(host, op, name) << '\n';
     std::cout << "geo lookups answered by the stand-in service on 127.0.0.1: " << geo.Requests()
               << '\n'
               << "files written:\n";
-    for (const char* name : {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.ASC"}) {
+    for (const char* name :
+         {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.png", "demo.ASC"}) {
         std::error_code ec;
         std::cout << "  " << (out / name).string() << " (" << fs::file_size(out / name, ec)
                   << " bytes)\n";
@@ -116,11 +115,15 @@ int RunDemo(const Options& options, const std::vector<std::string>& args) {
     BaseObject* op = host.CreateObject(doc, kPointObjectId);
     if (!op) return Complain("the module offers no point-cloud object"), kExitFailed;
     host.Log().fileAnswers.push_back((out / "survey").string());
-    host.PressButton(op, kLoadFolderButton);
+    PressButtonNamed(host, op, "PCLOUD_LOAD_FOLDER");
     if (!SaveSceneTo(host, doc, (out / "demo.scn").string(), &error))
         return Complain(error), kExitFailed;
     std::string written;
     bool exported = ExportAscTo(host, op, (out / "demo.ASC").string(), "", &written, &error);
+    ViewImage drawn;
+    if (exported &&
+        !WriteViewImage(host, doc, (out / "demo.png").string(), 640, 480, &drawn, &error))
+        return Complain(error), kExitFailed;
     session.EndProgress();
     if (!exported) return Complain(error), kExitFailed;
     PrintSummary(host, op, out, geo);

@@ -37,11 +37,7 @@ bool ParseLoadArgs(const std::vector<std::string>& args, LoadArgs* out, std::str
         if (a == "-o") {
             out->scene = args[++i];
         } else if (a == "--set") {
-            const std::string& s = args[++i];
-            size_t eq = s.find('=');
-            if (eq == std::string::npos || eq == 0)
-                return *error = "--set takes NAME=VALUE, not " + s, false;
-            out->settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+            if (!AddSetting(args[++i], &out->settings, error)) return false;
         } else if (a.size() > 1 && a[0] == '-') {
             return *error = "unknown option " + a, false;
         } else {
@@ -152,7 +148,7 @@ void Loader::LoadInput(const std::string& input) {
     }
     std::size_t statusFrom = host_.Log().status.size();
     host_.Log().fileAnswers.push_back(input);
-    host_.PressButton(op_, folder ? kLoadFolderButton : kLoadFileButton);
+    PressButtonNamed(host_, op_, folder ? "PCLOUD_LOAD_FOLDER" : "PCLOUD_LOAD_FILE");
     Attribute(files, statusFrom);
 }
 
@@ -292,13 +288,13 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
     if (loader.Kept() == 0)
         return Complain("nothing loaded; " + load.scene + " was not written"), kExitFailed;
     if (!SaveSceneTo(host, doc, load.scene, &error)) return Complain(error), kExitFailed;
-    std::optional<StoreTotals> totals = SavedTotals(host, op);
+    std::optional<StoreTotals> totals = ShownTotals(host, op);
     std::cout << "saved " << load.scene << ": " << (totals ? totals->points : 0) << " points in "
               << (totals ? totals->blocks : 0) << " blocks\n";
     if (totals && totals->points != loader.Kept())
         Complain("note: the files above account for " + std::to_string(loader.Kept()) +
                  " points, the object holds " + std::to_string(totals->points));
-    std::string epsg = TextParameter(host, op, kEpsgParameter);
+    std::string epsg = TextParameterByName(host, op, "PCLOUD_EPSG");
     if (!epsg.empty() && session.GeoService().empty())
         Complain("EPSG " + epsg +
                  ": the geo lookup is off here (brumovis sends nothing beyond this machine)");

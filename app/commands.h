@@ -23,6 +23,7 @@ int RunInfo(const Options& options, const std::vector<std::string>& args);
 int RunLoad(const Options& options, const std::vector<std::string>& args);
 int RunExport(const Options& options, const std::vector<std::string>& args);
 int RunParams(const Options& options, const std::vector<std::string>& args);
+int RunView(const Options& options, const std::vector<std::string>& args);
 int RunDemo(const Options& options, const std::vector<std::string>& args);
 int RunPrefs(const Options& options, const std::vector<std::string>& args);
 int RunCheckUpdate(const Options& options, const std::vector<std::string>& args);

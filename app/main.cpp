@@ -41,6 +41,16 @@ const Command kCommands[] = {
      "  SCENE             the scene file to read\n", app::RunInfo},
     {"params", "params", "list the point-cloud object's parameters: names, types, ranges, defaults",
      "", app::RunParams},
+    {"view", "view SCENE -o VIEW.png [--size WxH] [--set NAME=VALUE ...]",
+     "draw a scene's point-cloud objects in a view and write it as a PNG",
+     "  SCENE             the scene file to read\n"
+     "  -o VIEW.png       the image to write (RGB PNG)\n"
+     "  --size WxH        the image size in pixels (default 640x480, at most 8192 a side)\n"
+     "  --set NAME=VALUE  set a parameter of every point-cloud object before drawing; may be\n"
+     "                    repeated\n"
+     "The view looks through the scene's first camera, or frames the objects from above the\n"
+     "front. It prints where the objects' box landed in the image.\n",
+     app::RunView},
     {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it",
      "  OUTDIR            the folder to write into (default: a new folder under the system's\n"
      "                    temporary folder)\n",

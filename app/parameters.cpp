@@ -181,4 +181,13 @@ void PrintParameterTable(headless::Host& host, BaseObject* op, std::ostream& out
     }
 }
 
+bool AddSetting(const std::string& argument,
+                std::vector<std::pair<std::string, std::string>>* settings, std::string* error) {
+    size_t eq = argument.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return *error = "--set takes NAME=VALUE, not " + argument, false;
+    settings->emplace_back(argument.substr(0, eq), argument.substr(eq + 1));
+    return true;
+}
+
 }  // namespace app

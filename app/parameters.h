@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "headless/host.h"
@@ -19,6 +20,10 @@ namespace app {
 bool SetParameterByName(headless::Host& host, GeListNode* node, const std::string& name,
                         const std::string& value, std::string* error,
                         const std::string& what = "the point-cloud object");
+
+// One --set argument NAME=VALUE appended to settings; false with a reason otherwise.
+bool AddSetting(const std::string& argument,
+                std::vector<std::pair<std::string, std::string>>* settings, std::string* error);
 
 // Up to `most` names that a person may set, nearest to `name` first.
 std::vector<std::string> NearestNames(const std::vector<headless::ParameterInfo>& described,

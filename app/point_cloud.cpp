@@ -3,39 +3,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
+
+#include "headless/viewport.h"
 
 namespace app {
 namespace {
 
 constexpr Int32 kPrefsPage = 1037080;
 constexpr Int32 kPrefsGeoService = 1010;
-
-// The stream values that follow a block's arrays, in order: box corners, reserved reals,
-// frame reals, code, camera matrix and rays.
-struct Run {
-    StreamKind kind;
-    int count;
-};
-constexpr Run kBlockValues[] = {{StreamKind::Vector, 2},  {StreamKind::LReal, 4},
-                                {StreamKind::Real, 8},    {StreamKind::Word, 1},
-                                {StreamKind::LMatrix, 1}, {StreamKind::LVector, 8}};
-
-bool SkipBlock(const HostTable& t, HyperFile* hf, Int32 n, std::vector<std::uint8_t>& scratch) {
-    if (n < 1 || static_cast<std::int64_t>(n) * 12 > t.stream.remaining(hf)) return false;
-    scratch.resize(static_cast<size_t>(n) * 12);
-    Int64 count = n;
-    if (!t.stream.readArray(hf, scratch.data(), HYPERFILEARRAY_FLOAT32, 4, 3 * count) ||
-        !t.stream.readArray(hf, scratch.data(), HYPERFILEARRAY_FLOAT32, 4, 3 * count) ||
-        !t.stream.readArray(hf, scratch.data(), HYPERFILEARRAY_WORD, 2, 3 * count) ||
-        !t.stream.readArray(hf, scratch.data(), HYPERFILEARRAY_WORD, 2, count))
-        return false;
-    alignas(8) unsigned char value[96];  // the largest value, a matrix
-    for (const Run& run : kBlockValues)
-        for (int k = 0; k < run.count; ++k)
-            if (!t.stream.read(hf, run.kind, value)) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -46,35 +23,37 @@ std::vector<BaseObject*> PointObjects(headless::Host& host, BaseDocument* doc) {
     return found;
 }
 
-bool ReadStoreTotals(const HostTable& table, const std::vector<std::uint8_t>& bytes,
-                     StoreTotals* out, std::string* error) {
-    auto stream = headless::ScratchStream::ForReading(bytes.data(), bytes.size());
-    HyperFile* hf = stream.hf();
-    std::vector<std::uint8_t> scratch;
-    Int32 groups = 0;
-    *out = StoreTotals();
-    if (!table.stream.read(hf, StreamKind::Int32, &groups)) return *error = "no group count", false;
-    for (Int32 g = 0; g < groups; ++g) {
-        Int32 blocks = 0;
-        if (!table.stream.read(hf, StreamKind::Int32, &blocks))
-            return *error = "no block count", false;
-        for (Int32 b = 0; b < blocks; ++b) {
-            Int32 n = 0;
-            if (!table.stream.read(hf, StreamKind::Int32, &n) || !SkipBlock(table, hf, n, scratch))
-                return *error = "block " + std::to_string(out->blocks + 1) + " is damaged", false;
-            out->points += n;
-            ++out->blocks;
-        }
-    }
-    return true;
+namespace {
+
+std::int64_t TextCount(const std::string& text) {
+    std::int64_t v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
 }
 
-std::optional<StoreTotals> SavedTotals(headless::Host& host, BaseObject* op) {
-    const std::vector<std::uint8_t>* bytes = host.NodeDataBytes(op);
+}  // namespace
+
+std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op) {
+    headless::ViewSettings settings;
+    settings.width = 16;
+    settings.height = 16;
+    headless::Viewport view(host, settings);
+    if (!view.Ready() || view.DrawObject(op, 0) != 1) return std::nullopt;
     StoreTotals totals;
-    std::string error;
-    if (!bytes || !ReadStoreTotals(*host.Table(), *bytes, &totals, &error)) return std::nullopt;
+    totals.points = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_TOTAL"));
+    totals.blocks = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_BLOCKS"));
     return totals;
+}
+
+Int32 ParameterId(headless::Host& host, BaseObject* op, const std::string& name) {
+    for (const headless::ParameterInfo& p : host.Describe(op))
+        if (p.ident == name) return p.id;
+    return 0;
+}
+
+bool PressButtonNamed(headless::Host& host, BaseObject* op, const std::string& name) {
+    Int32 id = ParameterId(host, op, name);
+    return id != 0 && (host.PressButton(op, id), true);
 }
 
 bool LoadableSuffix(const std::string& suffix) {
@@ -87,6 +66,12 @@ bool LoadableSuffix(const std::string& suffix) {
 std::string TextParameter(headless::Host& host, GeListNode* node, Int32 id) {
     for (const headless::ParameterValue& p : host.Parameters(node))
         if (p.id == id && p.type == ValueType::String) return p.text;
+    return {};
+}
+
+std::string TextParameterByName(headless::Host& host, BaseObject* op, const std::string& name) {
+    for (const headless::ParameterInfo& p : host.Describe(op))
+        if (p.ident == name) return TextParameter(host, op, p.id);
     return {};
 }
 

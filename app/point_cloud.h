@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What brumovis knows of the point-cloud object from outside the module: its ids, its
-// parameters by symbol, and its point and block totals read from its scene-file form.
+// What brumovis knows of the point-cloud object from outside the module, as a person at the
+// host knows it: its parameters and buttons by their description symbols, and the totals its
+// information texts show once it has been drawn.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "headless/host.h"
@@ -13,10 +15,6 @@
 namespace app {
 
 inline constexpr Int32 kPointObjectId = 1037074;
-inline constexpr Int32 kLoadFileButton = 1003;
-inline constexpr Int32 kLoadFolderButton = 1600;
-inline constexpr Int32 kExportAscButton = 1015;
-inline constexpr Int32 kEpsgParameter = 1601;
 
 // The point-cloud objects of a document, depth first.
 std::vector<BaseObject*> PointObjects(headless::Host& host, BaseDocument* doc);
@@ -26,17 +24,27 @@ struct StoreTotals {
     std::int64_t blocks = 0;
 };
 
-// Reads G, then per group B, then per block n, skipping each block's arrays and values by
-// their kinds. False with a reason when the bytes are not a store's form.
-bool ReadStoreTotals(const HostTable& table, const std::vector<std::uint8_t>& bytes,
-                     StoreTotals* out, std::string* error);
+// The totals the object shows after it is drawn (PCLOUD_INFO_TOTAL and PCLOUD_INFO_BLOCKS):
+// it is drawn once in a small view. None when it draws nothing in its output mode.
+std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op);
 
-// The object's totals as the last scene file this host saved or opened holds them.
-std::optional<StoreTotals> SavedTotals(headless::Host& host, BaseObject* op);
+// The id of the parameter or button with this description symbol; 0 when there is none.
+Int32 ParameterId(headless::Host& host, BaseObject* op, const std::string& name);
+// Presses the button with this description symbol; false when there is none.
+bool PressButtonNamed(headless::Host& host, BaseObject* op, const std::string& name);
+
+// The geo-reference texts the lookup fills: (label, description symbol).
+inline constexpr std::pair<const char*, const char*> kGeoTexts[] = {
+    {"north", "PCLOUD_GEO_NORTH"},   {"south", "PCLOUD_GEO_SOUTH"},
+    {"west", "PCLOUD_GEO_WEST"},     {"east", "PCLOUD_GEO_EAST"},
+    {"centre", "PCLOUD_GEO_CENTER"}, {"width (m)", "PCLOUD_GEO_WIDTH"}};
 
 // Whether the object's file command reads a file of this suffix (the module's own rule:
 // las, laz, xyz and pts in any case, ASC only in upper case).
 bool LoadableSuffix(const std::string& suffix);
+
+// A stored text parameter named by its description symbol, or empty.
+std::string TextParameterByName(headless::Host& host, BaseObject* op, const std::string& name);
 
 // A stored text parameter, or empty.
 std::string TextParameter(headless::Host& host, GeListNode* node, Int32 id);

@@ -28,7 +28,7 @@ bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,
         if (!out.Begin(*written, error, suffix)) return std::nullopt;
         return out.TempPath();
     };
-    host.PressButton(op, kExportAscButton);
+    PressButtonNamed(host, op, "PCLOUD_EXPORT_ASC");
     log.onFileRequest = nullptr;
     if (!error->empty()) return false;
     if (out.TempPath().empty()) return *error = asked + ": the export asked for no file", false;

@@ -13,13 +13,13 @@
 // frame, so tiles of one survey keep their relative places. Call it once per block, in
 // store order, after DeriveDisplayFields; the chosen frame must outlive the walk.
 class FrameChooser {
-public:
+  public:
     const GeoFrame& Choose(const GeoFrame& own) {
         if (!reference_ && own.code != 0) reference_ = &own;
         return reference_ && own.code == reference_->code ? *reference_ : own;
     }
 
-private:
+  private:
     const GeoFrame* reference_ = nullptr;
 };
 
@@ -28,7 +28,7 @@ private:
 // is 0 (or whose frame values are not finite) lands on the display box's centre, 0, and a
 // height whose factor is not finite on the box's floor, 0, instead of NaN or infinity.
 class DisplayMapping {
-public:
+  public:
     explicit DisplayMapping(const GeoFrame& frame)
         : frame_(frame),
           identity_(frame.code == 0),
@@ -56,13 +56,25 @@ public:
                      : 0.0f;
     }
 
+    // True when MapPlain may stand in for Map: a mapped frame with every axis usable.
+    bool Plain() const { return !identity_ && usableX_ && usableY_ && usableZ_; }
+    // Map for a Plain mapping, without its per-point tests.
+    void MapPlain(const Float32* in, Float32* out) const {
+        const GeoFrame& f = frame_;
+        out[0] = static_cast<Float32>((in[0] - f.sourceLeft) / extentX_ * f.displayWidth +
+                                      f.displayMinX);
+        out[1] = static_cast<Float32>((in[1] - f.sourceMinZ) * f.heightFactor);
+        out[2] = static_cast<Float32>((in[2] - f.sourceBottom) / extentZ_ * f.displayDepth +
+                                      f.displayMinZ);
+    }
+
     Vector MapToVector(const Float32* in) const {
         Float32 p[3];
         Map(in, p);
         return Vector(p[0], p[1], p[2]);
     }
 
-private:
+  private:
     static bool Usable(Float extent, Float origin, Float span, Float start) {
         return extent != 0.0 && std::isfinite(extent) && std::isfinite(origin) &&
                std::isfinite(span) && std::isfinite(start);

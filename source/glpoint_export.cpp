@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The store's export of positions in the object's space, or of colours in 0 to 1.
 
-#include "display_mapping.h"
-#include "glpoint.h"
+#include "mapped_walk.h"
 
 namespace {
 
@@ -24,23 +23,12 @@ void ExportColours(const PointBlock& block, Int32 n, Vector* out) {
 
 void PointStore::ExportPoints(Vector* out, Int32 max, BoundingBox& box, Float size, Int32 what) {
     if (what == 0) box.Reset();
-    if (!out || max < 1) return;
-    Int32 visited = 0;
-    FrameChooser chooser;
-    for (Int32 g = 0; g < groups.GetCount(); ++g) {
-        GeDynamicArray<PointBlock>& blocks = groups[g].blocks;
-        for (Int32 b = 0; b < blocks.GetCount(); ++b) {
-            PointBlock& block = blocks[b];
-            block.frame.DeriveDisplayFields(size);
-            const GeoFrame& frame = chooser.Choose(block.frame);
-            Int32 n = block.count < max - visited ? block.count : max - visited;
-            if (n <= 0) continue;
-            if (what == 0 && block.positions)
-                ExportPositions(block, frame, n, out + visited, box);
-            else if (what == 1 && block.colours)
-                ExportColours(block, n, out + visited);
-            visited += n;
-            if (visited == max) return;
-        }
-    }
+    if (!out) return;
+    WalkMappedBlocks(*this, size, max,
+                     [&](const PointBlock& block, const GeoFrame& frame, Int32 first, Int32 n) {
+                         if (what == 0 && block.positions)
+                             ExportPositions(block, frame, n, out + first, box);
+                         else if (what == 1 && block.colours)
+                             ExportColours(block, n, out + first);
+                     });
 }

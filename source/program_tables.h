@@ -4,25 +4,12 @@
 // of the 24-byte vertex) and its two varyings. Built when the point-cloud object is
 // registered, read by the drawing, freed at module end.
 
-#include "sdk/text.h"
+#include "sdk/gl.h"
 
-struct PointAttribute {
-    String glslType;
-    String name;
-    Int32 dataType = 0;  // OpenGL type constant
-    Int32 components = 0;
-    Int64 offset = 0;  // bytes within one vertex
-    Int64 stride = 0;  // bytes between two vertices
-    Int32 flag = 1;
-    Int32 index = -1;
-    Int32 reserved = -1;
-};
-
-struct PointVarying {
-    String declaration;  // GLSL line defining the varying from an attribute
-    String name;
-    Int32 fields[4] = {0, 0, 0, 0};
-};
+// The host's descriptor records: GLSL type, name, OpenGL data type, components, offset and
+// stride of an input; declaration, name and factory fields of a varying.
+using PointAttribute = GlVertexBufferAttributeInfo;
+using PointVarying = GlVertexBufferVectorInfo;
 
 // Two elements and the pointer array the program factory takes (pointers plus count 2).
 struct PointAttributeTable {

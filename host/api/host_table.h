@@ -4,6 +4,7 @@
 // into the host goes through it; handles are opaque pointers to host objects, which the
 // SDK presents as the classes of sdk/*.h. Texts cross as zero-terminated 8-bit text.
 
+#include "draw_api.h"
 #include "host_types.h"
 #include "plugin_records.h"
 
@@ -188,6 +189,10 @@ struct HostTable {
     HostDrawApi draw;
     HostRenderApi render;
     HostPrefsApi prefs;
+    HostViewApi view;
+    HostGlBufferApi glBuffer;
+    HostGlProgramApi glProgram;
+    HostLibraryApi library;
 };
 
 // The host's actions on the module's single entry c4d_main(action, p1, p2, p3).

@@ -7,8 +7,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
-#include "display_mapping.h"
+#include "mapped_walk.h"
 #include "object/load_status.h"
 #include "object/point_object_ids.h"
 #include "sdk/feedback.h"
@@ -74,30 +75,25 @@ class AscFile {
 // Writes every step-th point of the store, the index running on across blocks.
 void WritePoints(PointStore& store, AscFile& out, Int32 step, Float size) {
     char line[kAscLineCapacity];
-    Int64 i = 0;
-    FrameChooser chooser;
-    for (Int32 g = 0; g < store.groups.GetCount(); ++g) {
-        GeDynamicArray<PointBlock>& blocks = store.groups[g].blocks;
-        for (Int32 b = 0; b < blocks.GetCount(); ++b) {
-            PointBlock& block = blocks[b];
-            block.frame.DeriveDisplayFields(size);
-            DisplayMapping mapping(chooser.Choose(block.frame));
-            bool usable = block.positions && block.colours;
-            for (Int32 j = 0; j < block.count; ++j, ++i) {
-                if (!usable || i % step != 0) continue;
-                Float32 p[3];
-                mapping.Map(block.positions + 3 * static_cast<Int64>(j), p);
-                Vector c =
-                    TransformColor(ColourToUnit(block.colours + 3 * static_cast<Int64>(j)), 1);
-                out.Put(line, FormatAscLine(line, p[0], p[2], p[1], ColourByte(c.x),
-                                            ColourByte(c.y), ColourByte(c.z)));
-                if (i % kProgressEvery == 0) {
-                    StatusSetSpin();
-                    ShowLoadProgress(j, block.count);
-                }
-            }
-        }
-    }
+    WalkMappedBlocks(store, size, std::numeric_limits<Int32>::max(),
+                     [&](const PointBlock& block, const GeoFrame& frame, Int32 first, Int32 n) {
+                         if (!block.positions || !block.colours) return;
+                         DisplayMapping mapping(frame);
+                         for (Int32 j = 0; j < n; ++j) {
+                             Int64 i = Int64{first} + j;
+                             if (i % step != 0) continue;
+                             Float32 p[3];
+                             mapping.Map(block.positions + 3 * static_cast<Int64>(j), p);
+                             Vector c = TransformColor(
+                                 ColourToUnit(block.colours + 3 * static_cast<Int64>(j)), 1);
+                             out.Put(line, FormatAscLine(line, p[0], p[2], p[1], ColourByte(c.x),
+                                                         ColourByte(c.y), ColourByte(c.z)));
+                             if (i % kProgressEvery == 0) {
+                                 StatusSetSpin();
+                                 ShowLoadProgress(j, block.count);
+                             }
+                         }
+                     });
 }
 
 }  // namespace

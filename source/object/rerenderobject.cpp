@@ -51,9 +51,12 @@ Bool BrumovisObject::Init(GeListNode* node) {
     return true;
 }
 
-// The host's GL vertex-buffer store and program factory, which keep this node's buffer
-// and program, come with the viewport drawing; until then nothing is kept to release.
-void BrumovisObject::Free(GeListNode*) {}
+// The host keeps this node's vertex buffer and program in every view that drew it.
+void BrumovisObject::Free(GeListNode* node) {
+    if (!node) return;
+    GlVertexBuffer::RemoveObject(node, 0);
+    GlProgramFactory::RemoveObject(node, 0);
+}
 
 Bool BrumovisObject::Read(GeListNode*, HyperFile* hf, Int32) {
     return store_.ReadStore(hf) != 0;

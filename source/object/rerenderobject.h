@@ -6,6 +6,7 @@
 
 #include "glpoint.h"
 #include "object/point_object_ids.h"
+#include "object/point_program.h"
 #include "point_records.h"
 #include "sdk/plugins.h"
 
@@ -29,6 +30,9 @@ class BrumovisObject : public ObjectData {
     void GetHandle(BaseObject* op, Int32 index, HandleInfo& info) override;
     void SetHandle(BaseObject* op, Int32 index, Vector position, const HandleInfo& info) override;
     void DrawHandles(BaseObject* op, BaseDraw* bd) override;
+    // viewport_draw.cpp: pass 0 draws the points in output modes 0, 1 and 3.
+    Int32 Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) override;
+    Bool DrawPoints(BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, Float fraction, Float size);
 
     PointStore& Store() { return store_; }
     const BoundingBox& Box() const { return box_; }
@@ -44,11 +48,21 @@ class BrumovisObject : public ObjectData {
     void TakeRecordedPoints(GeListNode* node, const PointBatch& batch);
     void AddVoxelPost(GeListNode* node, BaseDocument* doc);
 
-    [[maybe_unused]] Int32 glCacheKey_ = -1;  // set once by the viewport drawing
+    struct PassValues;
+    void WriteInfoTexts(BaseObject* op, const String& shown, Int32 total);
+    Bool RefillVertices(GlVertexBuffer* vb, BaseDraw* bd, Int32 n, Float size);
+    void DrawBuffers(BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, Float size, BaseObject* camera,
+                     PassValues& values);
+    void ReadFalloff(BaseObject* op, BaseObject* camera, PassValues& values);
+    void SetPassUniforms(GlProgramFactory* factory, const PassValues& values);
+
+    // The four bytes under which the host keeps this object's vertex buffer and program:
+    // the low 32 bits of the node's address, set by the first draw that finds points.
+    Int32 glCacheKey_ = -1;
     PointStore store_;
-    [[maybe_unused]] String programIds_[23];         // identifiers the program factory hands back
-    [[maybe_unused]] void* vertexBuffer_ = nullptr;  // the viewport's vertex sub-buffer
-    BoundingBox box_;  // object-space box of the points last exported or drawn
+    String programIds_[kProgramSlots];     // identifiers the program factory hands back
+    GlSubBuffer* vertexBuffer_ = nullptr;  // the viewport's vertex sub-buffer
+    BoundingBox box_;                      // object-space box of the points last exported or drawn
     Int32 displayOnlyChanged_ = 0;
 };
 

@@ -93,6 +93,7 @@ Node* CreateObjectNode(Int32 type) {
 }
 
 Bool SendNodeMessage(Node* n, Int32 id, void* data) {
+    if (AnswerCloneTag(n, id, data)) return true;
     return n->plugin ? n->plugin->Message(AsHandle(n), id, data) : true;
 }
 

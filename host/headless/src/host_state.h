@@ -11,16 +11,13 @@
 #include "headless/feedback.h"
 #include "headless/host.h"
 #include "headless/memory_control.h"
+#include "draw/draw_state.h"
+#include "libraries/libraries.h"
 #include "node.h"
 #include "prefs/prefs_host.h"
 #include "registry.h"
 
 namespace headless {
-
-// An editor view a node draws into.
-struct View {
-    std::vector<DrawnHandle> handles;
-};
 
 struct HostState {
     HostTable table{};
@@ -49,6 +46,9 @@ struct HostState {
     std::vector<DescriptionImpl*> descriptions;         // alive during a description call
     // Each plug-in node's own data as last written to or read from a scene file, by serial.
     std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> nodeData;
+    // Views, their GL context and caches: made by the first view.
+    std::unique_ptr<DrawState> drawing;
+    LibraryState libraries;
 };
 
 // The host whose table the module is calling.

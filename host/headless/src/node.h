@@ -85,6 +85,8 @@ public:
     std::vector<Node*> hooks;
     std::vector<UndoGroup> undo;
     bool undoOpen = false;
+    std::int64_t timeNumerator = 0;  // the current time, in seconds as a fraction
+    std::int64_t timeDenominator = 1;
 };
 
 inline Document* AsDocument(BaseDocument* d) { return reinterpret_cast<Document*>(d); }

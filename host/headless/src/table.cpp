@@ -359,6 +359,10 @@ Bool BitmapLoad(BaseBitmap* b, const char* path) {
 
 void FillTable(HostTable* t) {
     t->apiVersion = kHostApiVersion;
+    FillViewTable(&t->view);
+    FillGlBufferTable(&t->glBuffer);
+    FillGlProgramTable(&t->glProgram);
+    FillLibraryTable(&t->library);
     t->memory = {memory::Alloc, memory::Realloc, memory::Release};
     t->container = {ContainerCreate, ContainerDestroy, ContainerCopy, ContainerGet,
                     ContainerSet,    ContainerSub,     ContainerSetSub, ContainerRemove};

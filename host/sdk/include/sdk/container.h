@@ -69,8 +69,12 @@ public:
         : value_(v), text_(v.type == ValueType::String ? v.s : nullptr) {
         value_.s = nullptr;
     }
-    ValueType GetType() const { return value_.type; }
     const String& GetString() const { return text_; }  // empty unless a text
+    ValueType GetType() const { return value_.type; }
+    Int32 GetInt32() const { return value_.i; }
+    Float GetFloat() const { return value_.f; }
+    Vector GetVector() const { return value_.v; }
+    static GeData FromHost(const HostValue& v) { return GeData(v); }
     HostValue Value() const {
         HostValue v = value_;
         if (v.type == ValueType::String) v.s = text_.c_str();

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "view_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "headless/png_image.h"
+#include "headless/viewport.h"
+
+namespace app {
+namespace {
+
+BaseObject* SceneCamera(headless::Host& host, BaseDocument* doc) {
+    for (BaseObject* op : host.Objects(doc))
+        if (host.NodeType(op) == Ocamera) return op;
+    return nullptr;
+}
+
+// The pixel rectangle that the box's eight corners span, held to the image.
+void FindScreenBox(const headless::Viewport& view, const Vector& min, const Vector& max,
+                   ViewImage* drawn) {
+    double x0 = view.Width(), y0 = view.Height(), x1 = 0, y1 = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        Vector p(corner & 1 ? max.x : min.x, corner & 2 ? max.y : min.y,
+                 corner & 4 ? max.z : min.z);
+        Float x = 0, y = 0;
+        if (!view.Project(p, &x, &y)) continue;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    if (x1 < x0 || y1 < y0) return;
+    drawn->boxOnScreen = true;
+    drawn->x0 = static_cast<int>(std::clamp(x0, 0.0, view.Width() - 1.0));
+    drawn->x1 = static_cast<int>(std::clamp(x1, 0.0, view.Width() - 1.0));
+    drawn->y0 = static_cast<int>(std::clamp(y0, 0.0, view.Height() - 1.0));
+    drawn->y1 = static_cast<int>(std::clamp(y1, 0.0, view.Height() - 1.0));
+}
+
+std::vector<std::uint8_t> DropAlpha(const std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(rgba.size() / 4 * 3);
+    for (size_t k = 0; k + 3 < rgba.size(); k += 4)
+        rgb.insert(rgb.end(), rgba.begin() + static_cast<long>(k),
+                   rgba.begin() + static_cast<long>(k) + 3);
+    return rgb;
+}
+
+}  // namespace
+
+bool WriteViewImage(headless::Host& host, BaseDocument* doc, const std::string& path, int width,
+                    int height, ViewImage* drawn, std::string* error) {
+    headless::ViewSettings settings;
+    settings.width = width;
+    settings.height = height;
+    headless::Viewport view(host, settings);
+    if (!view.Ready()) return *error = "no GL view: " + view.Error(), false;
+    Vector min, max;
+    if (BaseObject* camera = SceneCamera(host, doc)) {
+        view.SetSceneCamera(camera);
+    } else {
+        view.DrawDocument(doc);  // points find their box in their first draw
+        if (view.ObjectBounds(doc, &min, &max)) {
+            Vector d = max - min;
+            view.Frame((min + max) * 0.5, 0.5 * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+        }
+    }
+    view.DrawDocument(doc);
+    if (!headless::WritePng(path, DropAlpha(view.Pixels()), width, height, 3, error)) return false;
+    if (view.ObjectBounds(doc, &min, &max)) FindScreenBox(view, min, max, drawn);
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The host's drawing state: views with their framebuffers and cameras, and the GL caches
+// each view keeps per object key (vertex buffers and program factories).
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api/draw_api.h"
+#include "draw/gl.h"
+#include "draw/gl_context.h"
+#include "headless/host.h"
+#include "headless/viewport.h"
+
+namespace headless {
+
+class Node;
+class Document;
+
+struct SubBuffer {
+    GLuint vbo = 0;
+    Int64 bytes = 0;
+};
+
+struct VertexBufferEntry {
+    Node* node = nullptr;
+    std::vector<std::unique_ptr<SubBuffer>> subs;  // the newest last
+};
+
+// One vertex input as the draw binds it.
+struct AttributeBinding {
+    GLuint location = 0;
+    GLint components = 3;
+    GLenum type = GL_FLOAT;
+    Int64 offset = 0;
+    Int64 stride = 0;
+};
+
+struct ProgramFactoryImpl {
+    Node* node = nullptr;
+    struct View* view = nullptr;  // bound view, or null
+    bool locked = false;
+    std::vector<GlVaryingRecord> varyingRecords;  // texts owned below
+    std::vector<std::string> varyingDeclarations;
+    std::vector<AttributeBinding> bindings;
+    std::vector<const GlAttributeBinding*> bindingList;
+    std::vector<std::string> attributeDeclarations;
+    GlErrorHandler errorHandler = nullptr;
+    bool headerDone = false;
+    std::vector<std::string> header[2];  // per program kind 1, 2
+    GLuint program = 0;
+    std::vector<std::string> handleNames;  // parameter handles are indices into it
+    std::map<Int64, GLint> locations;      // of the handles, in the current program
+    ProgramRecord record;
+};
+
+struct View {
+    std::vector<DrawnHandle> handles;
+    // GL views only:
+    bool gl = false;
+    ViewSettings settings;
+    std::string error;
+    GLuint framebuffer = 0, colour = 0, depth = 0;
+    Float pointSize = 0.0;
+    std::map<Int32, Int32> parameters;
+    Node* editorCamera = nullptr;
+    std::uint64_t sceneCamera = 0;  // serial, 0 for none
+    Matrix objectMatrix;            // the drawing matrix of the object being drawn
+    ViewCounters counters;
+    bool refuseBuffers = false, refuseFactories = false, refuseSubBuffers = false;
+    std::vector<std::string> brokenLines;
+    std::map<std::string, VertexBufferEntry> buffers;  // by object key bytes
+    std::map<std::string, std::unique_ptr<ProgramFactoryImpl>> programs;
+};
+
+// The draw context of one object's drawing.
+struct DrawHelp {
+    Document* doc = nullptr;
+    Matrix mg;
+};
+
+struct DrawState {
+    GlContext context;
+    GLuint vertexArray = 0;
+    std::set<const SubBuffer*> liveSubBuffers;
+    std::vector<View*> views;
+};
+
+// The drawing state of the current host, made on first use.
+DrawState& Drawing(HostState& s);
+
+inline View* AsView(BaseDraw* bd) {
+    return reinterpret_cast<View*>(bd);
+}
+inline ProgramFactoryImpl* AsFactory(GlProgramFactory* pf) {
+    return reinterpret_cast<ProgramFactoryImpl*>(pf);
+}
+
+// The view's clip transform of a point given in the space the drawing matrix maps from,
+// column-major for GL.
+void ClipFromObject(const View& view, const Matrix& objectMatrix, float out[16]);
+// The camera the view looks through: its scene camera when alive, else its editor camera.
+Node* ViewCamera(const View& view);
+
+// Table parts.
+void FillViewTable(HostViewApi* t);
+void FillGlBufferTable(HostGlBufferApi* t);
+void FillGlProgramTable(HostGlProgramApi* t);
+// Releases a view's GL objects and cache entries.
+void ReleaseViewCaches(DrawState& d, View& view);
+
+}  // namespace headless

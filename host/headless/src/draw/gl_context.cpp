@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "draw/gl_context.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdio>
+
+namespace headless {
+namespace {
+
+std::string EglError(const char* what) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04x", eglGetError());
+    return std::string(what) + " failed (EGL error " + code + ")";
+}
+
+EGLDisplay OpenDisplay() {
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) return EGL_NO_DISPLAY;
+    return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+}
+
+}  // namespace
+
+bool GlContext::Open(std::string* error) {
+    if (context_) return true;
+    EGLDisplay display = OpenDisplay();
+    if (display == EGL_NO_DISPLAY) return *error = "no surfaceless EGL display", false;
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor)) return *error = EglError("eglInitialize"), false;
+    display_ = display;
+    if (!eglBindAPI(EGL_OPENGL_API)) return *error = EglError("eglBindAPI"), false;
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT) return *error = EglError("eglCreateContext"), false;
+    context_ = context;
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+        return *error = EglError("eglMakeCurrent"), false;
+    return true;
+}
+
+void GlContext::MakeCurrent() const {
+    if (context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+}
+
+GlContext::~GlContext() {
+    if (!display_) return;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_) eglDestroyContext(display_, context_);
+    eglTerminate(display_);
+}
+
+}  // namespace headless
