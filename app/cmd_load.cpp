@@ -102,6 +102,8 @@ class Loader {
     // Names each file with what it gave: results on stdout, failures on stderr.
     void Report() const;
     std::int64_t Kept() const { return kept_; }
+    // Whether the module gave up a file for want of memory (it says so in the status bar).
+    bool OutOfMemory() const { return outOfMemory_; }
     bool AllLoadedWhole() const { return failedInputs_ == 0 && !AnyFileShort(); }
 
   private:
@@ -114,6 +116,7 @@ class Loader {
     std::vector<FileResult> results_;
     std::int64_t kept_ = 0;
     int failedInputs_ = 0;
+    bool outOfMemory_ = false;
 };
 
 void Loader::FailInput(const std::string& input, const std::string& why) {
@@ -153,6 +156,10 @@ void Loader::LoadInput(const std::string& input) {
     std::size_t statusFrom = host_.Log().status.size();
     host_.Log().fileAnswers.push_back(input);
     host_.PressButton(op_, folder ? kLoadFolderButton : kLoadFileButton);
+    if (host_.Log().statusText.rfind("Not enough memory to load ", 0) == 0) {
+        outOfMemory_ = true;
+        return Complain(host_.Log().statusText);
+    }
     Attribute(files, statusFrom);
 }
 
@@ -270,7 +277,11 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
     for (const std::string& input : load.inputs) {
         loader.LoadInput(input);
         session.EndProgress();
+        if (loader.OutOfMemory()) break;
     }
+    // A load cut short by memory saves nothing, so an existing scene stays as it was.
+    if (loader.OutOfMemory())
+        return Complain(load.scene + ": not saved, memory ran out"), kExitFailed;
     loader.Report();
     ReportChangedSettings(host, op, load, set);
     if (loader.Kept() == 0)

@@ -24,6 +24,8 @@ int RunLoad(const Options& options, const std::vector<std::string>& args);
 int RunExport(const Options& options, const std::vector<std::string>& args);
 int RunParams(const Options& options, const std::vector<std::string>& args);
 int RunDemo(const Options& options, const std::vector<std::string>& args);
+int RunPrefs(const Options& options, const std::vector<std::string>& args);
+int RunCheckUpdate(const Options& options, const std::vector<std::string>& args);
 
 // Prints "brumovis: <message>" on standard error.
 void Complain(const std::string& message);

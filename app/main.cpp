@@ -2,6 +2,7 @@
 // brumovis: runs the Brumovis module in a headless host.
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ const Command kCommands[] = {
      "  OUTDIR            the folder to write into (default: a new folder under the system's\n"
      "                    temporary folder)\n",
      app::RunDemo},
+    {"prefs", "prefs [--prefs FILE] [--set NAME=VALUE ...]",
+     "show or change the module's preferences", "", app::RunPrefs},
+    {"check-update", "check-update [--prefs FILE] [--address URL] [--reference TEXT] [--yes|--no]",
+     "press the preferences page's update check, answering its question", "", app::RunCheckUpdate},
 };
 
 constexpr char kExitCodes[] =
@@ -127,5 +132,11 @@ int main(int argc, char** argv) {
     }
     for (const std::string& a : rest)
         if (IsHelp(a)) return CommandHelp(*c), app::kExitOk;
-    return c->run(options, rest);
+    // Memory running out in the host or here ends the command with a message, not an abort.
+    try {
+        return c->run(options, rest);
+    } catch (const std::bad_alloc&) {
+        app::Complain("out of memory");
+        return app::kExitFailed;
+    }
 }

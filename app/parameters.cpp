@@ -111,21 +111,20 @@ std::string StoredValueText(headless::Host& host, BaseObject* op, const std::str
     return v ? FormatValue(*v) : "-";
 }
 
-bool SetParameterByName(headless::Host& host, BaseObject* op, const std::string& name,
-                        const std::string& value, std::string* error) {
-    std::vector<headless::ParameterInfo> described = host.Describe(op);
+bool SetParameterByName(headless::Host& host, GeListNode* node, const std::string& name,
+                        const std::string& value, std::string* error, const std::string& what) {
+    std::vector<headless::ParameterInfo> described = host.Describe(node);
     for (const headless::ParameterInfo& p : described) {
         if (p.ident != name) continue;
         HostValue v;
         if (Settable(p) && !ParseValue(p.type, value, &v))
             return *error = name + " (" + p.type + ") cannot take \"" + value + "\"", false;
-        return host.EditParameter(op, p.id, v, error);
+        return host.EditParameter(node, p.id, v, error);
     }
-    *error = "the point-cloud object has no parameter " + name;
+    *error = what + " has no parameter " + name;
     std::vector<std::string> near = NearestNames(described, name, 3);
     for (std::size_t i = 0; i < near.size(); ++i)
         *error += (i == 0 ? "; nearest: " : ", ") + near[i];
-    *error += " (brumovis params lists them all)";
     return false;
 }
 

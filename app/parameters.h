@@ -13,11 +13,12 @@
 
 namespace app {
 
-// Sets a parameter from text through the host's parameter editing: LONG and REAL as numbers,
-// BOOL as true/false/1/0, VECTOR as x,y,z, STRING as it is. False with a reason otherwise; an
-// unknown name gets the nearest valid names.
-bool SetParameterByName(headless::Host& host, BaseObject* op, const std::string& name,
-                        const std::string& value, std::string* error);
+// Sets a parameter of node from text through the host's parameter editing: LONG and REAL as
+// numbers, BOOL as true/false/1/0, VECTOR as x,y,z, STRING as it is. False with a reason
+// otherwise; an unknown name gets the nearest valid names. what names the node in reasons.
+bool SetParameterByName(headless::Host& host, GeListNode* node, const std::string& name,
+                        const std::string& value, std::string* error,
+                        const std::string& what = "the point-cloud object");
 
 // Up to `most` names that a person may set, nearest to `name` first.
 std::vector<std::string> NearestNames(const std::vector<headless::ParameterInfo>& described,

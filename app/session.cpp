@@ -27,10 +27,18 @@ bool Session::Start(const std::string& modulePath, std::string* error, bool echo
         };
     if (isatty(STDERR_FILENO))
         host_->Log().onStatus = [this](const headless::StatusEvent& e) { ShowStatus(e); };
+    // The host reads its preferences before any module starts.
+    if (!prefsPath_.empty() && !host_->UsePreferencesFile(prefsPath_, prefsReadOnly_, error))
+        return false;
     if (!host_->LoadModule(modulePath.empty() ? DefaultModulePath() : modulePath, error))
         return false;
-    SetGeoService("");
+    if (prefsPath_.empty()) SetGeoService("");
     return true;
+}
+
+void Session::UsePreferences(const std::string& path, bool readOnly) {
+    prefsPath_ = path;
+    prefsReadOnly_ = readOnly;
 }
 
 void Session::SetGeoService(const std::string& address) {

@@ -17,6 +17,9 @@ class Session {
     // off until SetGeoService names a service: nothing leaves this machine by default.
     // echoConsole false keeps the console lines in host().Log().console only.
     bool Start(const std::string& modulePath, std::string* error, bool echoConsole = true);
+    // Before Start: the world preferences live in this file (see Host::UsePreferencesFile),
+    // and the services are the ones it names.
+    void UsePreferences(const std::string& path, bool readOnly);
     headless::Host& host() { return *host_; }
     ~Session();
 
@@ -30,6 +33,8 @@ class Session {
     std::unique_ptr<headless::Host> host_;
     bool progressShown_ = false;
     std::string geoService_;
+    std::string prefsPath_;
+    bool prefsReadOnly_ = false;
 };
 
 // The module built beside this program: <exe dir>/../plugins/brumovis/brumovis.so.

@@ -2,6 +2,7 @@
 #include "lasread/las_reader.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "lasread/detail/point_source.h"
 #include "lasread/detail/reader_access.h"
@@ -31,6 +32,12 @@ BOOL LASreader::read_point_slow() {
     return TRUE;
 }
 
+I64 LASreader::get_max_point_count() const {
+    if (!source_) return 0;
+    U64 capacity = source_->pointCapacity();
+    return capacity < static_cast<U64>(npoints) ? static_cast<I64>(capacity) : npoints;
+}
+
 void LASreader::close() {
     next_ = end_ = nullptr;
     source_.reset();
@@ -44,15 +51,26 @@ void LASreadOpener::set_file_name(const char* file_name, BOOL /*unique*/) {
     }
 }
 
+namespace {
+
+// The caller sees only null; the reason goes to standard error, naming the file.
+LASreader* Refused(const std::string& name, Fault fault) {
+    std::fprintf(stderr, "ERROR: cannot open '%s': %s\n", name.c_str(), describe(fault));
+    return nullptr;
+}
+
+}  // namespace
+
 LASreader* LASreadOpener::open() {
     if (fileName_.empty()) return nullptr;
+    Fault fault = Fault::None;
     try {
         std::unique_ptr<FileStream> in = FileStream::openFile(fileName_.c_str(), bufferSize_);
-        if (!in) return nullptr;
-        Fault fault;
-        return detail::ReaderAccess::open(std::move(in), fault);
+        if (!in) return Refused(fileName_, Fault::CannotOpen);
+        LASreader* reader = detail::ReaderAccess::open(std::move(in), fault);
+        return reader ? reader : Refused(fileName_, fault);
     } catch (...) {  // allocation failure: no exception leaves the reader
-        return nullptr;
+        return Refused(fileName_, Fault::OutOfMemory);
     }
 }
 

@@ -16,11 +16,11 @@ struct ReaderAccess;
 }  // namespace lasread::detail
 
 class LASreader {
-public:
+  public:
     LASheader header;
-    LASpoint point;              // the point read last
-    lasread::I64 npoints = 0;    // header.get_point_count(), capped at INT64_MAX
-    lasread::I64 p_count = 0;    // points read so far
+    LASpoint point;            // the point read last
+    lasread::I64 npoints = 0;  // header.get_point_count(), capped at INT64_MAX
+    lasread::I64 p_count = 0;  // points read so far
 
     // Reads the next point into `point`. FALSE after the last point, at a truncated or corrupt
     // record or chunk (the points read before it stay valid), and after close().
@@ -37,6 +37,11 @@ public:
         ++p_count;
         return lasread::TRUE;
     }
+    // The most points the file can really hold, at most npoints: a forged header count can claim
+    // far more than the point data has room for. Plain records: the bytes after the point data
+    // offset over the record length; LAZ: what the chunk table (or, without one, the chunk size
+    // and the compressed data's length) allows. 0 after close().
+    lasread::I64 get_max_point_count() const;
     // Closes the file. Safe to call more than once; the destructor calls it too.
     void close();
 
@@ -44,7 +49,7 @@ public:
     LASreader(const LASreader&) = delete;
     LASreader& operator=(const LASreader&) = delete;
 
-private:
+  private:
     friend struct lasread::detail::ReaderAccess;
     LASreader();
     // Refills next_/end_ from the buffer (plain formats 0-5), or reads the point itself.
@@ -59,7 +64,7 @@ private:
 };
 
 class LASreadOpener {
-public:
+  public:
     LASreadOpener() = default;
 
     // Size of the file read buffer in bytes (LASlib's default is 262,144).
@@ -71,7 +76,7 @@ public:
     // be read or is not a LAS/LAZ file this reader supports.
     LASreader* open();
 
-private:
+  private:
     std::string fileName_;
     lasread::U32 bufferSize_ = 262144;
 };

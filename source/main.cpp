@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Module entry: registers every plug-in in a fixed order and prints the version line.
 
+#include "brumovis_prefs.h"
 #include "module_version.h"
 #include "object/rerenderobject.h"
 #include "object/timer_message.h"
@@ -13,6 +14,7 @@ Bool ModuleStart() {
     // Registration results are ignored: one plug-in failing leaves the others available.
     RegisterPointObject();
     RegisterTimerMessage();
+    RegisterPrefsPage();
     GePrint(String("Brumovis Version ") + String(kModuleVersion) + String(" installed..."));
     return true;
 }

@@ -165,6 +165,16 @@ struct HostRenderApi {
     void (*transformColor)(const Vector* in, Int32 mode, Vector* out);
 };
 
+struct HostPrefsApi {
+    // The preference-value initialisation of a page. With a description, value becomes the
+    // default of parameter paramId there; without one, value is written under entry of bc
+    // only when nothing of its type is stored there.
+    void (*initValue)(BaseContainer* bc, Int32 entry, const HostValue* value, Description* desc,
+                      Int32 paramId);
+    // Called after writing a world preference: the host keeps the preferences.
+    void (*written)();
+};
+
 struct HostTable {
     Int32 apiVersion;
     HostMemoryApi memory;
@@ -177,6 +187,7 @@ struct HostTable {
     HostPluginApi plugin;
     HostDrawApi draw;
     HostRenderApi render;
+    HostPrefsApi prefs;
 };
 
 // The host's actions on the module's single entry c4d_main(action, p1, p2, p3).

@@ -21,14 +21,16 @@ bool readU64(FileStream& in, U64 at, U64& value) {
 // Where the point data ends when no chunk table says: at the first EVLR (LAS 1.4) or the file end.
 U64 pointDataEnd(const LASheader& h, U64 dataStart, U64 fileSize) {
     U64 evlr = h.start_of_first_extended_variable_length_record;
-    if (h.number_of_extended_variable_length_records > 0 && evlr >= dataStart && evlr < fileSize) return evlr;
+    if (h.number_of_extended_variable_length_records > 0 && evlr >= dataStart && evlr < fileSize)
+        return evlr;
     return fileSize;
 }
 
 }  // namespace
 
-Fault ChunkWalker::open(FileStream& in, const LASheader& h, const LaszipInfo& info, U64 pointCount) {
-    pointsLeft_ = pointCount;
+Fault ChunkWalker::open(FileStream& in, const LASheader& h, const LaszipInfo& info,
+                        U64 pointCount) {
+    pointsLeft_ = pointCount_ = pointCount;
     chunkSize_ = info.chunkSize;
     pointwise_ = info.compressor == Compressor::Pointwise;
     variable_ = !pointwise_ && info.variableChunks();
@@ -42,10 +44,12 @@ Fault ChunkWalker::open(FileStream& in, const LASheader& h, const LaszipInfo& in
     if (!readU64(in, h.offset_to_point_data, tableOffset)) return Fault::TruncatedPoints;
     dataStart_ = U64{h.offset_to_point_data} + 8;
     // -1: the writer could not seek back and stored the offset in the last 8 bytes instead.
-    if (tableOffset == ~U64{0} && in.size() >= dataStart_ + 8 && !readU64(in, in.size() - 8, tableOffset)) {
+    if (tableOffset == ~U64{0} && in.size() >= dataStart_ + 8 &&
+        !readU64(in, in.size() - 8, tableOffset)) {
         return Fault::TruncatedPoints;
     }
-    bool plausible = tableOffset >= dataStart_ && tableOffset <= in.size() - std::min<U64>(in.size(), 8);
+    bool plausible =
+        tableOffset >= dataStart_ && tableOffset <= in.size() - std::min<U64>(in.size(), 8);
     dataEnd_ = plausible ? tableOffset : pointDataEnd(h, dataStart_, in.size());
     if (plausible) readTable(in, info, h.point_data_record_length, tableOffset);
     // Without a table, chunks are read one after the other. Variable chunks then need the point
@@ -57,7 +61,8 @@ Fault ChunkWalker::open(FileStream& in, const LASheader& h, const LaszipInfo& in
 }
 
 // Leaves the table empty when it does not hold up; the caller then reads chunk after chunk.
-void ChunkWalker::readTable(FileStream& in, const LaszipInfo& info, U16 recordLength, U64 tableOffset) {
+void ChunkWalker::readTable(FileStream& in, const LaszipInfo& info, U16 recordLength,
+                            U64 tableOffset) {
     U8 head[8];
     if (!in.seek(tableOffset) || !in.read(head, 8) || load<U32>(head) != 0) return;
     U32 count = load<U32>(head + 4);
@@ -71,7 +76,8 @@ void ChunkWalker::readTable(FileStream& in, const LaszipInfo& info, U16 recordLe
     std::vector<U32> counts;
     I32 lastCount = 0, lastBytes = 0;
     for (U32 i = 0; i < count; ++i) {
-        if (info.variableChunks()) counts.push_back(static_cast<U32>(lastCount = ic.decode(dec, lastCount, 0)));
+        if (info.variableChunks())
+            counts.push_back(static_cast<U32>(lastCount = ic.decode(dec, lastCount, 0)));
         lastBytes = ic.decode(dec, lastBytes, 1);
         U64 end = starts.back() + static_cast<U32>(lastBytes);
         if (dec.failed() || static_cast<U32>(lastBytes) < recordLength || end > tableOffset) return;
@@ -79,6 +85,21 @@ void ChunkWalker::readTable(FileStream& in, const LaszipInfo& info, U16 recordLe
     }
     table_.starts = std::move(starts);
     table_.counts = std::move(counts);
+}
+
+U64 ChunkWalker::pointCapacity(U16 recordLength) const {
+    if (pointwise_) return pointCount_;  // one stream, no chunk size to bound it
+    if (variable_) {
+        if (table_.starts.empty()) return pointCount_;  // each chunk carries its own count
+        U64 sum = 0;
+        for (U32 c : table_.counts) sum += c;
+        return sum;
+    }
+    const U64 chunks = table_.starts.empty() ? (dataEnd_ - std::min(dataEnd_, dataStart_)) /
+                                                   std::max<U16>(recordLength, 1)
+                                             : table_.starts.size() - 1;
+    if (chunkSize_ != 0 && chunks > ~U64{0} / chunkSize_) return ~U64{0};
+    return chunks * chunkSize_;
 }
 
 Fault ChunkWalker::next(U64 previousEnd, ChunkSpan& span) {

@@ -27,14 +27,18 @@ struct ChunkSpan {
 };
 
 class ChunkWalker {
-public:
+  public:
     // Reads the chunk table (chunked compressors) and works out where the point data ends.
     Fault open(FileStream& in, const LASheader& h, const LaszipInfo& info, U64 pointCount);
     // The next chunk; `previousEnd` is where the last chunk's data ended when there is no table.
     Fault next(U64 previousEnd, ChunkSpan& span);
     U64 dataStart() const { return dataStart_; }
+    // The most points the chunks can hold: what the table lists, or without a table as many
+    // full chunks as the data has room for raw first records. `recordLength` bytes at least
+    // start every chunk. Saturates instead of wrapping.
+    U64 pointCapacity(U16 recordLength) const;
 
-private:
+  private:
     void readTable(FileStream& in, const LaszipInfo& info, U16 recordLength, U64 tableOffset);
 
     ChunkTable table_;
@@ -42,6 +46,7 @@ private:
     U32 chunkSize_ = 0;
     bool variable_ = false;
     U64 dataStart_ = 0, dataEnd_ = 0;
+    U64 pointCount_ = 0;  // the header's
     U64 pointsLeft_ = 0;
     U64 chunk_ = 0;
 };

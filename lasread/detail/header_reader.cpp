@@ -2,6 +2,7 @@
 #include "lasread/detail/header_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "lasread/detail/bytes.h"
@@ -32,9 +33,9 @@ void parseCore(const U8* b, LASheader& h) {
     h.point_data_record_length = load<U16>(b + 105);
     h.number_of_point_records = load<U32>(b + 107);
     for (int i = 0; i < 5; ++i) h.number_of_points_by_return[i] = load<U32>(b + 111 + 4 * i);
-    F64* doubles[] = {&h.x_scale_factor, &h.y_scale_factor, &h.z_scale_factor, &h.x_offset, &h.y_offset,
-                      &h.z_offset,       &h.max_x,          &h.min_x,          &h.max_y,    &h.min_y,
-                      &h.max_z,          &h.min_z};
+    F64* doubles[] = {&h.x_scale_factor, &h.y_scale_factor, &h.z_scale_factor, &h.x_offset,
+                      &h.y_offset,       &h.z_offset,       &h.max_x,          &h.min_x,
+                      &h.max_y,          &h.min_y,          &h.max_z,          &h.min_z};
     for (int i = 0; i < 12; ++i) *doubles[i] = load<F64>(b + 131 + 8 * i);
 }
 
@@ -47,8 +48,21 @@ void parseExtensions(const U8* b, LASheader& h) {
         h.start_of_first_extended_variable_length_record = load<U64>(b + 235);
         h.number_of_extended_variable_length_records = load<U32>(b + 243);
         h.extended_number_of_point_records = load<U64>(b + 247);
-        for (int i = 0; i < 15; ++i) h.extended_number_of_points_by_return[i] = load<U64>(b + 255 + 8 * i);
+        for (int i = 0; i < 15; ++i)
+            h.extended_number_of_points_by_return[i] = load<U64>(b + 255 + 8 * i);
     }
+}
+
+// A coordinate is X * scale + offset, clamped into the bounds: any of them NaN or infinite (or a
+// scale of 0) turns every point into NaN, 0 0 0 or one spot, so such a header is refused.
+Fault checkCoordinates(const LASheader& h) {
+    for (F64 s : {h.x_scale_factor, h.y_scale_factor, h.z_scale_factor})
+        if (!std::isfinite(s) || s == 0.0) return Fault::BadScaleFactor;
+    for (F64 o : {h.x_offset, h.y_offset, h.z_offset})
+        if (!std::isfinite(o)) return Fault::BadOffset;
+    for (F64 b : {h.min_x, h.max_x, h.min_y, h.max_y, h.min_z, h.max_z})
+        if (!std::isfinite(b)) return Fault::BadBounds;
+    return Fault::None;
 }
 
 // Reads VLRs between the header and the point data; stops at the first one that does not fit.
@@ -83,8 +97,10 @@ Fault readHeader(FileStream& in, LASheader& h, U8& formatByte) {
     parseCore(b, h);
     formatByte = b[104];
     if (h.version_major != 1) return Fault::BadVersion;
+    if (Fault f = checkCoordinates(h); f != Fault::None) return f;
     if (h.offset_to_point_data > in.size()) return Fault::BadPointDataOffset;
-    if (h.header_size < kCoreSize || h.header_size > h.offset_to_point_data) return Fault::BadHeaderSize;
+    if (h.header_size < kCoreSize || h.header_size > h.offset_to_point_data)
+        return Fault::BadHeaderSize;
     U32 rest = std::min<U32>(h.header_size, kFullSize) - kCoreSize;
     if (!in.read(b + kCoreSize, rest)) return Fault::NotLas;
     parseExtensions(b, h);

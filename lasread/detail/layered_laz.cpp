@@ -13,10 +13,14 @@ namespace {
 LayeredItem makeItem(const LaszipItem& item) {
     bool v4 = item.version == 4;
     switch (item.type) {
-        case ItemType::Rgb14: return LayeredItem{std::in_place_type<Rgb14Codec>, false, v4};
-        case ItemType::RgbNir14: return LayeredItem{std::in_place_type<Rgb14Codec>, true, v4};
-        case ItemType::WavePacket14: return LayeredItem{std::in_place_type<WavePacket14Codec>, v4};
-        default: return LayeredItem{std::in_place_type<Byte14Codec>, U32{item.size}, v4};
+        case ItemType::Rgb14:
+            return LayeredItem{std::in_place_type<Rgb14Codec>, false, v4};
+        case ItemType::RgbNir14:
+            return LayeredItem{std::in_place_type<Rgb14Codec>, true, v4};
+        case ItemType::WavePacket14:
+            return LayeredItem{std::in_place_type<WavePacket14Codec>, v4};
+        default:
+            return LayeredItem{std::in_place_type<Byte14Codec>, U32{item.size}, v4};
     }
 }
 
@@ -34,7 +38,8 @@ LayeredLaz::LayeredLaz(FileStream& in, const LaszipInfo& info, U16 recordLength)
         layerCount_ += layerCountOf(items_.back());
     }
     point_.collectLayers(decoders_);
-    for (const LayeredItem& item : items_) std::visit([&](const auto& c) { c.collectLayers(decoders_); }, item);
+    for (const LayeredItem& item : items_)
+        std::visit([&](const auto& c) { c.collectLayers(decoders_); }, item);
 }
 
 // The layers stay in the stream's buffer (or the caller's memory) while the chunk decodes: the
@@ -48,7 +53,8 @@ Fault LayeredLaz::loadChunk(const ChunkSpan& span, U32& count) {
     count = load<U32>(h + record_.size());
     layerSizes_.resize(layerCount_);
     U64 total = 0;
-    for (U32 i = 0; i < layerCount_; ++i) total += layerSizes_[i] = load<U32>(h + record_.size() + 4 + 4 * i);
+    for (U32 i = 0; i < layerCount_; ++i)
+        total += layerSizes_[i] = load<U32>(h + record_.size() + 4 + 4 * i);
     if (total > span.limit - head) return Fault::CorruptChunk;
     const U8* data = in_.take(total);
     if (!data) return Fault::TruncatedPoints;
@@ -67,7 +73,9 @@ Fault LayeredLaz::beginChunk() {
     Fault f = chunks_.next(chunkEnd_, span);
     if (f == Fault::None) f = loadChunk(span, count);
     if (f != Fault::None) return f;
-    chunkPoints_ = span.points ? span.points : count;
+    // The chunk says how many points it holds; a forged header count or table entry may claim
+    // more, and points beyond it would be decoded from past the chunk's data.
+    chunkPoints_ = span.points && (count == 0 || span.points < count) ? span.points : count;
     if (chunkPoints_ == 0) return Fault::CorruptChunk;
     const U8* raw = record_.data();
     std::span<const LayerBytes> layers(layers_);
@@ -75,7 +83,8 @@ Fault LayeredLaz::beginChunk() {
     U32 size = Point14Fields::kSize, layer = Point14Codec::kLayers;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         U32 n = layerCountOf(items_[i]);
-        std::visit([&](auto& codec) { codec.init(raw + size, context, layers.subspan(layer, n)); }, items_[i]);
+        std::visit([&](auto& codec) { codec.init(raw + size, context, layers.subspan(layer, n)); },
+                   items_[i]);
         size += info_.items[i + 1].size;
         layer += n;
     }
@@ -85,8 +94,9 @@ Fault LayeredLaz::beginChunk() {
 }
 
 bool LayeredLaz::corrupt(bool lastPoint) const {
-    return std::any_of(decoders_.begin(), decoders_.end(),
-                       [&](const Layer* l) { return l->failed() || (lastPoint && !l->consumed()); });
+    return std::any_of(decoders_.begin(), decoders_.end(), [&](const Layer* l) {
+        return l->failed() || (lastPoint && !l->consumed());
+    });
 }
 
 const U8* LayeredLaz::next(Fault& fault) {
@@ -97,7 +107,8 @@ const U8* LayeredLaz::next(Fault& fault) {
     U8* out = record_.data();
     U32 context = point_.decode(out);
     out += Point14Fields::kSize;
-    for (LayeredItem& item : items_) out = std::visit([&](auto& codec) { return codec.decode(context, out); }, item);
+    for (LayeredItem& item : items_)
+        out = std::visit([&](auto& codec) { return codec.decode(context, out); }, item);
     ++inChunk_;
     if (corrupt(inChunk_ == chunkPoints_)) {
         fault = Fault::CorruptChunk;

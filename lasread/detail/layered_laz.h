@@ -16,16 +16,19 @@ namespace lasread::detail {
 using LayeredItem = std::variant<Rgb14Codec, WavePacket14Codec, Byte14Codec>;
 
 class LayeredLaz {
-public:
+  public:
     // `in` must outlive this object; `info` has been checked against the point format.
     LayeredLaz(FileStream& in, const LaszipInfo& info, U16 recordLength);
     LayeredLaz(const LayeredLaz&) = delete;  // decoders_ points into this object
     LayeredLaz& operator=(const LayeredLaz&) = delete;
-    Fault open(const LASheader& h, U64 pointCount) { return chunks_.open(in_, h, info_, pointCount); }
+    Fault open(const LASheader& h, U64 pointCount) {
+        return chunks_.open(in_, h, info_, pointCount);
+    }
+    const ChunkWalker& chunks() const { return chunks_; }
     // The next record, or null with `fault` set.
     const U8* next(Fault& fault);
 
-private:
+  private:
     Fault beginChunk();
     // Reads the chunk's head and layers; `count` receives the point count stored in it.
     Fault loadChunk(const ChunkSpan& span, U32& count);

@@ -2,6 +2,8 @@
 #include "lasread/detail/models.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace lasread::detail {
 
@@ -29,30 +31,61 @@ void BitModel::update() {
     countdown_ = cycle_;
 }
 
-// The state after a reset depends only on the symbol count, so it is computed once and kept as
-// an image that later resets (one per chunk) copy.
+namespace {
+
+// About one table bucket per symbol (a decoder-side choice, the format does not fix it): the
+// bucket mostly names the symbol outright and the table still fits in a few lines.
+U32 TableBits(U32 symbols) {
+    U32 bits = 3;
+    while (symbols > (1u << bits) && bits < 10) ++bits;
+    return bits;
+}
+
+U32 WordsFor(U32 symbols) {
+    return 2 * symbols + (1u << TableBits(symbols)) + 2;
+}
+
+}  // namespace
+
+void SymbolModel::layOut(U32* storage) {
+    const U32 bits = TableBits(symbols_);
+    tableSize_ = 1u << bits;
+    tableShift_ = 15 - bits;
+    words_ = WordsFor(symbols_);
+    dist_ = storage;
+    count_ = dist_ + symbols_;
+    table_ = count_ + symbols_;
+    lastSymbol_ = symbols_ - 1;
+}
+
+// The state after a reset depends only on the symbol count, so it is computed once per count
+// for the whole process; every reset (one per chunk and model) copies it. Kept to the end of
+// the process, and a decoder may still run while static objects are destroyed.
+const U32* SymbolModel::FirstState(U32 symbols) {
+    static auto* mutex = new std::mutex;
+    static auto* states = new std::unordered_map<U32, std::unique_ptr<U32[]>>;
+    std::lock_guard lock(*mutex);
+    std::unique_ptr<U32[]>& state = (*states)[symbols];
+    if (!state) {
+        auto storage = std::make_unique<U32[]>(WordsFor(symbols));
+        SymbolModel m(symbols);
+        m.layOut(storage.get());
+        std::fill(m.count_, m.count_ + symbols, 1u);
+        m.total_ = 0;
+        m.cycle_ = symbols;
+        m.update();
+        state = std::move(storage);
+    }
+    return state.get();
+}
+
 void SymbolModel::reset() {
     if (!storage_) {
-        // About one bucket per symbol (a decoder-side choice, the format does not fix it): the
-        // bucket mostly names the symbol outright and the table still fits in a few lines.
-        U32 bits = 3;
-        while (symbols_ > (1u << bits) && bits < 10) ++bits;
-        tableSize_ = 1u << bits;
-        tableShift_ = 15 - bits;
-        words_ = 2 * symbols_ + tableSize_ + 2;
-        storage_.reset(new U32[2 * words_]);
-        dist_ = storage_.get();
-        count_ = dist_ + symbols_;
-        table_ = count_ + symbols_;
-        lastSymbol_ = symbols_ - 1;
-        std::fill(count_, count_ + symbols_, 1u);
-        total_ = 0;
-        cycle_ = symbols_;
-        update();
-        std::copy(dist_, dist_ + words_, dist_ + words_);
-    } else {
-        std::copy(dist_ + words_, dist_ + 2 * words_, dist_);
+        first_ = FirstState(symbols_);
+        storage_.reset(new U32[WordsFor(symbols_)]);
+        layOut(storage_.get());
     }
+    std::copy(first_, first_ + words_, dist_);
     total_ = symbols_;
     cycle_ = countdown_ = (symbols_ + 6) >> 1;
 }

@@ -12,7 +12,7 @@
 namespace lasread::detail {
 
 class BitModel {
-public:
+  public:
     BitModel() { reset(); }
     void reset();
     void update();
@@ -22,7 +22,7 @@ public:
 };
 
 class SymbolModel {
-public:
+  public:
     explicit SymbolModel(U32 symbols) : symbols_(symbols) {}
     U32 symbols() const { return symbols_; }
     // Allocates on first use; may throw std::bad_alloc, caught at the reader's entry points.
@@ -39,15 +39,20 @@ public:
     U32* count_ = nullptr;
     U32* table_ = nullptr;
 
-private:
+  private:
     void buildTable();
-    U32 words_ = 0;                   // dist, count and table; a reset image of them follows
+    void layOut(U32* storage);
+    // The state after a reset, shared by every model of this many symbols.
+    static const U32* FirstState(U32 symbols);
+
+    U32 words_ = 0;  // dist, count and table
+    const U32* first_ = nullptr;
     std::unique_ptr<U32[]> storage_;
 };
 
 // Symbol models that all count as reset after resetAll(); each is really reset on first access.
 class ModelSet {
-public:
+  public:
     ModelSet() = default;
     ModelSet(U32 count, U32 symbols) { add(count, symbols); }
     void add(U32 count, U32 symbols);
@@ -62,7 +67,7 @@ public:
     }
     U32 size() const { return static_cast<U32>(models_.size()); }
 
-private:
+  private:
     std::vector<SymbolModel> models_;
     U32 epoch_ = 1;
 };

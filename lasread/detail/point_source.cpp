@@ -16,7 +16,8 @@ bool fitsInFile(U64 offset, U64 count, U64 length, U64 size) {
 
 }  // namespace
 
-std::unique_ptr<PointSource> PointSource::open(std::unique_ptr<FileStream> in, LASheader& h, Fault& fault) {
+std::unique_ptr<PointSource> PointSource::open(std::unique_ptr<FileStream> in, LASheader& h,
+                                               Fault& fault) {
     try {
         std::unique_ptr<PointSource> s(new PointSource);
         s->in_ = std::move(in);
@@ -40,7 +41,9 @@ Fault PointSource::prepare(LASheader& h) {
     if (!plain_) return prepareCompressed(h);
     if (formatByte > 10) return Fault::BadPointFormat;
     if (recordLength_ < kStandardRecordLength[formatByte]) return Fault::BadRecordLength;
-    if (!fitsInFile(h.offset_to_point_data, pointCount_, recordLength_, in_->size())) return Fault::PointsPastEnd;
+    if (!fitsInFile(h.offset_to_point_data, pointCount_, recordLength_, in_->size()))
+        return Fault::PointsPastEnd;
+    plainCapacity_ = (in_->size() - h.offset_to_point_data) / recordLength_;
     layout_ = PointLayout::forFormat(formatByte);
     return in_->seek(h.offset_to_point_data) ? Fault::None : Fault::BadPointDataOffset;
 }
@@ -60,12 +63,23 @@ Fault PointSource::prepareCompressed(LASheader& h) {
     return pointCount_ == 0 ? Fault::None : laz.open(h, pointCount_);
 }
 
+U64 PointSource::pointCapacity() const {
+    if (plain_) return plainCapacity_;
+    if (auto* laz = std::get_if<PointwiseLaz>(&laz_))
+        return laz->chunks().pointCapacity(recordLength_);
+    if (auto* layered = std::get_if<LayeredLaz>(&laz_))
+        return layered->chunks().pointCapacity(recordLength_);
+    return 0;
+}
+
 const U8* PointSource::nextCompressed() {
     if (fault_ != Fault::None) return nullptr;
     try {
         const U8* record = nullptr;
-        if (auto* laz = std::get_if<PointwiseLaz>(&laz_)) record = laz->next(fault_);
-        else if (auto* layered = std::get_if<LayeredLaz>(&laz_)) record = layered->next(fault_);
+        if (auto* laz = std::get_if<PointwiseLaz>(&laz_))
+            record = laz->next(fault_);
+        else if (auto* layered = std::get_if<LayeredLaz>(&laz_))
+            record = layered->next(fault_);
         return record;
     } catch (...) {  // only allocation can throw here
         fault_ = Fault::OutOfMemory;

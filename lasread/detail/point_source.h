@@ -17,10 +17,11 @@
 namespace lasread::detail {
 
 class PointSource {
-public:
+  public:
     // Reads and checks the header into `h`, then prepares the points. Null with `fault` set when
     // the file is not one this reader can read; never throws.
-    static std::unique_ptr<PointSource> open(std::unique_ptr<FileStream> in, LASheader& h, Fault& fault);
+    static std::unique_ptr<PointSource> open(std::unique_ptr<FileStream> in, LASheader& h,
+                                             Fault& fault);
 
     // The next raw record (valid until the next call), or null at a fault.
     const U8* next() {
@@ -42,8 +43,10 @@ public:
     Fault fault() const { return fault_; }
     const PointLayout& layout() const { return layout_; }
     U64 pointCount() const { return pointCount_; }
+    // The most points the file's bytes can hold, whatever the header's count claims.
+    U64 pointCapacity() const;
 
-private:
+  private:
     PointSource() = default;
     Fault prepare(LASheader& h);
     Fault prepareCompressed(LASheader& h);
@@ -53,6 +56,7 @@ private:
     bool plain_ = true;
     U16 recordLength_ = 0;
     U64 pointCount_ = 0;
+    U64 plainCapacity_ = 0;  // whole records between the point data offset and the file's end
     PointLayout layout_;
     std::variant<std::monostate, PointwiseLaz, LayeredLaz> laz_;
     Fault fault_ = Fault::None;

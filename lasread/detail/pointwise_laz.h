@@ -20,14 +20,17 @@ using PointItem = std::variant<Point10V1, Point10V2, GpsTime11V1, GpsTime11V2, R
                                WavePacket13V1, ByteV1, ByteV2>;
 
 class PointwiseLaz {
-public:
+  public:
     // `in` must outlive this object; `info` has been checked against the point format.
     PointwiseLaz(FileStream& in, const LaszipInfo& info, U16 recordLength);
-    Fault open(const LASheader& h, U64 pointCount) { return chunks_.open(in_, h, info_, pointCount); }
+    Fault open(const LASheader& h, U64 pointCount) {
+        return chunks_.open(in_, h, info_, pointCount);
+    }
+    const ChunkWalker& chunks() const { return chunks_; }
     // The next record, or null with `fault` set.
     const U8* next(Fault& fault);
 
-private:
+  private:
     Fault beginChunk();
 
     FileStream& in_;

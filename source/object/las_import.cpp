@@ -125,7 +125,7 @@ struct LoadPlan {
 };
 
 class ProgressShown {
-public:
+  public:
     ProgressShown(Int64 count, Int32 step)
         : count_(count),
           quotient_(static_cast<Float>(std::max<Int64>(count / std::max(step, 1), 1))) {}
@@ -138,7 +138,7 @@ public:
         shown_ = percent;
     }
 
-private:
+  private:
     const Int64 count_;
     const Float quotient_;
     Int64 shown_ = 0;
@@ -206,8 +206,10 @@ LoadedPoint* LoadFromReader(LASreader& reader, Int32& count, Float displaySize, 
         reader.close();
         return nullptr;
     }
+    // The reservation follows what the file can hold, so a forged header count never sizes it.
+    const Int64 held = std::min<Int64>(total, reader.get_max_point_count());
     const LoadPlan plan{.count = total,
-                        .capacity = RecordsToReserve(total, maximum, step),
+                        .capacity = RecordsToReserve(held, maximum, step),
                         .maximum = maximum,
                         .step = step,
                         .skipClassZero = code > 1,

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "object/las_import.h"
+#include "object/load_status.h"
 #include "object/load_text_file.h"
 #include "object/point_object_ids.h"
 #include "sdk/feedback.h"
@@ -162,6 +163,7 @@ struct FileLoad {
     Records records;
     Int32 colourMode = kColourModePoint;
     UInt16 scale = 1;
+    bool outOfMemory = false;  // the loader could not reserve its records
 };
 
 void LoadText(PointFileKind kind, const Filename& file, const LoadSettings& s, GeoFrame& frame,
@@ -174,18 +176,31 @@ void LoadText(PointFileKind kind, const Filename& file, const LoadSettings& s, G
     out.scale = kTextColourScale;
 }
 
+// A LAS or LAZ file whose records could not be reserved comes back as no array with the
+// header's count still set; other failures leave the count 0.
 void LoadByKind(PointFileKind kind, const Filename& file, const char* path, const LoadSettings& s,
                 GeoFrame& frame, FileLoad& out) {
-    if (kind == PointFileKind::Las)
+    if (kind == PointFileKind::Las) {
         out.records.data = LoadLasFile(path, out.records.count, s.size, frame, s.maximum, s.step);
-    else if (kind != PointFileKind::None)
+        out.outOfMemory = !out.records.data && out.records.count > 0;
+    } else if (kind != PointFileKind::None) {
         LoadText(kind, file, s, frame, out);
+    }
 }
 
 enum class FileResult { Skipped, Loaded, Stop };
 
-// The file and folder commands' work for one file. Stop when the batch's arrays could not
-// be made. A loaded file's points are added to total, and maximum is the one it was read with.
+// Memory ran out for this file: said in the status bar, and the walk stops, since the files
+// after it would most likely meet the same.
+FileResult OutOfMemory(const Filename& file) {
+    ShowLoadOutOfMemory(file.GetString());
+    return FileResult::Stop;
+}
+
+// The file and folder commands' work for one file. Stop when memory ran out for the records or
+// the batch's arrays. The arrays are made before the undo step and the colour mode are written,
+// so a file that cannot be stored changes nothing. A loaded file's points are added to total,
+// and maximum is the one it was read with.
 FileResult LoadOneFile(BaseObject* op, const Filename& file, PointStore& store, CommandUndo& undo,
                        Int64& total, Int32& maximum) {
     CText path(file.GetString());
@@ -196,13 +211,15 @@ FileResult LoadOneFile(BaseObject* op, const Filename& file, PointStore& store, 
     PointBatch& batch = holder.batch;
     FileLoad load;
     LoadByKind(KindOfSuffix(file.GetSuffix()), file, path.text, settings, batch.frame, load);
+    if (load.outOfMemory) return OutOfMemory(file);
     if (load.records.Empty()) return FileResult::Skipped;
+    if (!FillBatch(batch, load.records, load.scale, true, kFileBatch)) return OutOfMemory(file);
     undo.BeforeFirstBlock(op);
     op->SetParameter(DescID(PCLOUD_COLOR_MODE), GeData(load.colourMode), 0);
-    if (!FillBatch(batch, load.records, load.scale, true, kFileBatch)) return FileResult::Stop;
     batch.ConvertColours(2);
     if (batch.frame.code > 1) batch.ConvertColours(2);
-    store.AppendBlock(batch);
+    // A block with points fails to append only when its copy cannot be allocated.
+    if (!store.AppendBlock(batch)) return OutOfMemory(file);
     if (batch.frame.code > 1 && StoredBlockCount(store) == 1)
         op->SetParameter(DescID(PCLOUD_EPSG), GeData(String::IntToString(batch.frame.code)), 0);
     total += batch.count;

@@ -49,9 +49,11 @@ inline std::string ShellQuote(const std::string& s) {
     return q + "'";
 }
 
-inline CliResult RunBrumovis(const std::vector<std::string>& args) {
+// shellPrefix runs before the program in the same shell (a ulimit, for example).
+inline CliResult RunBrumovis(const std::vector<std::string>& args,
+                             const std::string& shellPrefix = "") {
     TempDir dir;
-    std::string cmd = ShellQuote(BRUMOVIS_BINARY_DIR "/app/brumovis");
+    std::string cmd = shellPrefix + ShellQuote(BRUMOVIS_BINARY_DIR "/app/brumovis");
     for (const std::string& a : args) cmd += " " + ShellQuote(a);
     cmd += " >" + ShellQuote(dir.File("out")) + " 2>" + ShellQuote(dir.File("err")) + " </dev/null";
     CliResult r;

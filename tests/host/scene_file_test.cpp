@@ -23,7 +23,17 @@ std::vector<char> ReadBytes(const std::string& path) {
 }
 
 void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Saves doc to path and opens the file again; null when either step fails.
+BaseDocument* SaveAndOpen(headless::Host& host, BaseDocument* doc, const std::string& path) {
+    std::string error;
+    EXPECT_TRUE(host.SaveScene(doc, path, &error)) << error;
+    BaseDocument* loaded = host.LoadScene(path, &error);
+    EXPECT_NE(loaded, nullptr) << error;
+    return loaded;
 }
 
 TEST_F(SceneFileTest, DocumentRoundTrips) {
@@ -39,11 +49,8 @@ TEST_F(SceneFileTest, DocumentRoundTrips) {
     BaseObject* cam = host->CreateObject(doc, Ocamera, op);
     cam->MakeTag(Tprotection);
     bc->SetLink(1004, cam);
-    std::string error;
-    ASSERT_TRUE(host->SaveScene(doc, dir.File("a.scn"), &error)) << error;
-
-    BaseDocument* loaded = host->LoadScene(dir.File("a.scn"), &error);
-    ASSERT_NE(loaded, nullptr) << error;
+    BaseDocument* loaded = SaveAndOpen(*host, doc, dir.File("a.scn"));
+    ASSERT_NE(loaded, nullptr);
     auto objects = host->Objects(loaded);
     ASSERT_EQ(objects.size(), 2u);
     BaseObject* op2 = objects[0];
@@ -57,6 +64,36 @@ TEST_F(SceneFileTest, DocumentRoundTrips) {
     EXPECT_EQ(bc2->GetLink(1004, loaded), objects[1]);  // the link follows into the new document
     EXPECT_NE(objects[1]->GetTag(Tprotection), nullptr);
     EXPECT_EQ(GetActiveDocument(), loaded);
+}
+
+TEST_F(SceneFileTest, LinksFollowedByMoreEntriesResolve) {
+    // The container grows (and moves its entries) after each link is read.
+    TempDir dir;
+    BaseObject* op = host->CreateObject(doc, kTestObjectId);
+    BaseObject* cam = host->CreateObject(doc, Ocamera);
+    BaseContainer* bc = op->GetDataInstance();
+    AutoContainer sub;
+    sub->SetLink(1, cam);
+    for (Int32 k = 0; k < 40; ++k) sub->SetInt32(100 + k, k);
+    bc->SetLink(5000, cam);
+    bc->SetContainer(5001, *sub);
+    for (Int32 k = 0; k < 40; ++k) bc->SetInt32(6000 + k, k);
+    BaseDocument* loaded = SaveAndOpen(*host, doc, dir.File("a.scn"));
+    ASSERT_NE(loaded, nullptr);
+    auto objects = host->Objects(loaded);
+    ASSERT_EQ(objects.size(), 2u);
+    BaseContainer* bc2 = objects[0]->GetDataInstance();
+    EXPECT_EQ(bc2->GetLink(5000, loaded), objects[1]);
+    EXPECT_EQ(bc2->GetContainerInstance(5001)->GetLink(1, loaded), objects[1]);
+    EXPECT_EQ(bc2->GetInt32(6039), 39);
+}
+
+TEST_F(SceneFileTest, AFolderIsRefusedByName) {
+    TempDir dir;
+    std::string error;
+    EXPECT_EQ(host->LoadScene(dir.path().string(), &error), nullptr);
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+    EXPECT_EQ(GetActiveDocument(), doc);
 }
 
 TEST_F(SceneFileTest, AFailedWriteLeavesNoFile) {
@@ -116,7 +153,7 @@ TEST_F(SceneFileTest, NodeDataBytesAreWhatTheLastSaveOrOpenCarried) {
 }
 
 class DamagedSceneTest : public SceneFileTest {
-protected:
+  protected:
     void SetUp() override {
         SceneFileTest::SetUp();
         BaseObject* op = host->CreateObject(doc, kTestObjectId);
@@ -139,7 +176,9 @@ protected:
 
 TEST_F(DamagedSceneTest, EveryCutIsRefused) {
     for (size_t n = 0; n < good.size(); n += 7)
-        EXPECT_FALSE(TryLoad(std::vector<char>(good.begin(), good.begin() + static_cast<long>(n))).empty()) << n;
+        EXPECT_FALSE(
+            TryLoad(std::vector<char>(good.begin(), good.begin() + static_cast<long>(n))).empty())
+            << n;
 }
 
 TEST_F(DamagedSceneTest, EveryFlippedBitIsRefused) {
@@ -186,13 +225,18 @@ std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> 
 TEST_F(DamagedSceneTest, HostileCountsWithAGoodChecksumAreRefused) {
     std::vector<std::uint8_t> hugeText = {0x12, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f};
     std::vector<std::vector<std::uint8_t>> bodies = {
-        Join({Int32Value(INT32_MAX)}),                             // container of 2^31 - 1 entries
-        Join({Int32Value(0), Int32Value(INT32_MAX)}),              // that many objects
-        Join({Int32Value(0), Int32Value(-1)}),                     // a negative count
-        Join({Int32Value(1), Int32Value(5), Int32Value(130), hugeText}),  // a text longer than the file
+        Join({Int32Value(INT32_MAX)}),                 // container of 2^31 - 1 entries
+        Join({Int32Value(0), Int32Value(INT32_MAX)}),  // that many objects
+        Join({Int32Value(0), Int32Value(-1)}),         // a negative count
+        Join({Int32Value(1), Int32Value(5), Int32Value(130),
+              hugeText}),  // a text longer than the file
         Join({Int32Value(0), Int32Value(1), Int32Value(1), Int32Value(kTestObjectId), hugeText}),
+        // one id twice in the document's container
+        Join({Int32Value(2), Int32Value(5), Int32Value(15), Int32Value(1), Int32Value(5),
+              Int32Value(15), Int32Value(2), Int32Value(0), Int32Value(0)}),
     };
-    for (size_t k = 0; k < bodies.size(); ++k) EXPECT_FALSE(TryLoad(WrapBody(bodies[k])).empty()) << k;
+    for (size_t k = 0; k < bodies.size(); ++k)
+        EXPECT_FALSE(TryLoad(WrapBody(bodies[k])).empty()) << k;
 }
 
 TEST_F(DamagedSceneTest, DeepNestingIsRefused) {

@@ -2,13 +2,14 @@
 // Broken inputs, each named after its fault: open() refuses them with the right reason, or
 // read_point() stops at the bad point while the points before it stay as they were.
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <cstring>
 #include <functional>
 
-#include <gtest/gtest.h>
-
-#include "lasread/writer/las_writer.h"
 #include "lasread/detail/reader_access.h"
+#include "lasread/writer/las_writer.h"
 #include "test_files.h"
 
 namespace {
@@ -38,7 +39,7 @@ Bytes Base(const std::string& name) {
 // Byte positions in the shared files used below.
 constexpr std::size_t kSimpleLaszip = 227 + 54;  // simple.laz: laszip VLR payload
 constexpr std::size_t kSimpleItems = kSimpleLaszip + 34;
-constexpr std::size_t kEvlrLaszip = 2305 + 54;   // 1_4_w_evlr.laz: laszip VLR payload
+constexpr std::size_t kEvlrLaszip = 2305 + 54;      // 1_4_w_evlr.laz: laszip VLR payload
 constexpr std::size_t kEvlrLayers = 2407 + 30 + 4;  // 1_4_w_evlr.laz: layer byte counts of chunk 0
 
 struct OpenCase {
@@ -48,7 +49,9 @@ struct OpenCase {
     Fault fault;
 };
 
-std::ostream& operator<<(std::ostream& os, const OpenCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const OpenCase& c) {
+    return os << c.name;
+}
 
 const OpenCase kOpenCases[] = {
     // Nothing there, or less than a header.
@@ -57,46 +60,65 @@ const OpenCase kOpenCases[] = {
     {"WrongSignature", "las12", [](Bytes& b) { b[3] = 'G'; }, Fault::NotLas},
     {"MajorVersionTwo", "las12", [](Bytes& b) { b[24] = 2; }, Fault::BadVersion},
     // Header size below the 227 every version has, or reaching into the point data.
-    {"HeaderSizeBelowMinimum", "las12", [](Bytes& b) { Put<std::uint16_t>(b, 94, 100); }, Fault::BadHeaderSize},
-    {"HeaderSizePastPointData", "las12", [](Bytes& b) { Put<std::uint16_t>(b, 94, 228); }, Fault::BadHeaderSize},
+    {"HeaderSizeBelowMinimum", "las12", [](Bytes& b) { Put<std::uint16_t>(b, 94, 100); },
+     Fault::BadHeaderSize},
+    {"HeaderSizePastPointData", "las12", [](Bytes& b) { Put<std::uint16_t>(b, 94, 228); },
+     Fault::BadHeaderSize},
     {"PointDataOffsetPastEnd", "las12",
-     [](Bytes& b) { Put<std::uint32_t>(b, 96, static_cast<std::uint32_t>(b.size() + 1)); }, Fault::BadPointDataOffset},
+     [](Bytes& b) { Put<std::uint32_t>(b, 96, static_cast<std::uint32_t>(b.size() + 1)); },
+     Fault::BadPointDataOffset},
     {"PointFormatEleven", "las12", [](Bytes& b) { b[104] = 11; }, Fault::BadPointFormat},
-    {"RecordShorterThanItsFormat", "las12", [](Bytes& b) { Put<std::uint16_t>(b, 105, 33); }, Fault::BadRecordLength},
+    {"RecordShorterThanItsFormat", "las12", [](Bytes& b) { Put<std::uint16_t>(b, 105, 33); },
+     Fault::BadRecordLength},
+    // Header values that cannot make coordinates: scale factors at 131, 139, 147, offsets at
+    // 155-171, bounds at 179-219.
+    {"ScaleFactorNaN", "las12", [](Bytes& b) { Put<double>(b, 131, std::nan("")); },
+     Fault::BadScaleFactor},
+    {"ScaleFactorInfinite", "las12", [](Bytes& b) { Put<double>(b, 139, HUGE_VAL); },
+     Fault::BadScaleFactor},
+    {"ScaleFactorZero", "las14", [](Bytes& b) { Put<double>(b, 147, 0.0); }, Fault::BadScaleFactor},
+    {"OffsetNaN", "las12", [](Bytes& b) { Put<double>(b, 163, std::nan("")); }, Fault::BadOffset},
+    {"OffsetInfinite", "simple.laz", [](Bytes& b) { Put<double>(b, 155, -HUGE_VAL); },
+     Fault::BadOffset},
+    {"BoundInfinite", "las12", [](Bytes& b) { Put<double>(b, 179, HUGE_VAL); }, Fault::BadBounds},
+    {"BoundNaN", "las14", [](Bytes& b) { Put<double>(b, 219, std::nan("")); }, Fault::BadBounds},
     // One point more than the file holds.
-    {"CountPastEnd", "las12", [](Bytes& b) { Put<std::uint32_t>(b, 107, 11); }, Fault::PointsPastEnd},
+    {"CountPastEnd", "las12", [](Bytes& b) { Put<std::uint32_t>(b, 107, 11); },
+     Fault::PointsPastEnd},
     {"TruncatedInLastRecord", "las12", [](Bytes& b) { b.pop_back(); }, Fault::PointsPastEnd},
     // count * 30 wraps around 2^64 to a small number; unchecked arithmetic would accept it.
     {"CountWrapsTheOffsetArithmetic", "las14",
-     [](Bytes& b) { Put<std::uint64_t>(b, 247, ~std::uint64_t{0} / 30 + 1); }, Fault::PointsPastEnd},
-    {"AbsurdExtendedCount", "las14", [](Bytes& b) { Put<std::uint64_t>(b, 247, ~std::uint64_t{0}); },
+     [](Bytes& b) { Put<std::uint64_t>(b, 247, ~std::uint64_t{0} / 30 + 1); },
      Fault::PointsPastEnd},
+    {"AbsurdExtendedCount", "las14",
+     [](Bytes& b) { Put<std::uint64_t>(b, 247, ~std::uint64_t{0}); }, Fault::PointsPastEnd},
     // Compression bit on a file without a laszip VLR.
     {"CompressedWithoutLaszipVlr", "las12", [](Bytes& b) { b[104] |= 128; }, Fault::BadLaszipVlr},
     {"UnknownCompressor", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip, 4); },
      Fault::UnsupportedCompressor},
     {"CompressorNone", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip, 0); },
      Fault::UnsupportedCompressor},
-    {"NonArithmeticCoder", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip + 2, 1); },
-     Fault::BadLaszipVlr},
+    {"NonArithmeticCoder", "simple.laz",
+     [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip + 2, 1); }, Fault::BadLaszipVlr},
     // More item entries than the VLR has room for.
-    {"ItemCountPastVlr", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip + 32, 10); },
-     Fault::BadLaszipVlr},
-    {"ItemsMissingOne", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip + 32, 2); },
-     Fault::UnsupportedItems},
-    {"UnknownItemVersion", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleItems + 4, 9); },
-     Fault::UnsupportedItems},
-    {"ItemSizeOffByOne", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleItems + 2, 21); },
-     Fault::UnsupportedItems},
-    {"RecordLengthDisagreesWithItems", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, 105, 35); },
-     Fault::UnsupportedItems},
+    {"ItemCountPastVlr", "simple.laz",
+     [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip + 32, 10); }, Fault::BadLaszipVlr},
+    {"ItemsMissingOne", "simple.laz",
+     [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip + 32, 2); }, Fault::UnsupportedItems},
+    {"UnknownItemVersion", "simple.laz",
+     [](Bytes& b) { Put<std::uint16_t>(b, kSimpleItems + 4, 9); }, Fault::UnsupportedItems},
+    {"ItemSizeOffByOne", "simple.laz",
+     [](Bytes& b) { Put<std::uint16_t>(b, kSimpleItems + 2, 21); }, Fault::UnsupportedItems},
+    {"RecordLengthDisagreesWithItems", "simple.laz",
+     [](Bytes& b) { Put<std::uint16_t>(b, 105, 35); }, Fault::UnsupportedItems},
     // POINT10 items need a pointwise compressor, POINT14 ones the layered one.
-    {"LayeredCompressorForFormat3", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip, 3); },
-     Fault::UnsupportedCompressor},
-    {"PointwiseCompressorForFormat6", "1_4_w_evlr.laz", [](Bytes& b) { Put<std::uint16_t>(b, kEvlrLaszip, 2); },
-     Fault::UnsupportedCompressor},
+    {"LayeredCompressorForFormat3", "simple.laz",
+     [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip, 3); }, Fault::UnsupportedCompressor},
+    {"PointwiseCompressorForFormat6", "1_4_w_evlr.laz",
+     [](Bytes& b) { Put<std::uint16_t>(b, kEvlrLaszip, 2); }, Fault::UnsupportedCompressor},
     // The file ends before the chunk-table pointer.
-    {"TruncatedBeforeChunkTablePointer", "simple.laz", [](Bytes& b) { b.resize(337); }, Fault::TruncatedPoints},
+    {"TruncatedBeforeChunkTablePointer", "simple.laz", [](Bytes& b) { b.resize(337); },
+     Fault::TruncatedPoints},
 };
 
 class BadOpen : public testing::TestWithParam<OpenCase> {};
@@ -116,7 +138,9 @@ TEST_P(BadOpen, IsRefusedWithItsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Broken, BadOpen, testing::ValuesIn(kOpenCases),
-                         [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<OpenCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- faults found while reading ----
 
@@ -131,7 +155,8 @@ std::vector<PointFields> ReadFields(LASreader& reader) {
     std::vector<PointFields> out;
     while (reader.read_point()) {
         const LASpoint& p = reader.point;
-        out.push_back({p.X, p.Y, p.Z, p.intensity, p.get_classification(), p.get_scan_direction_flag(), p.get_deleted_flag()});
+        out.push_back({p.X, p.Y, p.Z, p.intensity, p.get_classification(),
+                       p.get_scan_direction_flag(), p.get_deleted_flag()});
     }
     return out;
 }
@@ -144,20 +169,22 @@ struct ReadCase {
     std::int64_t firstBad, lastBad;  // the read must stop in [firstBad, lastBad]
 };
 
-std::ostream& operator<<(std::ostream& os, const ReadCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const ReadCase& c) {
+    return os << c.name;
+}
 
 const ReadCase kReadCases[] = {
     // Half the compressed stream and the chunk table are gone.
     {"LazCutInHalf", "simple.laz", "simple.las", [](Bytes& b) { b.resize(b.size() / 2); }, 1, 1064},
     // A flipped byte inside the second of three chunks: chunk one stays intact.
-    {"FlippedByteInSecondChunk", "autzen_trim.laz", "autzen_trim.las", [](Bytes& b) { b[400000] ^= 0x5A; }, 50000,
-     99999},
+    {"FlippedByteInSecondChunk", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) { b[400000] ^= 0x5A; }, 50000, 99999},
     // A layer of the only chunk claims more bytes than the chunk has.
     {"LayerLongerThanChunk", "1_4_w_evlr.laz", "1_4_w_evlr.las",
      [](Bytes& b) { Put<std::uint32_t>(b, kEvlrLayers, 0x7FFFFFFF); }, 0, 0},
     // A flipped byte in the Z layer.
-    {"FlippedByteInLayer", "1_4_w_evlr.laz", "1_4_w_evlr.las", [](Bytes& b) { b[2407 + 70 + 3046 + 1000] ^= 0xFF; },
-     1, 999},
+    {"FlippedByteInLayer", "1_4_w_evlr.laz", "1_4_w_evlr.las",
+     [](Bytes& b) { b[2407 + 70 + 3046 + 1000] ^= 0xFF; }, 1, 999},
 };
 
 class BadRead : public testing::TestWithParam<ReadCase> {};
@@ -173,7 +200,8 @@ TEST_P(BadRead, StopsAtTheBadPointKeepingEarlierOnes) {
     EXPECT_GE(static_cast<std::int64_t>(got.size()), c.firstBad);
     EXPECT_LE(static_cast<std::int64_t>(got.size()), c.lastBad);
     Fault readFault = lasread::detail::ReaderAccess::readFault(*reader);
-    EXPECT_TRUE(readFault == Fault::CorruptChunk || readFault == Fault::TruncatedPoints) << describe(readFault);
+    EXPECT_TRUE(readFault == Fault::CorruptChunk || readFault == Fault::TruncatedPoints)
+        << describe(readFault);
     auto twin = lastest::OpenPath(lastest::DataPath(c.twin));
     ASSERT_TRUE(twin);
     std::vector<PointFields> want = ReadFields(*twin);
@@ -183,17 +211,22 @@ TEST_P(BadRead, StopsAtTheBadPointKeepingEarlierOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Broken, BadRead, testing::ValuesIn(kReadCases),
-                         [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-// ---- chunk tables the reader works around ----
+// ---- chunk tables and counts the reader works around: it still reads every point, no more ----
 
 struct TableCase {
     const char* name;
     const char* file;
     std::function<void(Bytes&)> breakIt;
+    std::int64_t capacity = -1;  // the most points the chunks can hold; -1: not checked
 };
 
-std::ostream& operator<<(std::ostream& os, const TableCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const TableCase& c) {
+    return os << c.name;
+}
 
 std::uint64_t PointerAt(const Bytes& b, std::size_t at) {
     std::uint64_t v;
@@ -205,7 +238,8 @@ const TableCase kTableCases[] = {
     // Table version must be 0; chunks are then read one after the other.
     {"TableVersionOne", "autzen_trim.laz", [](Bytes& b) { Put<std::uint32_t>(b, 603333, 1); }},
     // A chunk count no file of this size can hold.
-    {"AbsurdChunkCount", "autzen_trim.laz", [](Bytes& b) { Put<std::uint32_t>(b, 603333 + 4, 0xFFFFFFF0); }},
+    {"AbsurdChunkCount", "autzen_trim.laz",
+     [](Bytes& b) { Put<std::uint32_t>(b, 603333 + 4, 0xFFFFFFF0); }},
     // An interrupted writer leaves the pointer pointing at itself.
     {"PointerToItself", "autzen_trim.laz", [](Bytes& b) { Put<std::uint64_t>(b, 2144, 2144); }},
     // -1: the real offset is in the last 8 bytes.
@@ -216,8 +250,18 @@ const TableCase kTableCases[] = {
          b.resize(b.size() + 8);
          Put<std::uint64_t>(b, b.size() - 8, table);
      }},
+    // The first coded byte of the table raised: the first chunk's byte count decodes to more than
+    // lies between the chunk's start and the table, so the table is not used.
+    {"ChunkEndPastTheTable", "autzen_trim.laz", [](Bytes& b) { b[603333 + 8] = 0xFF; }},
     // Variable chunks without a table: the layered chunks carry their own point counts.
-    {"VariableChunksWithoutTable", "1.2-with-color.copc.laz", [](Bytes& b) { Put<std::uint32_t>(b, 31408, 7); }},
+    {"VariableChunksWithoutTable", "1.2-with-color.copc.laz",
+     [](Bytes& b) { Put<std::uint32_t>(b, 31408, 7); }},
+    // Point counts that claim more than the file holds: the count of a one-chunk layered file
+    // (chunk size 50000) set to 2^31, and the same for a one-chunk chunked file.
+    {"LayeredCountTwoToThe31", "append-bug.laz",
+     [](Bytes& b) { Put<std::uint64_t>(b, 247, std::uint64_t{1} << 31); }, 50000},
+    {"ChunkedCountTwoToThe31", "simple.laz",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 0x80000000u); }, 50000},
 };
 
 class ChunkTableRecovery : public testing::TestWithParam<TableCase> {};
@@ -228,15 +272,22 @@ TEST_P(ChunkTableRecovery, StillReadsEveryPoint) {
     Fault fault = Fault::None;
     auto reader = lastest::OpenBytes(bytes, fault);
     ASSERT_TRUE(reader) << describe(fault);
+    if (GetParam().capacity >= 0) {
+        EXPECT_EQ(reader->get_max_point_count(), GetParam().capacity);
+    }
     std::vector<PointFields> got = ReadFields(*reader);
     auto original = lastest::OpenPath(lastest::DataPath(GetParam().file));
     ASSERT_TRUE(original);
     std::vector<PointFields> want = ReadFields(*original);
-    EXPECT_EQ(got.size(), want.size()) << describe(lasread::detail::ReaderAccess::readFault(*reader));
+    EXPECT_EQ(got.size(), want.size())
+        << describe(lasread::detail::ReaderAccess::readFault(*reader));
     EXPECT_TRUE(got == want);
+    EXPECT_EQ(original->get_max_point_count(), original->npoints);  // an honest count stands
 }
 
 INSTANTIATE_TEST_SUITE_P(Broken, ChunkTableRecovery, testing::ValuesIn(kTableCases),
-                         [](const testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TableCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

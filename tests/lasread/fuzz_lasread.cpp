@@ -11,10 +11,15 @@
 namespace {
 // The seed folder holds multi-megabyte files (the benchmark file too); inputs that large only
 // slow the run down, the small seeds already reach every format and compressor.
-constexpr std::size_t kMaxInput = 1 << 20;
-// Forged streams can decode many points from few bytes; a few chunks' worth per input is enough.
-constexpr int kMaxPoints = 1000;
+constexpr std::size_t kMaxInput = 1 << 16;
+// Every new decoder state lies within a chunk's first points; more only repeat what they did.
+constexpr int kMaxPoints = 64;
 }  // namespace
+
+// Each input builds its decoders' models afresh, some hundred kilobytes: a small quarantine
+// reuses that memory between inputs instead of faulting in new pages for every one, and
+// still holds far more than one input frees, so a use after free within an input is caught.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lasread::detail;

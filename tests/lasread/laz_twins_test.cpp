@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Every LAZ file with an uncompressed twin decodes to exactly the twin's point records.
 
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "lasread/detail/point_source.h"
 #include "test_files.h"
@@ -19,7 +19,9 @@ struct Twin {
     const char* compressed;
 };
 
-std::ostream& operator<<(std::ostream& os, const Twin& t) { return os << t.compressed << " ~ " << t.plain; }
+std::ostream& operator<<(std::ostream& os, const Twin& t) {
+    return os << t.compressed << " ~ " << t.plain;
+}
 
 struct OpenSource {
     LASheader header;
@@ -34,7 +36,8 @@ struct OpenSource {
 class LazTwins : public testing::TestWithParam<Twin> {};
 
 TEST_P(LazTwins, DecodeToTheSameRecords) {
-    OpenSource plain(lastest::DataPath(GetParam().plain)), laz(lastest::DataPath(GetParam().compressed));
+    OpenSource plain(lastest::DataPath(GetParam().plain)),
+        laz(lastest::DataPath(GetParam().compressed));
     ASSERT_TRUE(plain.source) << describe(plain.fault);
     ASSERT_TRUE(laz.source) << describe(laz.fault);
     ASSERT_EQ(plain.header.point_data_record_length, laz.header.point_data_record_length);
@@ -48,12 +51,15 @@ TEST_P(LazTwins, DecodeToTheSameRecords) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedData, LazTwins,
-                         testing::Values(Twin{"simple.las", "simple.laz"},                // chunked
-                                         Twin{"simple.las", "simple-pointwise.laz"},      // pointwise, v1 items
-                                         Twin{"point10.las", "point10.laz"},              // format 0
-                                         Twin{"point-color.las", "point-color.laz"},      // format 2
-                                         Twin{"autzen_trim.las", "autzen_trim.laz"},      // three chunks
-                                         Twin{"1_4_w_evlr.las", "1_4_w_evlr.laz"}));      // layered
+INSTANTIATE_TEST_SUITE_P(
+    SharedData, LazTwins,
+    testing::Values(Twin{"simple.las", "simple.laz"},            // chunked
+                    Twin{"simple.las", "simple-pointwise.laz"},  // pointwise, v1 items
+                    Twin{"point10.las", "point10.laz"},          // format 0
+                    Twin{"point-color.las", "point-color.laz"},  // format 2
+                    Twin{"autzen_trim.las", "autzen_trim.laz"},  // three chunks
+                    Twin{"1_4_w_evlr.las", "1_4_w_evlr.laz"},    // layered
+                    // layered with GPS time, RGB and 3 extra bytes
+                    Twin{"append-bug.las", "append-bug.laz"}));
 
 }  // namespace

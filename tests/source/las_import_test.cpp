@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -72,7 +73,7 @@ std::vector<double> Xs(const lasimport::LasLoad& r) {
 }
 
 class LasImportTest : public ModuleHostTest {
-protected:
+  protected:
     std::string Write(const LasLayout& layout, const std::vector<PointData>& points,
                       const std::string& name = "points.las") {
         const std::string path = dir.File(name);
@@ -468,6 +469,30 @@ TEST_F(LasImportTest, ReservesOnlyWhatStepAndMaximumLetThrough) {
         EXPECT_EQ(live[0].bytes, c.records * 64);
         HostFree(records);
     }
+}
+
+// simple.laz (18 KB, one chunk of at most 50000 points) with its count set to 2^31: the
+// reservation follows the chunk table, not the header, and every point still loads.
+TEST_F(LasImportTest, AForgedCountDoesNotSizeTheReservation) {
+    std::ifstream in(std::string(BRUMOVIS_TESTDATA_DIR) + "/las/simple.laz", std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 111u);
+    const std::uint32_t forged = 0x80000000u;
+    std::memcpy(bytes.data() + 107, &forged, 4);
+    const std::string path = dir.File("forged.laz");
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    host->Memory().SetLimit(Int64{1}
+                            << 30);  // what a 60 million point reservation needs is refused
+    Int32 count = 0;
+    GeoFrame frame;
+    LoadedPoint* records = LoadLasFile(path.c_str(), count, 200.0, frame, 60000000, 1);
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(count, 1065);
+    auto live = host->Memory().Live("rerenderobject", 82);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].bytes, Int64{50000} * 64);
+    HostFree(records);
 }
 
 // The reader's own damage cases: a layer of the only chunk claims more bytes than the chunk

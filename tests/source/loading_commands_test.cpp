@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "lasread/writer/las_writer.h"
 #include "point_object_support.h"
 #include "sdk/plugins.h"
 #include "temp_dir.h"
@@ -176,6 +177,32 @@ TEST_F(LoadingCommandsTest, RefusedBatchArraysStopTheWalkAndKeepEarlierBlocks) {
     EXPECT_TRUE(groups[1].closed);
     for (Int32 line : {1902, 1904, 1905})
         EXPECT_TRUE(host->Memory().Live("rerenderobject", line).empty());
+}
+
+// Memory refused for a file's records (the LAS import's reservation) or for its batch: the
+// file is named in the status bar, nothing of it is kept (no block, no undo step, no colour
+// mode) and the walk stops.
+TEST_F(LoadingCommandsTest, MemoryRunningOutIsReportedForTheFileAndStopsTheWalk) {
+    std::filesystem::create_directory(dir.path() / "more");
+    laswriter::LasLayout layout;
+    std::vector<laswriter::PointData> points(5);
+    const std::string las = dir.File("more/a.las");
+    ASSERT_TRUE(laswriter::WriteFileBytes(las, laswriter::LasFileBytes(layout, points)));
+    dir.Write("more/b.xyz", PositionLines(4));
+    for (Int32 line : {82, 1903}) {
+        SCOPED_TRACE("refused line " + std::to_string(line));
+        Change(PCLOUD_COLOR_MODE, 2);
+        host->Memory().Reset();
+        host->Memory().FailTag("rerenderobject", line);
+        const size_t groupsBefore = host->UndoGroups(doc).size();
+        Press(PCLOUD_LOAD_FOLDER, (dir.path() / "more").string());
+        EXPECT_EQ(BlockCount(), 0);
+        EXPECT_EQ(host->Log().statusText, "Not enough memory to load " + las);
+        auto groups = host->UndoGroups(doc);
+        ASSERT_EQ(groups.size(), groupsBefore + 1);
+        EXPECT_TRUE(groups.back().steps.empty());
+        EXPECT_EQ(Data().GetInt32(PCLOUD_COLOR_MODE), 2);
+    }
 }
 
 TEST_F(LoadingCommandsTest, RefusedFlagsAloneStillLoad) {

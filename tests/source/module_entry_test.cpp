@@ -4,15 +4,20 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "module_host.h"
+#include "object/point_object_ids.h"
 #include "program_tables.h"
+#include "temp_dir.h"
 
 namespace {
 
 using ModuleEntryTest = ModuleHostTest;
 
 TEST_F(ModuleEntryTest, StartPrintsOneVersionLine) {
-    EXPECT_EQ(host->Log().console, (std::vector<std::string>{"Brumovis Version 1.44 installed..."}));
+    EXPECT_EQ(host->Log().console,
+              (std::vector<std::string>{"Brumovis Version 1.44 installed..."}));
 }
 
 TEST_F(ModuleEntryTest, MessagesAnswerByTheirId) {
@@ -44,7 +49,8 @@ TEST_F(ModuleEntryTest, TablesAreBuiltInTaggedMemoryAndFreedAtEnd) {
     EXPECT_EQ(a->index, 3);
     EXPECT_EQ(a->reserved, -1);
     EXPECT_EQ(PointAttributes->pointers[0]->index, 0);
-    EXPECT_STREQ(PointVaryings->pointers[0]->declaration.c_str(), "vec3 iposition = attrib_pos.xyz");
+    EXPECT_STREQ(PointVaryings->pointers[0]->declaration.c_str(),
+                 "vec3 iposition = attrib_pos.xyz");
     EXPECT_STREQ(PointVaryings->pointers[1]->name.c_str(), "icolor");
     host->EndModule();
     EXPECT_EQ(PointAttributes, nullptr);
@@ -64,7 +70,9 @@ TEST_F(ModuleEntryTest, RefusedTableAllocationReportsFalse) {
 }
 
 // The real library, as the host loads it.
-std::string ModuleLibrary() { return BRUMOVIS_BINARY_DIR "/plugins/brumovis/brumovis.so"; }
+std::string ModuleLibrary() {
+    return BRUMOVIS_BINARY_DIR "/plugins/brumovis/brumovis.so";
+}
 
 TEST(ModuleLibraryTest, ExportsOnlyTheEntry) {
     void* lib = dlopen(ModuleLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -88,6 +96,89 @@ TEST(ModuleLibraryTest, LoadsThroughItsEntryAndAllocatesFromTheHost) {
     EXPECT_EQ(host.Log().console, (std::vector<std::string>{"Brumovis Version 1.44 installed..."}));
     // The module's own texts live in host memory through its global new.
     EXPECT_FALSE(host.Memory().Live("global", 0).empty());
+}
+
+// What the host calls in the module, each run with the module loaded, an object holding points
+// and a saved scene beside it.
+struct EntryCall {
+    const char* name;
+    std::function<void(headless::Host&, BaseDocument*, BaseObject*, const TempDir&)> call;
+};
+
+const EntryCall kEntryCalls[] = {
+    {"message 0", [](auto& h, auto*, auto*, auto&) { h.SendModuleMessage(0, nullptr); }},
+    {"resource message", [](auto& h, auto*, auto*, auto&) { h.SendModuleMessage(1, nullptr); }},
+    {"create object",
+     [](auto& h, auto* doc, auto*, auto&) { h.CreateObject(doc, ID_POINT_OBJECT); }},
+    {"describe", [](auto& h, auto*, auto* op, auto&) { h.Describe(op); }},
+    {"draw handles", [](auto& h, auto*, auto* op, auto&) { h.DrawHandles(op); }},
+    {"load a file",
+     [](auto& h, auto*, auto* op, auto& dir) {
+         h.Log().fileAnswers.push_back(dir.File("b.xyz"));
+         h.PressButton(op, PCLOUD_LOAD_FILE);
+     }},
+    {"save",
+     [](auto& h, auto* doc, auto*, auto& dir) {
+         std::string error;
+         h.SaveScene(doc, dir.File("again.scn"), &error);
+     }},
+    {"open",
+     [](auto& h, auto*, auto*, auto& dir) {
+         std::string error;
+         h.LoadScene(dir.File("a.scn"), &error);
+     }},
+    {"end", [](auto& h, auto*, auto*, auto&) { h.EndModule(); }},
+};
+
+// Refuses the n-th allocation (the module's global new included) while call runs; false once
+// the call ran without meeting the n-th.
+bool RefusedAt(std::int64_t n, const std::function<void(headless::Host&)>& call) {
+    headless::Host host;
+    host.Memory().Reset();
+    host.Memory().FailNth(n, true);
+    EXPECT_NO_THROW(call(host)) << "refused allocation " << n;
+    const bool refused = host.Memory().RefusedCount() > 0;
+    host.Memory().Reset();
+    // The host goes on: a document, and the module (when it started) still answers.
+    EXPECT_NE(host.NewDocument(), nullptr);
+    EXPECT_NO_THROW(host.SendModuleMessage(0, nullptr));
+    return refused;
+}
+
+TEST(ModuleLibraryTest, RefusedAllocationsInStartUpNeverReachTheHost) {
+    for (std::int64_t n = 1; RefusedAt(n,
+                                       [](headless::Host& host) {
+                                           std::string error;
+                                           host.LoadModule(ModuleLibrary(), &error);
+                                       });
+         ++n) {
+    }
+}
+
+TEST(ModuleLibraryTest, RefusedAllocationsInEachEntryNeverReachTheHost) {
+    TempDir dir;
+    dir.Write("a.xyz", "1 2 3\n4 5 6\n");
+    dir.Write("b.xyz", "7 8 9\n");
+    for (const EntryCall& entry : kEntryCalls) {
+        SCOPED_TRACE(entry.name);
+        for (std::int64_t n = 1;
+             RefusedAt(n,
+                       [&](headless::Host& host) {
+                           std::string error;
+                           host.Memory().Reset();  // the set-up is not refused
+                           ASSERT_TRUE(host.LoadModule(ModuleLibrary(), &error)) << error;
+                           BaseDocument* doc = host.NewDocument();
+                           BaseObject* op = host.CreateObject(doc, ID_POINT_OBJECT);
+                           ASSERT_NE(op, nullptr);
+                           host.Log().fileAnswers.push_back(dir.File("a.xyz"));
+                           host.PressButton(op, PCLOUD_LOAD_FILE);
+                           ASSERT_TRUE(host.SaveScene(doc, dir.File("a.scn"), &error)) << error;
+                           host.Memory().FailNth(n, true);
+                           entry.call(host, doc, op, dir);
+                       });
+             ++n) {
+        }
+    }
 }
 
 }  // namespace

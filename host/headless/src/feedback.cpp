@@ -87,11 +87,16 @@ char* FileSelect(Feedback& f, Int32 type, Int32 flags, const char* title, const 
     return out;
 }
 
+void Message(Feedback& f, const char* text) {
+    f.messages.emplace_back(text ? text : "");
+    if (f.onDialog) f.onDialog(f.messages.back(), std::nullopt);
+}
+
 Bool Question(Feedback& f, const char* text) {
     f.questions.emplace_back(text ? text : "");
-    if (f.questionAnswers.empty()) return false;
-    bool yes = f.questionAnswers.front();
-    f.questionAnswers.pop_front();
+    bool yes = !f.questionAnswers.empty() && f.questionAnswers.front();
+    if (!f.questionAnswers.empty()) f.questionAnswers.pop_front();
+    if (f.onDialog) f.onDialog(f.questions.back(), yes);
     return yes;
 }
 

@@ -15,6 +15,8 @@ void StatusBar(Feedback& f, Int32 percent);
 void StatusSpin(Feedback& f);
 void StatusClear(Feedback& f);
 char* FileSelect(Feedback& f, Int32 type, Int32 flags, const char* title, const char* forceSuffix);
+void Message(Feedback& f, const char* text);
+void Message(Feedback& f, const char* text);
 Bool Question(Feedback& f, const char* text);
 
 FolderListing* BrowseAlloc();

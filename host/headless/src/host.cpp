@@ -24,6 +24,7 @@ NodeKind KindOf(PluginKind k) {
     switch (k) {
         case PluginKind::VideoPost: return NodeKind::VideoPost;
         case PluginKind::SceneHook: return NodeKind::SceneHook;
+        case PluginKind::Preferences: return NodeKind::Preferences;
         default: return NodeKind::Object;
     }
 }
@@ -96,6 +97,7 @@ Host::~Host() {
     for (Document* d : s.documents) delete d;
     s.documents.clear();
     s.active = nullptr;
+    ClosePrefsPages(s.prefs);
     EndModule();
     if (s.library) dlclose(s.library);
     if (g_current == &s) g_current = nullptr;
@@ -278,6 +280,8 @@ std::vector<ParameterInfo> Host::Describe(GeListNode* node) {
         if (const ContainerValue* c = p.settings.Find(DESC_CYCLE); c && c->sub)
             for (const Container::Entry& e : c->sub->Entries())
                 info.cycle.emplace_back(e.id, e.value.s);
+        const ContainerValue* secret = p.settings.Find(DESC_SECRET);
+        info.secret = secret && secret->i != 0;
         out.push_back(info);
     }
     return out;

@@ -12,6 +12,7 @@
 #include "headless/host.h"
 #include "headless/memory_control.h"
 #include "node.h"
+#include "prefs/prefs_host.h"
 #include "registry.h"
 
 namespace headless {
@@ -27,6 +28,7 @@ struct HostState {
     Feedback feedback;
     Registry registry;
     Container worldPreferences;
+    PrefsState prefs;
 
     void* library = nullptr;  // dlopen handle, or null for an attached entry
     ModuleEntry entry = nullptr;

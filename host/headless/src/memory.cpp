@@ -27,6 +27,7 @@ struct State {
     std::unordered_map<void*, Block> live;
     std::set<std::string> names;  // interned file names
     std::int64_t failNth = 0;     // 0: off
+    bool failNthGlobal = false;   // the module's global new counts towards failNth
     std::set<std::pair<std::string, int>> failTags;
     std::int64_t limit = 0;
     bool refuseZero = false;
@@ -43,7 +44,7 @@ bool IsGlobal(const char* file) { return file && std::strcmp(file, "global") == 
 // Decides under the lock whether this request is refused.
 bool Refuse(State& s, std::int64_t bytes, const char* file, int line) {
     bool refuse = bytes < 0 || (bytes == 0 && s.refuseZero) || (s.limit > 0 && bytes > s.limit);
-    if (!IsGlobal(file) && s.failNth > 0 && --s.failNth == 0) refuse = true;
+    if ((s.failNthGlobal || !IsGlobal(file)) && s.failNth > 0 && --s.failNth == 0) refuse = true;
     if (!s.failTags.empty() && s.failTags.count({file ? file : "", line})) refuse = true;
     if (refuse) ++s.refused;
     return refuse;
@@ -108,9 +109,10 @@ void Release(void* p) {
 
 }  // namespace memory
 
-void MemoryControl::FailNth(std::int64_t n) {
+void MemoryControl::FailNth(std::int64_t n, bool countGlobal) {
     std::lock_guard lock(S().mutex);
     S().failNth = n;
+    S().failNthGlobal = countGlobal;
 }
 
 void MemoryControl::FailTag(const std::string& file, int line) {
@@ -131,6 +133,7 @@ void MemoryControl::RefuseZeroBytes(bool refuse) {
 void MemoryControl::Reset() {
     std::lock_guard lock(S().mutex);
     S().failNth = 0;
+    S().failNthGlobal = false;
     S().failTags.clear();
     S().limit = 0;
     S().refuseZero = false;

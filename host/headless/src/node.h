@@ -12,7 +12,7 @@
 
 namespace headless {
 
-enum class NodeKind { Document, Object, Tag, VideoPost, RenderData, SceneHook };
+enum class NodeKind { Document, Object, Tag, VideoPost, RenderData, SceneHook, Preferences };
 
 class Node;
 class Document;

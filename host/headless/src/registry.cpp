@@ -124,7 +124,8 @@ ContainerValue Real(Float f) {
     return v;
 }
 
-// Options after the label: MIN x, MAX x, STEP x, UNIT u, HIDE, READONLY, CYCLE v "label" ...
+// Options after the label: MIN x, MAX x, STEP x, UNIT u, HIDE, SECRET, READONLY,
+// CYCLE v "label" ...
 bool ParseOptions(const std::vector<std::string>& w, size_t i, Container* settings, std::string* why) {
     while (i < w.size()) {
         const std::string& key = w[i++];
@@ -137,11 +138,11 @@ bool ParseOptions(const std::vector<std::string>& w, size_t i, Container* settin
         } else if (key == "UNIT") {
             if (i >= w.size()) return *why = "UNIT needs a name", false;
             settings->Set(DESC_UNIT, Text(w[i++]));
-        } else if (key == "HIDE" || key == "READONLY") {
+        } else if (key == "HIDE" || key == "SECRET" || key == "READONLY") {
             ContainerValue v;
             v.type = ValueType::Bool;
             v.i = 1;
-            settings->Set(key == "HIDE" ? DESC_HIDE_KEY : DESC_READONLY, v);
+            settings->Set(key == "HIDE" ? DESC_HIDE_KEY : key == "SECRET" ? DESC_SECRET : DESC_READONLY, v);
         } else if (key == "CYCLE") {
             ContainerValue cycle;
             cycle.type = ValueType::Container;

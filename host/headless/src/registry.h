@@ -22,6 +22,8 @@ enum : Int32 {
     DESC_STEP = 6,
     DESC_CYCLE = 7,   // sub-container: value -> label
     DESC_UNIT = 8,
+    DESC_DEFAULT = 9,  // the value a preference page gave as its default
+    DESC_SECRET = 10,  // Bool: a secret the host never shows
     DESC_HIDE_KEY = 15,
     DESC_READONLY = 16,  // shown but not editable
 };

@@ -6,10 +6,13 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
+#include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "host_state.h"
@@ -55,17 +58,29 @@ bool PutContainer(Writer& w, const Container& c) {
         bool ok = true;
         switch (v.type) {
             case ValueType::Int32:
-            case ValueType::Bool: ok = w.out.PutInt32(v.i); break;
-            case ValueType::Float: ok = w.out.PutReal(v.f); break;
-            case ValueType::Vector: ok = w.out.PutVector(v.v); break;
-            case ValueType::String: ok = w.out.PutText(v.s); break;
+            case ValueType::Bool:
+                ok = w.out.PutInt32(v.i);
+                break;
+            case ValueType::Float:
+                ok = w.out.PutReal(v.f);
+                break;
+            case ValueType::Vector:
+                ok = w.out.PutVector(v.v);
+                break;
+            case ValueType::String:
+                ok = w.out.PutText(v.s);
+                break;
             case ValueType::Link: {
                 auto it = w.numbers.find(v.link);
                 ok = w.out.PutInt32(it == w.numbers.end() ? -1 : it->second);
                 break;
             }
-            case ValueType::Container: ok = PutContainer(w, *v.sub); break;
-            default: ok = false; break;
+            case ValueType::Container:
+                ok = PutContainer(w, *v.sub);
+                break;
+            default:
+                ok = false;
+                break;
         }
         if (!ok) return false;
     }
@@ -75,14 +90,15 @@ bool PutContainer(Writer& w, const Container& c) {
 bool PutNodes(Writer& w, Node* first, BaseDocument* doc);
 
 bool PutNode(Writer& w, Node* n, BaseDocument* doc) {
-    if (!w.out.PutInt32(static_cast<Int32>(n->kind)) || !w.out.PutInt32(n->type) || !w.out.PutText(n->name) ||
-        !w.out.PutMatrix(n->mg) || !w.out.PutInt32(n->editorMode) || !PutContainer(w, n->data) ||
-        !w.out.PutInt32(n->plugin ? 1 : 0))
+    if (!w.out.PutInt32(static_cast<Int32>(n->kind)) || !w.out.PutInt32(n->type) ||
+        !w.out.PutText(n->name) || !w.out.PutMatrix(n->mg) || !w.out.PutInt32(n->editorMode) ||
+        !PutContainer(w, n->data) || !w.out.PutInt32(n->plugin ? 1 : 0))
         return false;
     if (n->plugin) {
         Stream own = Stream::Writer(doc);
         if (!n->plugin->Write(AsHandle(n), AsHyperFile(&own)) || own.Failed()) {
-            w.error = "object \"" + n->name + "\" could not be written";
+            w.error = own.OutOfMemory() ? "not enough memory to save the scene"
+                                        : "object \"" + n->name + "\" could not be written";
             return false;
         }
         if (!w.out.PutBlob(own.Bytes())) return false;
@@ -100,11 +116,20 @@ bool PutNodes(Writer& w, Node* first, BaseDocument* doc) {
     return true;
 }
 
+// A link value waiting for its node: found again by container and id, since a container's
+// entries move as it grows. Containers themselves stay put (documents, nodes and sub-container
+// values own them through pointers) and no id repeats within a container.
+struct PendingLink {
+    Container* container;
+    Int32 id;
+    Int32 number;  // node number in file order, -1 for none
+};
+
 struct Reader {
     Stream in;
     Document* doc;
-    std::vector<Node*> nodes;                       // in file order
-    std::vector<std::pair<ContainerValue*, Int32>> links;  // resolved at the end
+    std::vector<Node*> nodes;  // in file order
+    std::vector<PendingLink> links;
     KeptData kept;
     std::string error;
 };
@@ -126,20 +151,33 @@ bool GetContainer(Reader& r, Container* c, int depth) {
         bool ok = true;
         switch (v.type) {
             case ValueType::Int32:
-            case ValueType::Bool: ok = r.in.GetInt32(&v.i); break;
-            case ValueType::Float: ok = r.in.GetReal(&v.f); break;
-            case ValueType::Vector: ok = r.in.GetVector(&v.v); break;
-            case ValueType::String: ok = r.in.GetText(&v.s, SIZE_MAX); break;
-            case ValueType::Link: ok = r.in.GetInt32(&v.i); break;
+            case ValueType::Bool:
+                ok = r.in.GetInt32(&v.i);
+                break;
+            case ValueType::Float:
+                ok = r.in.GetReal(&v.f);
+                break;
+            case ValueType::Vector:
+                ok = r.in.GetVector(&v.v);
+                break;
+            case ValueType::String:
+                ok = r.in.GetText(&v.s, SIZE_MAX);
+                break;
+            case ValueType::Link:
+                ok = r.in.GetInt32(&v.i);
+                break;
             case ValueType::Container:
                 v.sub = std::make_unique<Container>();
                 ok = GetContainer(r, v.sub.get(), depth + 1);
                 break;
-            default: return Fail(r, "unknown value type " + std::to_string(type));
+            default:
+                return Fail(r, "unknown value type " + std::to_string(type));
         }
         if (!ok) return Fail(r, "bad container value");
-        ContainerValue& stored = c->Set(id, std::move(v));
-        if (stored.type == ValueType::Link) r.links.emplace_back(&stored, stored.i);
+        // A repeated id would replace a value, and with it any sub-container a pending link is in.
+        if (c->Find(id)) return Fail(r, "container entry " + std::to_string(id) + " repeated");
+        if (v.type == ValueType::Link) r.links.push_back({c, id, v.i});
+        c->Set(id, std::move(v));
     }
     return true;
 }
@@ -152,7 +190,8 @@ Node* MakeNode(Reader& r, NodeKind kind, Int32 type) {
         } else if (Node* n = CreatePluginNode(kind, type)) {
             return n;
         }
-        Fail(r, "the scene needs object type " + std::to_string(type) + ", which this host cannot make");
+        Fail(r, "the scene needs object type " + std::to_string(type) +
+                    ", which this host cannot make");
         return nullptr;
     }
     if (!plain) {
@@ -172,10 +211,12 @@ bool GetNode(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expecte
     if (!n) return false;
     Link(n, list, owner, r.doc, true);  // owned by the document from here on
     r.nodes.push_back(n);
-    if (!r.in.GetText(&n->name, kMaxName) || !r.in.GetMatrix(&n->mg) || !r.in.GetInt32(&n->editorMode))
+    if (!r.in.GetText(&n->name, kMaxName) || !r.in.GetMatrix(&n->mg) ||
+        !r.in.GetInt32(&n->editorMode))
         return Fail(r, "bad node");
     n->data.Clear();
-    if (!GetContainer(r, &n->data, 0) || !r.in.GetInt32(&hasData)) return Fail(r, "bad node settings");
+    if (!GetContainer(r, &n->data, 0) || !r.in.GetInt32(&hasData))
+        return Fail(r, "bad node settings");
     if (hasData != 0 && hasData != 1) return Fail(r, "bad node");
     if (hasData) {
         const std::uint8_t* bytes = nullptr;
@@ -188,7 +229,8 @@ bool GetNode(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expecte
         r.kept.emplace_back(n->serial, std::vector<std::uint8_t>(bytes, bytes + size));
     }
     return GetNodes(r, &n->tags, n, depth + 1, NodeKind::Tag) &&
-           GetNodes(r, &n->children, n, depth + 1, expected == NodeKind::RenderData ? NodeKind::VideoPost : expected);
+           GetNodes(r, &n->children, n, depth + 1,
+                    expected == NodeKind::RenderData ? NodeKind::VideoPost : expected);
 }
 
 bool GetNodes(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expected) {
@@ -201,11 +243,13 @@ bool GetNodes(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expect
 }
 
 bool ResolveLinks(Reader& r) {
-    for (auto& [value, number] : r.links) {
-        value->i = 0;
-        value->link = 0;
+    for (const PendingLink& pending : r.links) {
+        const Int32 number = pending.number;
         if (number < -1 || number >= static_cast<Int32>(r.nodes.size())) return Fail(r, "bad link");
-        if (number >= 0) value->link = r.nodes[static_cast<size_t>(number)]->serial;
+        ContainerValue* value = pending.container->Find(pending.id);
+        if (!value || value->type != ValueType::Link) continue;  // a plug-in's read replaced it
+        value->i = 0;
+        value->link = number >= 0 ? r.nodes[static_cast<size_t>(number)]->serial : 0;
     }
     return true;
 }
@@ -215,27 +259,34 @@ void PutLE(std::string* s, T v) {
     s->append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
-}  // namespace
-
-bool SaveSceneFile(HostState& s, Document* doc, const std::string& path, std::string* error) {
+bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::string* error) {
     Writer w;
     Number(doc->objects.first, &w.numbers);
     Number(doc->renderData.first, &w.numbers);
     auto* bdoc = reinterpret_cast<BaseDocument*>(doc);
     bool ok = PutContainer(w, doc->data) && PutNodes(w, doc->objects.first, bdoc) &&
               PutNodes(w, doc->renderData.first, bdoc);
-    if (!ok) return *error = w.error.empty() ? "the scene could not be written" : w.error, false;
+    if (!ok) {
+        // The host's own stream fails only when memory runs out.
+        *error = path + ": " +
+                 (w.error.empty() && w.out.OutOfMemory() ? "not enough memory to save the scene"
+                  : w.error.empty()                      ? "the scene could not be written"
+                                                         : w.error);
+        return false;
+    }
     const std::vector<std::uint8_t>& body = w.out.Bytes();
     std::string header(kMagic, sizeof kMagic);
     PutLE<std::uint32_t>(&header, kVersion);
     PutLE<std::uint64_t>(&header, body.size());
-    PutLE<std::uint32_t>(&header, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+    PutLE<std::uint32_t>(
+        &header, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
     // Write beside the target and rename, so a failed save never leaves half a file.
     std::string temp = path + ".partial";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(header.data(), static_cast<std::streamsize>(header.size()));
-        out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+        out.write(reinterpret_cast<const char*>(body.data()),
+                  static_cast<std::streamsize>(body.size()));
         out.close();
         if (!out) {
             std::remove(temp.c_str());
@@ -250,10 +301,28 @@ bool SaveSceneFile(HostState& s, Document* doc, const std::string& path, std::st
     return true;
 }
 
-Document* LoadSceneFile(HostState& s, const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return *error = path + ": cannot be opened", nullptr;
-    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The whole file, read without streams that throw on a read error. Anything but a regular
+// file (a folder, a device, a pipe) is refused by name.
+bool ReadSceneBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return *error = path + ": cannot be opened", false;
+    if (std::filesystem::is_directory(status))
+        return *error = path + ": is a folder, not a scene file", false;
+    if (!std::filesystem::is_regular_file(status))
+        return *error = path + ": not a regular file", false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!in) return *error = path + ": cannot be opened", false;
+    std::uint8_t chunk[1 << 16];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;)
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    if (std::ferror(in.get())) return *error = path + ": cannot be read", false;
+    return true;
+}
+
+Document* ReadSceneFile(HostState& s, const std::string& path, std::string* error) {
+    std::vector<std::uint8_t> file;
+    if (!ReadSceneBytes(path, &file, error)) return nullptr;
     if (file.size() < kHeaderSize || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0)
         return *error = path + ": not a scene file", nullptr;
     std::uint32_t version = 0, crc = 0;
@@ -261,32 +330,65 @@ Document* LoadSceneFile(HostState& s, const std::string& path, std::string* erro
     std::memcpy(&version, file.data() + 8, 4);
     std::memcpy(&length, file.data() + 12, 8);
     std::memcpy(&crc, file.data() + 20, 4);
-    if (version != kVersion) return *error = path + ": scene file version " + std::to_string(version) + " is not supported", nullptr;
-    if (length != file.size() - kHeaderSize) return *error = path + ": the scene file is cut short or too long", nullptr;
+    if (version != kVersion)
+        return *error =
+                   path + ": scene file version " + std::to_string(version) + " is not supported",
+               nullptr;
+    if (length != file.size() - kHeaderSize)
+        return *error = path + ": the scene file is cut short or too long", nullptr;
     const std::uint8_t* body = file.data() + kHeaderSize;
-    if (crc32(0, body, static_cast<uInt>(length)) != crc) return *error = path + ": the scene file is damaged (checksum)", nullptr;
+    if (crc32(0, body, static_cast<uInt>(length)) != crc)
+        return *error = path + ": the scene file is damaged (checksum)", nullptr;
 
     // Build the document; on any failure it goes away whole.
-    auto* doc = new Document;
-    Reader r{Stream::Reader(body, static_cast<std::size_t>(length), reinterpret_cast<BaseDocument*>(doc)),
-             doc, {}, {}, {}, {}};
-    bool ok = GetContainer(r, &doc->data, 0) && GetNodes(r, &doc->objects, nullptr, 0, NodeKind::Object) &&
+    auto doc = std::make_unique<Document>();
+    Reader r{Stream::Reader(body, static_cast<std::size_t>(length),
+                            reinterpret_cast<BaseDocument*>(doc.get())),
+             doc.get(),
+             {},
+             {},
+             {},
+             {}};
+    bool ok = GetContainer(r, &doc->data, 0) &&
+              GetNodes(r, &doc->objects, nullptr, 0, NodeKind::Object) &&
               GetNodes(r, &doc->renderData, nullptr, 0, NodeKind::RenderData) && ResolveLinks(r);
     if (ok && !r.in.AtEnd()) ok = Fail(r, "trailing data");
-    if (!ok) {
-        delete doc;
-        *error = path + ": " + r.error;
-        return nullptr;
-    }
-    Keep(s, r.kept);
+    if (!ok) return *error = path + ": " + r.error, nullptr;
     doc->activeRenderData = doc->renderData.first;
     if (!doc->activeRenderData) {
         auto* rd = new Node(NodeKind::RenderData, 110304);
-        Link(rd, &doc->renderData, nullptr, doc, true);
+        Link(rd, &doc->renderData, nullptr, doc.get(), true);
         doc->activeRenderData = rd;
     }
-    AddSceneHooks(s, doc);
-    return doc;
+    AddSceneHooks(s, doc.get());
+    Keep(s, r.kept);
+    return doc.release();
+}
+
+}  // namespace
+
+// Memory running out while the body is built leaves the target file as it was.
+bool SaveSceneFile(HostState& s, Document* doc, const std::string& path, std::string* error) {
+    try {
+        return WriteSceneFile(s, doc, path, error);
+    } catch (const std::bad_alloc&) {
+        *error = path + ": not enough memory to save the scene";
+    } catch (const std::exception& e) {
+        *error = path + ": cannot be written (" + e.what() + ")";
+    }
+    std::remove((path + ".partial").c_str());
+    return false;
+}
+
+Document* LoadSceneFile(HostState& s, const std::string& path, std::string* error) {
+    try {
+        return ReadSceneFile(s, path, error);
+    } catch (const std::bad_alloc&) {
+        *error = path + ": not enough memory to open the scene";
+    } catch (const std::exception& e) {
+        *error = path + ": cannot be read (" + e.what() + ")";
+    }
+    return nullptr;
 }
 
 }  // namespace headless

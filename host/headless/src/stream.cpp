@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
 
 #include "headless/stream.h"
 
@@ -21,21 +22,30 @@ std::atomic<std::int64_t> g_refuseNth{0};
 
 std::size_t PayloadSize(StreamKind kind) {
     switch (kind) {
-        case StreamKind::Int32: return 4;
-        case StreamKind::Word: return 2;
+        case StreamKind::Int32:
+            return 4;
+        case StreamKind::Word:
+            return 2;
         case StreamKind::Real:
-        case StreamKind::LReal: return 8;
+        case StreamKind::LReal:
+            return 8;
         case StreamKind::Vector:
-        case StreamKind::LVector: return 24;
-        case StreamKind::LMatrix: return 96;
+        case StreamKind::LVector:
+            return 24;
+        case StreamKind::LMatrix:
+            return 96;
     }
     return 0;
 }
 
 }  // namespace
 
-void StreamControl::RefuseNth(std::int64_t n) { g_refuseNth = n; }
-void StreamControl::Reset() { g_refuseNth = 0; }
+void StreamControl::RefuseNth(std::int64_t n) {
+    g_refuseNth = n;
+}
+void StreamControl::Reset() {
+    g_refuseNth = 0;
+}
 
 Stream Stream::Writer(BaseDocument* doc) {
     Stream s;
@@ -64,10 +74,16 @@ bool Stream::CountedRefusal() {
     return false;
 }
 
+// Memory running out is a failed write like any other: the module sees false, never a throw.
 bool Stream::PutRaw(const void* p, std::size_t n) {
     if (failed_ || !writing_) return failed_ = true, false;
     const auto* b = static_cast<const std::uint8_t*>(p);
-    out_.insert(out_.end(), b, b + n);
+    try {
+        out_.insert(out_.end(), b, b + n);
+    } catch (const std::exception&) {  // bad_alloc, or length_error past the vector's limit
+        outOfMemory_ = true;
+        return failed_ = true, false;
+    }
     return true;
 }
 
@@ -78,7 +94,9 @@ bool Stream::TakeRaw(void* p, std::size_t n) {
     return true;
 }
 
-bool Stream::PutTag(std::uint8_t tag) { return PutRaw(&tag, 1); }
+bool Stream::PutTag(std::uint8_t tag) {
+    return PutRaw(&tag, 1);
+}
 
 bool Stream::TakeTag(std::uint8_t tag) {
     std::uint8_t got = 0;
@@ -128,15 +146,17 @@ bool Stream::ReadArray(void* data, Int32 typeCode, Int32 elementSize, Int64 coun
     std::uint64_t n = 0;
     if (!TakeTag(kArrayTag) || !TakeRaw(&code, 4) || !TakeRaw(&size, 4) || !TakeRaw(&n, 8))
         return false;
-    if (code != static_cast<std::uint32_t>(typeCode) || size != static_cast<std::uint32_t>(elementSize) ||
-        n != static_cast<std::uint64_t>(count))
+    if (code != static_cast<std::uint32_t>(typeCode) ||
+        size != static_cast<std::uint32_t>(elementSize) || n != static_cast<std::uint64_t>(count))
         return failed_ = true, false;
     if (n > (size_ - pos_) / size) return failed_ = true, false;
     if (n > 0 && !data) return failed_ = true, false;
     return TakeRaw(data, static_cast<std::size_t>(n * size));
 }
 
-bool Stream::PutInt64(Int64 v) { return PutTag(kInt64Tag) && PutRaw(&v, 8); }
+bool Stream::PutInt64(Int64 v) {
+    return PutTag(kInt64Tag) && PutRaw(&v, 8);
+}
 
 bool Stream::GetInt64(Int64* v) {
     Int64 t = 0;
@@ -199,8 +219,14 @@ ScratchStream ScratchStream::ForReading(const std::uint8_t* data, std::size_t si
     return s;
 }
 
-HyperFile* ScratchStream::hf() { return AsHyperFile(stream_.get()); }
-const std::vector<std::uint8_t>& ScratchStream::Bytes() const { return stream_->Bytes(); }
-bool ScratchStream::Failed() const { return stream_->Failed(); }
+HyperFile* ScratchStream::hf() {
+    return AsHyperFile(stream_.get());
+}
+const std::vector<std::uint8_t>& ScratchStream::Bytes() const {
+    return stream_->Bytes();
+}
+bool ScratchStream::Failed() const {
+    return stream_->Failed();
+}
 
 }  // namespace headless

@@ -13,7 +13,7 @@
 namespace headless {
 
 class Stream {
-public:
+  public:
     static Stream Writer(BaseDocument* doc = nullptr);
     static Stream Reader(const std::uint8_t* data, std::size_t size, BaseDocument* doc = nullptr);
 
@@ -42,13 +42,14 @@ public:
 
     Int64 Remaining() const { return writing_ ? INT64_MAX : static_cast<Int64>(size_ - pos_); }
     bool Failed() const { return failed_; }
+    bool OutOfMemory() const { return outOfMemory_; }  // a write failed for want of memory
     bool AtEnd() const { return !writing_ && pos_ == size_; }
     void Fail() { failed_ = true; }
     const std::vector<std::uint8_t>& Bytes() const { return out_; }
     std::vector<std::uint8_t> TakeBytes() { return std::move(out_); }
     BaseDocument* Document() const { return doc_; }
 
-private:
+  private:
     Stream() = default;
     bool Put(StreamKind kind, const void* payload, std::size_t bytes);
     bool Take(StreamKind kind, void* payload, std::size_t bytes);
@@ -60,6 +61,7 @@ private:
 
     bool writing_ = false;
     bool failed_ = false;
+    bool outOfMemory_ = false;
     std::vector<std::uint8_t> out_;
     const std::uint8_t* in_ = nullptr;
     std::size_t size_ = 0;
@@ -67,8 +69,14 @@ private:
     BaseDocument* doc_ = nullptr;
 };
 
-inline Stream* AsStream(HyperFile* hf) { return reinterpret_cast<Stream*>(hf); }
-inline const Stream* AsStream(const HyperFile* hf) { return reinterpret_cast<const Stream*>(hf); }
-inline HyperFile* AsHyperFile(Stream* s) { return reinterpret_cast<HyperFile*>(s); }
+inline Stream* AsStream(HyperFile* hf) {
+    return reinterpret_cast<Stream*>(hf);
+}
+inline const Stream* AsStream(const HyperFile* hf) {
+    return reinterpret_cast<const Stream*>(hf);
+}
+inline HyperFile* AsHyperFile(Stream* s) {
+    return reinterpret_cast<HyperFile*>(s);
+}
 
 }  // namespace headless

@@ -121,7 +121,8 @@ Bool NodeSetParameter(GeListNode* n, const DescID* id, const HostValue* value, I
     if (!n || !id || !value || id->depth < 1) return false;
     ContainerValue v = FromHost(*value);
     if (v.type == ValueType::None) return false;
-    AsNode(n)->data.Set(id->level[0].id, std::move(v));
+    // A preference page keeps its values itself.
+    if (!WritePageParameter(AsNode(n), id, value)) AsNode(n)->data.Set(id->level[0].id, std::move(v));
     Current().changePending = true;
     DescriptionCheckUpdate du;
     du.descid = id;
@@ -377,7 +378,7 @@ void FillTable(HostTable* t) {
         [](Int32 p) { StatusBar(Current().feedback, p); },
         [] { StatusSpin(Current().feedback); },
         [] { StatusClear(Current().feedback); },
-        [](const char* text) { Current().feedback.messages.emplace_back(text ? text : ""); },
+        [](const char* text) { Message(Current().feedback, text); },
         [](const char* text) { return Question(Current().feedback, text); },
         [](Int32 type, Int32 flags, const char* title, const char* force) {
             return FileSelect(Current().feedback, type, flags, title, force);
@@ -403,6 +404,7 @@ void FillTable(HostTable* t) {
                  [] { Current().changePending = true; }};
     t->draw = {DrawHandle};
     t->render = {[](const Vector* in, Int32 mode, Vector* out) { *out = TransformColour(*in, mode); }};
+    t->prefs = {PrefsInitValue, PrefsWritten};
 }
 
 }  // namespace headless

@@ -11,13 +11,10 @@
 const HostTable* g_hostTable = nullptr;
 
 namespace {
+
 String g_pluginPath;
-}
 
-Filename GeGetPluginPath() { return Filename(g_pluginPath); }
-
-extern "C" __attribute__((visibility("default"))) Int32 c4d_main(Int32 action, void* p1, void* p2,
-                                                                  void*) {
+Int32 Dispatch(Int32 action, void* p1, void* p2) {
     switch (action) {
         case C4DPL_INIT_SYS: {
             const auto* table = static_cast<const HostTable*>(p1);
@@ -29,7 +26,8 @@ extern "C" __attribute__((visibility("default"))) Int32 c4d_main(Int32 action, v
         case C4DPL_INIT:
             return ModuleStart() ? 1 : -1;
         case C4DPL_MESSAGE:
-            return ModuleMessage(static_cast<Int32>(reinterpret_cast<std::intptr_t>(p1)), p2) ? 1 : -1;
+            return ModuleMessage(static_cast<Int32>(reinterpret_cast<std::intptr_t>(p1)), p2) ? 1
+                                                                                              : -1;
         case C4DPL_END:
             ModuleEnd();
             Host().plugin.freeResource();
@@ -37,5 +35,22 @@ extern "C" __attribute__((visibility("default"))) Int32 c4d_main(Int32 action, v
             return 1;
         default:
             return 0;
+    }
+}
+
+}  // namespace
+
+Filename GeGetPluginPath() {
+    return Filename(g_pluginPath);
+}
+
+// Nothing thrown inside the module (a refused allocation in its global new, above all) may
+// reach the host: a failed start or message answers -1, a failed end still ends.
+extern "C" __attribute__((visibility("default"))) Int32 c4d_main(Int32 action, void* p1, void* p2,
+                                                                 void*) {
+    try {
+        return Dispatch(action, p1, p2);
+    } catch (...) {
+        return action == C4DPL_END ? 1 : -1;
     }
 }

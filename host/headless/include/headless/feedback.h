@@ -48,6 +48,8 @@ public:
 
     std::function<void(const std::string&)> onPrint;
     std::function<void(const StatusEvent&)> onStatus;
+    // Each dialog as it is shown: its text, and a question's answer (none for a message).
+    std::function<void(const std::string&, std::optional<bool>)> onDialog;
 
     void Clear();
 };

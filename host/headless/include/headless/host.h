@@ -75,6 +75,19 @@ public:
     BaseContainer* WorldPreferences();
     void RefuseRegistration(Int32 id);
 
+    // World preferences kept in a file between runs: read now (no file is an empty start)
+    // and saved again whenever the module says it wrote one, unless readOnly keeps this
+    // run's changes out of it. False with a reason when the file cannot be read.
+    bool UsePreferencesFile(const std::string& path, bool readOnly, std::string* error);
+    const std::string& PreferencesError() const;  // of the last save; empty when it went well
+    // The preferences window: a registered page, made through its allocator; null when
+    // none is registered under id or it refused.
+    GeListNode* OpenPrefsPage(Int32 id);
+    void ClosePrefsPage(GeListNode* page);
+    // A parameter as an editor shows it: a page is asked whether it is enabled, then for
+    // its value; other nodes give the stored value. False when there is none.
+    bool ReadParameter(GeListNode* node, Int32 id, ParameterValue* out);
+
     // Documents. A new or loaded document becomes the active one.
     BaseDocument* NewDocument();
     BaseDocument* ActiveDocument() const;

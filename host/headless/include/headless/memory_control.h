@@ -18,8 +18,8 @@ struct LiveAllocation {
 class MemoryControl {
 public:
     // Refuse the n-th tagged allocation or reallocation from now on (1 = the next one).
-    // The module's global new and delete (tag "global") are not counted.
-    void FailNth(std::int64_t n);
+    // The module's global new (tag "global") is counted only with countGlobal.
+    void FailNth(std::int64_t n, bool countGlobal = false);
     // Refuse every allocation and reallocation that names this source and line.
     void FailTag(const std::string& file, int line);
     // Refuse every request above this many bytes (0: no limit).

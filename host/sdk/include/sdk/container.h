@@ -64,6 +64,13 @@ public:
     GeData(Float v) { value_.type = ValueType::Float, value_.f = v; }             // NOLINT
     GeData(const Vector& v) { value_.type = ValueType::Vector, value_.v = v; }     // NOLINT
     GeData(const String& s) : text_(s) { value_.type = ValueType::String; }       // NOLINT
+    // A copy of a value the host hands over; a text is copied.
+    explicit GeData(const HostValue& v)
+        : value_(v), text_(v.type == ValueType::String ? v.s : nullptr) {
+        value_.s = nullptr;
+    }
+    ValueType GetType() const { return value_.type; }
+    const String& GetString() const { return text_; }  // empty unless a text
     HostValue Value() const {
         HostValue v = value_;
         if (v.type == ValueType::String) v.s = text_.c_str();

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The world preferences on disk: a small text form of a container, and a save that
+// replaces the file in one step, so a crash while saving leaves the previous file whole.
+
+#include <string>
+
+#include "container.h"
+
+namespace headless {
+
+// "BRUMOVIS-PREFS 1", then one line an entry: ID KIND VALUE. Kinds LONG, BOOL, REAL,
+// VECTOR, STRING (quoted, with \\ \" \n \r \t and \xHH escapes) and CONTAINER ... END.
+// Links are not kept: they name nodes of documents.
+std::string FormatPrefs(const Container& prefs);
+// False with "where:line: reason"; out is untouched then.
+bool ParsePrefs(const std::string& text, const std::string& where, Container* out,
+                std::string* error);
+
+// Reads path into out; a missing file gives an empty container.
+bool ReadPrefsFile(const std::string& path, Container* out, std::string* error);
+// Writes a scratch file beside path (mode 0600), syncs it, renames it over path and syncs
+// the folder.
+bool WritePrefsFile(const std::string& path, const Container& prefs, std::string* error);
+
+}  // namespace headless

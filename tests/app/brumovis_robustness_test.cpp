@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// brumovis under little memory and on files that cannot be what they claim: it either does
+// the work or says why, exits non-zero, and leaves an existing scene as it was.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "cli_runner.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string TestData(const std::string& name) {
+    return std::string(BRUMOVIS_TESTDATA_DIR) + "/las/" + name;
+}
+
+// The 2.75 million point LAZ file under address-space limits from where its records cannot
+// be reserved to where the scene's save runs short.
+TEST(BrumovisMemoryTest, ALoadEitherSucceedsOrSaysMemoryRanOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    TempDir dir;
+    const std::string scene = dir.Write("kept.scn", "an earlier scene");
+    for (int megabytes : {200, 300, 400, 500}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        CliResult r = RunBrumovis({"load", TestData("large/autzen-5x5.laz"), "-o", scene},
+                                  "ulimit -v " + std::to_string(megabytes * 1024) + "; ");
+        if (r.exitCode == 0) {
+            EXPECT_NE(r.out.find(": 2750000 points in 1 blocks"), std::string::npos) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find("memory"), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(ReadAll(scene), "an earlier scene");
+    }
+}
+
+// A LAS file whose header makes every coordinate meaningless is refused with the reason.
+TEST(BrumovisHeaderTest, NonFiniteHeaderValuesAreNamed) {
+    struct Case {
+        std::size_t offset;  // of the double in the header
+        double value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {131, std::nan(""), "scale factor is not a finite non-zero number"},
+        {147, 0.0, "scale factor is not a finite non-zero number"},
+        {163, HUGE_VAL, "offset is not a finite number"},
+        {187, -HUGE_VAL, "bounds are not finite numbers"},
+    };
+    TempDir dir;
+    const std::string good = ReadAll(TestData("simple.las"));
+    ASSERT_GT(good.size(), 227u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string bytes = good;
+        std::memcpy(bytes.data() + c.offset, &c.value, sizeof c.value);
+        const std::string path = dir.Write("bad.las", bytes);
+        CliResult r = RunBrumovis({"load", path, "-o", dir.File("s.scn")});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+}
+
+// A folder given where a scene belongs is refused by name, not with an abort.
+TEST(BrumovisSceneTest, AFolderIsNotAScene) {
+    TempDir dir;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", dir.path().string()},
+          std::vector<std::string>{"export", dir.path().string(), dir.File("out.ASC")}}) {
+        SCOPED_TRACE(args[0]);
+        CliResult r = RunBrumovis(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("is a folder, not a scene file"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
