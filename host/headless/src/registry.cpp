@@ -142,7 +142,10 @@ bool ParseOptions(const std::vector<std::string>& w, size_t i, Container* settin
             ContainerValue v;
             v.type = ValueType::Bool;
             v.i = 1;
-            settings->Set(key == "HIDE" ? DESC_HIDE_KEY : key == "SECRET" ? DESC_SECRET : DESC_READONLY, v);
+            Int32 slot = key == "HIDE"     ? DESC_HIDE_KEY
+                         : key == "SECRET" ? DESC_SECRET
+                                           : DESC_READONLY;
+            settings->Set(slot, v);
         } else if (key == "CYCLE") {
             ContainerValue cycle;
             cycle.type = ValueType::Container;
