@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "commands.h"
-#include "output_file.h"
 #include "parameters.h"
 #include "point_cloud.h"
+#include "saving.h"
 #include "session.h"
 
 namespace app {
@@ -66,12 +66,10 @@ void PrintObject(headless::Host& host, BaseObject* op, int depth) {
 
 int RunInfo(const Options& options, const std::vector<std::string>& args) {
     if (args.size() != 1) return Complain("usage: brumovis info SCENE"), kExitFailed;
-    if (std::string why = WhyNotReadable(args[0]); !why.empty())
-        return Complain(args[0] + ": cannot be opened: " + why), kExitFailed;
     Session session;
     std::string error;
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
-    BaseDocument* doc = session.host().LoadScene(args[0], &error);
+    BaseDocument* doc = OpenScene(session.host(), args[0], &error);
     if (!doc) return Complain(error), kExitFailed;
     std::cout << "scene " << args[0] << '\n';
     for (BaseObject* op : session.host().TopObjects(doc)) PrintObject(session.host(), op, 0);

@@ -18,12 +18,10 @@ int RunExport(const Options& options, const std::vector<std::string>& args) {
     const std::string& asked = args[1];
     std::string error;
     if (!OutputFile::Check(asked, &error)) return Complain(error), kExitFailed;
-    if (std::string why = WhyNotReadable(scene); !why.empty())
-        return Complain(scene + ": cannot be opened: " + why), kExitFailed;
     Session session;
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
     headless::Host& host = session.host();
-    BaseDocument* doc = host.LoadScene(scene, &error);
+    BaseDocument* doc = OpenScene(host, scene, &error);
     if (!doc) return Complain(error), kExitFailed;
     std::vector<BaseObject*> clouds = PointObjects(host, doc);
     if (clouds.empty()) return Complain(scene + ": no point-cloud object"), kExitFailed;

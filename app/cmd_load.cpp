@@ -98,6 +98,8 @@ class Loader {
     // Names each file with what it gave: results on stdout, failures on stderr.
     void Report() const;
     std::int64_t Kept() const { return kept_; }
+    // Whether the module gave up a file for want of memory (it says so in the status bar).
+    bool OutOfMemory() const { return outOfMemory_; }
     bool AllLoadedWhole() const { return failedInputs_ == 0 && !AnyFileShort(); }
 
   private:
@@ -110,6 +112,7 @@ class Loader {
     std::vector<FileResult> results_;
     std::int64_t kept_ = 0;
     int failedInputs_ = 0;
+    bool outOfMemory_ = false;
 };
 
 void Loader::FailInput(const std::string& input, const std::string& why) {
@@ -149,6 +152,10 @@ void Loader::LoadInput(const std::string& input) {
     std::size_t statusFrom = host_.Log().status.size();
     host_.Log().fileAnswers.push_back(input);
     PressButtonNamed(host_, op_, folder ? "PCLOUD_LOAD_FOLDER" : "PCLOUD_LOAD_FILE");
+    if (host_.Log().statusText.rfind("Not enough memory to load ", 0) == 0) {
+        outOfMemory_ = true;
+        return Complain(host_.Log().statusText);
+    }
     Attribute(files, statusFrom);
 }
 
@@ -214,17 +221,6 @@ void Loader::Report() const {
     }
 }
 
-// The module's status text when it gave up a file for want of memory since statusFrom, or
-// empty.
-std::string OutOfMemoryText(headless::Host& host, std::size_t statusFrom) {
-    const std::vector<headless::StatusEvent>& status = host.Log().status;
-    for (std::size_t i = statusFrom; i < status.size(); ++i)
-        if (status[i].kind == headless::StatusEvent::Kind::Text &&
-            status[i].text.rfind("Not enough memory to load ", 0) == 0)
-            return status[i].text;
-    return {};
-}
-
 // An output that is one of the inputs (or a file an input folder loads) would destroy it.
 bool OutputIsAnInput(const LoadArgs& load, std::string* error) {
     for (const std::string& input : load.inputs) {
@@ -275,14 +271,13 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
     }
     Loader loader(host, op);
     for (const std::string& input : load.inputs) {
-        std::size_t statusFrom = host.Log().status.size();
         loader.LoadInput(input);
         session.EndProgress();
-        // A load cut short by memory saves nothing, so an existing scene stays as it was.
-        if (std::string why = OutOfMemoryText(host, statusFrom); !why.empty())
-            return Complain(why + "; " + load.scene + " was not written: memory ran out"),
-                   kExitFailed;
+        if (loader.OutOfMemory()) break;
     }
+    // A load cut short by memory saves nothing, so an existing scene stays as it was.
+    if (loader.OutOfMemory())
+        return Complain(load.scene + ": not saved, memory ran out"), kExitFailed;
     loader.Report();
     ReportChangedSettings(host, op, load, set);
     if (loader.Kept() == 0)

@@ -125,7 +125,6 @@ bool SetParameterByName(headless::Host& host, GeListNode* node, const std::strin
     std::vector<std::string> near = NearestNames(described, name, 3);
     for (std::size_t i = 0; i < near.size(); ++i)
         *error += (i == 0 ? "; nearest: " : ", ") + near[i];
-    *error += " (brumovis params lists them all)";
     return false;
 }
 

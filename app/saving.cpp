@@ -8,6 +8,15 @@
 
 namespace app {
 
+BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::string* error) {
+    std::error_code ec;
+    std::string why = WhyNotReadable(path);
+    // A folder is left to the host, which says it is no scene file.
+    if (!why.empty() && !std::filesystem::is_directory(path, ec))
+        return *error = path + ": cannot be opened: " + why, nullptr;
+    return host.LoadScene(path, error);
+}
+
 bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
                  std::string* error) {
     OutputFile out;

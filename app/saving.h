@@ -9,6 +9,9 @@
 
 namespace app {
 
+// Opens the scene file at path; null with the reason (its cause when the file cannot be read).
+BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::string* error);
+
 // Saves doc as the scene file at path.
 bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
                  std::string* error);

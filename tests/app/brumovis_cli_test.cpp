@@ -78,13 +78,15 @@ TEST(BrumovisCli, BadUsageExitsWithOneLine) {
         {{"--bogus"}, "brumovis: unknown option --bogus"},
         {{"frobnicate"}, "brumovis: unknown command frobnicate"},
         {{"info"}, "brumovis: usage: brumovis info SCENE"},
-        {{"info", "/nonexistent/x.scn"}, "brumovis: /nonexistent/x.scn: cannot be opened"},
+        {{"info", "/nonexistent/x.scn"},
+         "brumovis: /nonexistent/x.scn: cannot be opened: no such file or folder"},
         {{"--module", "/nonexistent/m.so", "--version"}, "brumovis: cannot load module"},
     };
     for (const Case& c : cases) {
         CliResult r = RunBrumovis(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.message;
-        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_TRUE(r.ErrStarts(c.message)) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(BrumovisPrefs, BadInputIsRefusedAndTheFileKept) {
     for (const Case& c : cases) {
         CliResult r = Prefs(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.message;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.ErrStarts(c.message)) << r.err;
     }
     EXPECT_EQ(Slurp(file), before);
 }
@@ -157,8 +157,7 @@ TEST_F(BrumovisCheckUpdate, DialogsAreShownAndAnswered) {
         args.insert(args.end(), c.answer.begin(), c.answer.end());
         CliResult r = CheckUpdate(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        auto lines = r.OutLines();
-        EXPECT_EQ(lines, c.dialogs);
+        EXPECT_EQ(r.OutLines(), c.dialogs);  // the module's console line is on stderr
         auto targets = Targets();
         EXPECT_EQ(
             std::vector<std::string>(targets.begin() + static_cast<long>(before), targets.end()),

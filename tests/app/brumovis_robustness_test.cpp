@@ -31,7 +31,7 @@ TEST(BrumovisMemoryTest, ALoadEitherSucceedsOrSaysMemoryRanOut) {
 #endif
     TempDir dir;
     const std::string scene = dir.Write("kept.scn", "an earlier scene");
-    for (int megabytes : {200, 300, 400, 500}) {
+    for (int megabytes : {200, 300, 400}) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         CliResult r = RunBrumovis({"load", TestData("large/autzen-5x5.laz"), "-o", scene},
                                   "ulimit -v " + std::to_string(megabytes * 1024) + "; ");

@@ -105,8 +105,8 @@ bool ToReal(const std::string& s, Float* out) {
 }
 
 const std::set<std::string>& KnownTypes() {
-    static const std::set<std::string> types{"LONG",   "REAL",   "BOOL", "VECTOR",
-                                             "STRING", "BUTTON", "LINK", "STATICTEXT"};
+    static const std::set<std::string> types{"LONG", "REAL", "BOOL", "VECTOR", "STRING",
+                                             "BUTTON", "LINK", "STATICTEXT"};
     return types;
 }
 
@@ -124,10 +124,9 @@ ContainerValue Real(Float f) {
     return v;
 }
 
-// Options after the label: MIN x, MAX x, STEP x, UNIT u, HIDE, READONLY, SECRET, CYCLE v "label"
-// ...
-bool ParseOptions(const std::vector<std::string>& w, size_t i, Container* settings,
-                  std::string* why) {
+// Options after the label: MIN x, MAX x, STEP x, UNIT u, HIDE, SECRET, READONLY,
+// CYCLE v "label" ...
+bool ParseOptions(const std::vector<std::string>& w, size_t i, Container* settings, std::string* why) {
     while (i < w.size()) {
         const std::string& key = w[i++];
         Float f = 0;
@@ -139,14 +138,14 @@ bool ParseOptions(const std::vector<std::string>& w, size_t i, Container* settin
         } else if (key == "UNIT") {
             if (i >= w.size()) return *why = "UNIT needs a name", false;
             settings->Set(DESC_UNIT, Text(w[i++]));
-        } else if (key == "HIDE" || key == "READONLY" || key == "SECRET") {
+        } else if (key == "HIDE" || key == "SECRET" || key == "READONLY") {
             ContainerValue v;
             v.type = ValueType::Bool;
             v.i = 1;
-            settings->Set(key == "HIDE"       ? DESC_HIDE_KEY
-                          : key == "READONLY" ? DESC_READONLY
-                                              : DESC_SECRET,
-                          v);
+            Int32 slot = key == "HIDE"     ? DESC_HIDE_KEY
+                         : key == "SECRET" ? DESC_SECRET
+                                           : DESC_READONLY;
+            settings->Set(slot, v);
         } else if (key == "CYCLE") {
             ContainerValue cycle;
             cycle.type = ValueType::Container;
@@ -193,8 +192,8 @@ bool ParseDescription(const std::string& text, const std::string& where, Descrip
     return true;
 }
 
-bool ParseStrings(const std::string& text, const std::string& where,
-                  std::map<Int32, std::string>* out, std::string* error) {
+bool ParseStrings(const std::string& text, const std::string& where, std::map<Int32, std::string>* out,
+                  std::string* error) {
     std::istringstream in(text);
     std::string line, why;
     std::vector<std::string> w;
@@ -229,8 +228,7 @@ bool Registry::LoadResources(const std::string& folder, std::string* error) {
     for (const auto& entry : fs::directory_iterator(root / "description", ec)) {
         if (entry.path().extension() != ".desc") continue;
         DescriptionResource d;
-        if (!ReadFile(entry.path(), &text) ||
-            !ParseDescription(text, entry.path().string(), &d, error))
+        if (!ReadFile(entry.path(), &text) || !ParseDescription(text, entry.path().string(), &d, error))
             return false;
         descriptions[entry.path().stem().string()] = std::move(d);
     }

@@ -34,12 +34,12 @@ struct ParameterInfo {
     std::string type;   // LONG, REAL, BOOL, VECTOR, STRING, BUTTON, LINK, STATICTEXT
     std::string label;
     bool hidden = false;
-    bool secret = false;       // shown only as set or not set
     bool readOnly = false;     // shown, never edited (information texts)
     std::optional<Float> min;  // LONG and REAL limits, when the description gives them
     std::optional<Float> max;
     std::string unit;
     std::vector<std::pair<Int32, std::string>> cycle;  // LONG choices: value, label
+    bool secret = false;  // shown only as set or not set
 };
 
 }  // namespace headless
