@@ -55,7 +55,8 @@ GlContext::~GlContext() {
     if (!display_) return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_) eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    // The display is one per process and other contexts may still use it, so it stays
+    // initialised (and its driver loaded) until the process ends.
 }
 
 }  // namespace headless
