@@ -359,11 +359,6 @@ TEST_F(ViewportDraw, ProgramLinesAsWritten) {
 class ClonePasses : public ViewportTest {
   protected:
     void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-        // Known open fault: in the sanitizer build the clone data reaches the draw without
-        // its matrices, so no clone pass is drawn. Kept out of that build until it is found.
-        GTEST_SKIP() << "clone data under AddressSanitizer";
-#endif
         ViewportTest::SetUp();
         parent = host->CreateObject(doc, Onull);
         op->Remove();
