@@ -27,7 +27,8 @@ struct PointRow {
 void appendf(std::string& out, const char* format, auto... args) {
     char line[256];
     int n = std::snprintf(line, sizeof line, format, args...);
-    if (n > 0) out.append(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
+    if (n > 0)
+        out.append(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
 }
 
 void appendTriple(std::string& out, const char* label, F64 a, F64 b, F64 c) {
@@ -43,9 +44,10 @@ void appendGeoKeys(std::string& out, const LASheader& h) {
         auto word = [&](U32 i) { return detail::load<U16>(vlr->data + 2 * i); };
         U32 count = words >= 4 ? std::min<U32>(word(3), (words - 4) / 4) : 0;
         for (U32 i = 0; i < count; ++i) {
-            U16 key = word(4 + 4 * i), loc = word(5 + 4 * i), cnt = word(6 + 4 * i), val = word(7 + 4 * i);
-            keys += ' ' + std::to_string(key) + ':' + std::to_string(loc) + ':' + std::to_string(cnt) + ':' +
-                    std::to_string(val);
+            U16 key = word(4 + 4 * i), loc = word(5 + 4 * i), cnt = word(6 + 4 * i),
+                val = word(7 + 4 * i);
+            keys += ' ' + std::to_string(key) + ':' + std::to_string(loc) + ':' +
+                    std::to_string(cnt) + ':' + std::to_string(val);
             if (loc == 0 && (key == 2048 || key == 2050 || key == 3072 || key == 4096)) {
                 epsg += ' ' + std::to_string(key) + '=' + std::to_string(val);
             }
@@ -59,10 +61,12 @@ void appendHeader(std::string& out, const std::string& name, const LASheader& h,
     out += "# LAS/LAZ reference dump ref-v1 (format: see MANIFEST.md)\n";
     out += "file " + name + '\n';
     appendf(out, "version %u.%u\n", h.version_major, h.version_minor);
-    appendf(out, "point_format %u\npoint_record_length %u\n", h.point_data_format, h.point_data_record_length);
+    appendf(out, "point_format %u\npoint_record_length %u\n", h.point_data_format,
+            h.point_data_record_length);
     appendf(out, "point_count %llu\n", static_cast<unsigned long long>(count));
     if (h.laszip_compressor) {
-        appendf(out, "compressed laszip compressor=%u chunk_size=%u\n", h.laszip_compressor, h.laszip_chunk_size);
+        appendf(out, "compressed laszip compressor=%u chunk_size=%u\n", h.laszip_compressor,
+                h.laszip_chunk_size);
     } else {
         out += "compressed no\n";
     }
@@ -70,17 +74,20 @@ void appendHeader(std::string& out, const std::string& name, const LASheader& h,
     appendTriple(out, "offset", h.x_offset, h.y_offset, h.z_offset);
     appendTriple(out, "min", h.min_x, h.min_y, h.min_z);
     appendTriple(out, "max", h.max_x, h.max_y, h.max_z);
-    appendf(out, "decimals %d %d %d\n", DecimalsForScale(h.x_scale_factor), DecimalsForScale(h.y_scale_factor),
-            DecimalsForScale(h.z_scale_factor));
+    appendf(out, "decimals %d %d %d\n", DecimalsForScale(h.x_scale_factor),
+            DecimalsForScale(h.y_scale_factor), DecimalsForScale(h.z_scale_factor));
     appendGeoKeys(out, h);
 }
 
 void appendPoint(std::string& out, const PointRow& p, const LASheader& h, bool rgb) {
     appendf(out, "%llu %.*f %.*f %.*f %u %u %u", static_cast<unsigned long long>(p.index),
-            DecimalsForScale(h.x_scale_factor), h.get_x(p.X), DecimalsForScale(h.y_scale_factor), h.get_y(p.Y),
-            DecimalsForScale(h.z_scale_factor), h.get_z(p.Z), p.classification, p.scanDirection, p.withheld);
-    if (rgb) appendf(out, " %u %u %u\n", p.rgb[0], p.rgb[1], p.rgb[2]);
-    else out += " - - -\n";
+            DecimalsForScale(h.x_scale_factor), h.get_x(p.X), DecimalsForScale(h.y_scale_factor),
+            h.get_y(p.Y), DecimalsForScale(h.z_scale_factor), h.get_z(p.Z), p.classification,
+            p.scanDirection, p.withheld);
+    if (rgb)
+        appendf(out, " %u %u %u\n", p.rgb[0], p.rgb[1], p.rgb[2]);
+    else
+        out += " - - -\n";
 }
 
 // Checksums and the kept point rows, filled while reading every point once.
@@ -90,7 +97,13 @@ struct PointWalk {
     U64 read = 0;
 
     void add(const LASpoint& p, U64 headCount, U64 tailCount, U64 tailFrom) {
-        PointRow row{read, p.X, p.Y, p.Z, p.get_classification(), p.get_scan_direction_flag(), p.get_deleted_flag(),
+        PointRow row{read,
+                     p.X,
+                     p.Y,
+                     p.Z,
+                     p.get_classification(),
+                     p.get_scan_direction_flag(),
+                     p.get_deleted_flag(),
                      {p.rgb[0], p.rgb[1], p.rgb[2]}};
         U8 bytes[23];
         detail::store(bytes, p.X);
@@ -101,7 +114,8 @@ struct PointWalk {
         bytes[14] = row.classification;
         bytes[15] = row.scanDirection;
         bytes[16] = row.withheld;
-        for (int i = 0; i < 3; ++i) detail::store(bytes + 17 + 2 * i, p.have_rgb ? p.rgb[i] : U16{0});
+        for (int i = 0; i < 3; ++i)
+            detail::store(bytes + 17 + 2 * i, p.have_rgb ? p.rgb[i] : U16{0});
         rec.add(bytes, 23);
         if (read < headCount) head.push_back(row);
         if (read >= tailFrom && read - tailFrom < tailCount) tail[read - tailFrom] = row;
@@ -176,8 +190,8 @@ bool Dump(const char* path, const std::string& name, const DumpOptions& options,
 
 }  // namespace
 
-bool DumpLasFile(const char* path, const std::string& name, const DumpOptions& options, std::string& out,
-                 std::string& error) {
+bool DumpLasFile(const char* path, const std::string& name, const DumpOptions& options,
+                 std::string& out, std::string& error) {
     try {
         return Dump(path, name, options, out, error);
     } catch (...) {  // only allocation can throw here

@@ -30,4 +30,6 @@ Bool ModuleMessage(Int32 id, void*) {
     }
 }
 
-void ModuleEnd() { FreePointProgramTables(); }
+void ModuleEnd() {
+    FreePointProgramTables();
+}

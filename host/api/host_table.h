@@ -48,8 +48,8 @@ enum class StreamKind : Int32 {
 
 struct HostMemoryApi {
     void* (*alloc)(Int64 bytes, Bool clear, const char* file, Int32 line);  // null on refusal
-    void* (*realloc)(void* p, Int64 bytes, const char* file, Int32 line);  // null: p untouched
-    void (*release)(void* p);                                              // accepts null
+    void* (*realloc)(void* p, Int64 bytes, const char* file, Int32 line);   // null: p untouched
+    void (*release)(void* p);                                               // accepts null
 };
 
 struct HostContainerApi {

@@ -19,16 +19,20 @@ constexpr int kMaxPoints = 64;
 // Each input builds its decoders' models afresh, some hundred kilobytes: a small quarantine
 // reuses that memory between inputs instead of faulting in new pages for every one, and
 // still holds far more than one input frees, so a use after free within an input is caught.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lasread::detail;
     if (size > kMaxInput) return -1;  // -1: keep out of the corpus
     Fault fault = Fault::None;
-    std::unique_ptr<LASreader> reader(ReaderAccess::open(FileStream::openMemory(data, size), fault));
+    std::unique_ptr<LASreader> reader(
+        ReaderAccess::open(FileStream::openMemory(data, size), fault));
     if (!reader) return 0;
     volatile std::int64_t sink = 0;
-    for (int i = 0; i < kMaxPoints && reader->read_point(); ++i) sink = sink + reader->point.X + reader->point.rgb[0];
+    for (int i = 0; i < kMaxPoints && reader->read_point(); ++i)
+        sink = sink + reader->point.X + reader->point.rgb[0];
     reader->close();
     return 0;
 }

@@ -56,7 +56,8 @@ std::vector<std::uint8_t> SceneAround(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> file(kMagic, kMagic + sizeof kMagic);
     Append<std::uint32_t>(file, 1);
     Append<std::uint64_t>(file, size);
-    Append<std::uint32_t>(file, static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(size))));
+    Append<std::uint32_t>(file,
+                          static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(size))));
     file.insert(file.end(), data, data + size);
     return file;
 }

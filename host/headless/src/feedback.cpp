@@ -61,7 +61,9 @@ void StatusBar(Feedback& f, Int32 percent) {
     Notify(f, {StatusEvent::Kind::Percent, "", percent});
 }
 
-void StatusSpin(Feedback& f) { Notify(f, {StatusEvent::Kind::Spin, "", 0}); }
+void StatusSpin(Feedback& f) {
+    Notify(f, {StatusEvent::Kind::Spin, "", 0});
+}
 
 void StatusClear(Feedback& f) {
     f.statusText.clear();
@@ -82,7 +84,8 @@ char* FileSelect(Feedback& f, Int32 type, Int32 flags, const char* title, const 
     }
     if (!answer || answer->empty()) return nullptr;
     std::string path = DialogPath(*answer, r);
-    auto* out = static_cast<char*>(memory::Alloc(static_cast<std::int64_t>(path.size()) + 1, false, "filesel", 1));
+    auto* out = static_cast<char*>(
+        memory::Alloc(static_cast<std::int64_t>(path.size()) + 1, false, "filesel", 1));
     if (out) std::copy(path.c_str(), path.c_str() + path.size() + 1, out);
     return out;
 }
@@ -107,8 +110,12 @@ struct FolderListing {
     bool started = false;
 };
 
-FolderListing* BrowseAlloc() { return new FolderListing; }
-void BrowseFree(FolderListing* l) { delete l; }
+FolderListing* BrowseAlloc() {
+    return new FolderListing;
+}
+void BrowseFree(FolderListing* l) {
+    delete l;
+}
 
 void BrowseInit(FolderListing* l, const char* folder) {
     l->entries.clear();

@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "draw/draw_state.h"
 #include "headless/feedback.h"
 #include "headless/host.h"
 #include "headless/memory_control.h"
-#include "draw/draw_state.h"
 #include "libraries/libraries.h"
 #include "node.h"
 #include "prefs/prefs_host.h"
@@ -42,8 +42,8 @@ struct HostState {
     std::function<void(Int32, Int32)> commandHandler;
     bool changePending = false;
     Int64 clockMs = 0;
-    std::map<Int32, Int64> timersDue;  // message plug-in id -> clock time of its timer
-    std::vector<DescriptionImpl*> descriptions;         // alive during a description call
+    std::map<Int32, Int64> timersDue;            // message plug-in id -> clock time of its timer
+    std::vector<DescriptionImpl*> descriptions;  // alive during a description call
     // Each plug-in node's own data as last written to or read from a scene file, by serial.
     std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> nodeData;
     // Views, their GL context and caches: made by the first view.

@@ -39,7 +39,9 @@ State& S() {
     return *state;
 }
 
-bool IsGlobal(const char* file) { return file && std::strcmp(file, "global") == 0; }
+bool IsGlobal(const char* file) {
+    return file && std::strcmp(file, "global") == 0;
+}
 
 // Decides under the lock whether this request is refused.
 bool Refuse(State& s, std::int64_t bytes, const char* file, int line) {

@@ -14,13 +14,13 @@ namespace headless {
 
 // Keys of a description parameter's settings container.
 enum : Int32 {
-    DESC_NAME = 1,    // label
-    DESC_IDENT = 2,   // symbol
-    DESC_TYPE = 3,    // type word
+    DESC_NAME = 1,   // label
+    DESC_IDENT = 2,  // symbol
+    DESC_TYPE = 3,   // type word
     DESC_MIN = 4,
     DESC_MAX = 5,
     DESC_STEP = 6,
-    DESC_CYCLE = 7,   // sub-container: value -> label
+    DESC_CYCLE = 7,  // sub-container: value -> label
     DESC_UNIT = 8,
     DESC_DEFAULT = 9,  // the value a preference page gave as its default
     DESC_SECRET = 10,  // Bool: a secret the host never shows
@@ -44,7 +44,7 @@ struct DescriptionImpl {
 };
 
 class Registry {
-public:
+  public:
     bool Register(const PluginRegistration& r);
     const RegisteredPlugin* Find(Int32 id) const;
     const std::vector<RegisteredPlugin>& All() const { return plugins_; }
@@ -58,7 +58,7 @@ public:
     const char* String(Int32 id) const;
     const DescriptionResource* Description(const std::string& name) const;
 
-private:
+  private:
     std::vector<RegisteredPlugin> plugins_;
     std::set<Int32> refused_;
     std::map<Int32, std::string> strings_;
@@ -69,7 +69,7 @@ private:
 bool ParseDescription(const std::string& text, const std::string& where, DescriptionResource* out,
                       std::string* error);
 // Parses strings.txt: lines `ID "text"`.
-bool ParseStrings(const std::string& text, const std::string& where, std::map<Int32, std::string>* out,
-                  std::string* error);
+bool ParseStrings(const std::string& text, const std::string& where,
+                  std::map<Int32, std::string>* out, std::string* error);
 
 }  // namespace headless

@@ -26,13 +26,13 @@ struct FileRequest {
 };
 
 class Feedback {
-public:
+  public:
     // Console lines, one per print.
     std::vector<std::string> console;
     // Every status-bar call in order, and the bar's current state.
     std::vector<StatusEvent> status;
     std::string statusText;
-    int statusPercent = -1;  // -1: no bar
+    int statusPercent = -1;              // -1: no bar
     std::vector<std::string> messages;   // message dialogs
     std::vector<std::string> questions;  // yes/no dialogs
     std::vector<FileRequest> fileRequests;

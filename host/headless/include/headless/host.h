@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "api/host_table.h"
-#include "sdk/nodes.h"  // the node classes the module sees
 #include "feedback.h"
 #include "memory_control.h"
 #include "plugin_info.h"
+#include "sdk/nodes.h"  // the node classes the module sees
 #include "stream.h"
 
 namespace headless {
@@ -51,7 +51,7 @@ struct DrawnHandle {
 };
 
 class Host {
-public:
+  public:
     Host();
     ~Host();
     Host(const Host&) = delete;
@@ -106,7 +106,7 @@ public:
     void FailAddUndo(bool fail);
 
     // The user's part.
-    Bool PressButton(GeListNode* node, Int32 id);                     // MSG_DESCRIPTION_COMMAND
+    Bool PressButton(GeListNode* node, Int32 id);  // MSG_DESCRIPTION_COMMAND
     // Sets a parameter as the user does; like every parameter set, the node then gets
     // MSG_DESCRIPTION_CHECKUPDATE with the parameter's id.
     Bool ChangeParameter(GeListNode* node, Int32 id, const HostValue& value);
@@ -121,7 +121,7 @@ public:
     Int32 NodeType(GeListNode* node) const;
     std::vector<BaseObject*> Children(BaseObject* op) const;
     std::vector<BaseTag*> Tags(BaseObject* op) const;
-    std::vector<DrawnHandle> DrawHandles(BaseObject* op);   // draw pass 2 in a view
+    std::vector<DrawnHandle> DrawHandles(BaseObject* op);  // draw pass 2 in a view
 
     // Scene files; a refused file leaves the host as it was and says why in error.
     bool SaveScene(BaseDocument* doc, const std::string& path, std::string* error);
@@ -145,7 +145,7 @@ public:
 
     HostState& State();
 
-private:
+  private:
     std::unique_ptr<HostState> state_;
 };
 

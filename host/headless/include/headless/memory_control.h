@@ -16,7 +16,7 @@ struct LiveAllocation {
 };
 
 class MemoryControl {
-public:
+  public:
     // Refuse the n-th tagged allocation or reallocation from now on (1 = the next one).
     // The module's global new (tag "global") is counted only with countGlobal.
     void FailNth(std::int64_t n, bool countGlobal = false);

@@ -39,7 +39,7 @@ struct ParameterInfo {
     std::optional<Float> max;
     std::string unit;
     std::vector<std::pair<Int32, std::string>> cycle;  // LONG choices: value, label
-    bool secret = false;  // shown only as set or not set
+    bool secret = false;                               // shown only as set or not set
 };
 
 }  // namespace headless

@@ -9,7 +9,7 @@
 class BaseDocument;
 
 class BaseContainer {
-public:
+  public:
     BaseContainer() = delete;
     static BaseContainer* Alloc() { return Host().container.create(); }
     static void Free(BaseContainer*& bc) {
@@ -25,7 +25,9 @@ public:
     // The linked node when it lives in doc (any document when doc is null) and, when
     // instanceOf is not 0, is an instance of that type.
     GeListNode* GetLink(Int32 id, const BaseDocument* doc, Int32 instanceOf = 0) const;
-    BaseContainer* GetContainerInstance(Int32 id) { return Host().container.subContainer(this, id); }
+    BaseContainer* GetContainerInstance(Int32 id) {
+        return Host().container.subContainer(this, id);
+    }
     ValueType GetType(Int32 id) const;
 
     void SetInt32(Int32 id, Int32 v);
@@ -43,7 +45,7 @@ public:
 
 // A container owned by its scope.
 class AutoContainer {
-public:
+  public:
     AutoContainer() : bc_(BaseContainer::Alloc()) {}
     ~AutoContainer() { BaseContainer::Free(bc_); }
     AutoContainer(const AutoContainer&) = delete;
@@ -52,18 +54,18 @@ public:
     BaseContainer& operator*() { return *bc_; }
     BaseContainer* get() { return bc_; }
 
-private:
+  private:
     BaseContainer* bc_;
 };
 
 // A parameter value, as set through a node's SetParameter.
 class GeData {
-public:
+  public:
     GeData() = default;
-    GeData(Int32 v) { value_.type = ValueType::Int32, value_.i = v; }             // NOLINT
-    GeData(Float v) { value_.type = ValueType::Float, value_.f = v; }             // NOLINT
-    GeData(const Vector& v) { value_.type = ValueType::Vector, value_.v = v; }     // NOLINT
-    GeData(const String& s) : text_(s) { value_.type = ValueType::String; }       // NOLINT
+    GeData(Int32 v) { value_.type = ValueType::Int32, value_.i = v; }           // NOLINT
+    GeData(Float v) { value_.type = ValueType::Float, value_.f = v; }           // NOLINT
+    GeData(const Vector& v) { value_.type = ValueType::Vector, value_.v = v; }  // NOLINT
+    GeData(const String& s) : text_(s) { value_.type = ValueType::String; }     // NOLINT
     // A copy of a value the host hands over; a text is copied.
     explicit GeData(const HostValue& v)
         : value_(v), text_(v.type == ValueType::String ? v.s : nullptr) {
@@ -81,7 +83,7 @@ public:
         return v;
     }
 
-private:
+  private:
     HostValue value_;
     String text_;
 };
