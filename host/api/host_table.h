@@ -5,7 +5,9 @@
 // SDK presents as the classes of sdk/*.h. Texts cross as zero-terminated 8-bit text.
 
 #include "host_types.h"
+#include "pixel_records.h"
 #include "plugin_records.h"
+#include "render_records.h"
 
 class BaseContainer;
 class GeListNode;
@@ -47,8 +49,8 @@ enum class StreamKind : Int32 {
 
 struct HostMemoryApi {
     void* (*alloc)(Int64 bytes, Bool clear, const char* file, Int32 line);  // null on refusal
-    void* (*realloc)(void* p, Int64 bytes, const char* file, Int32 line);  // null: p untouched
-    void (*release)(void* p);                                              // accepts null
+    void* (*realloc)(void* p, Int64 bytes, const char* file, Int32 line);   // null: p untouched
+    void (*release)(void* p);                                               // accepts null
 };
 
 struct HostContainerApi {
@@ -165,6 +167,24 @@ struct HostRenderApi {
     void (*transformColor)(const Vector* in, Int32 mode, Vector* out);
 };
 
+// Threads: ids, a lock word, and core messages delivered on the host's main thread.
+struct HostThreadApi {
+    Int32 (*currentId)();       // the calling thread's id; never -1
+    void (*lock)(Int32* word);  // waits until the word is free, then takes it
+    void (*unlock)(Int32* word);
+    // Queues core message id for every message plug-in; the host's main thread delivers it
+    // at its next round of events. Callable from any thread.
+    void (*mainThreadEvent)(Int32 id);
+};
+
+// A running render as its video posts see it.
+struct HostRenderContextApi {
+    void* (*record)(Render* render, Int32 which);  // RENDERRECORD_*, or null
+    // The eye ray through screen point (x, y), in pixels; false when the render has no camera.
+    Bool (*ray)(Render* render, Float x, Float y, HostRay* out);
+    const SurfaceHit* (*surfaceHit)(VolumeData* vd);  // null outside the per-pixel call
+};
+
 struct HostTable {
     Int32 apiVersion;
     HostMemoryApi memory;
@@ -177,6 +197,8 @@ struct HostTable {
     HostPluginApi plugin;
     HostDrawApi draw;
     HostRenderApi render;
+    HostThreadApi thread;
+    HostRenderContextApi renderContext;
 };
 
 // The host's actions on the module's single entry c4d_main(action, p1, p2, p3).

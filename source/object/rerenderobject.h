@@ -30,6 +30,10 @@ class BrumovisObject : public ObjectData {
     void SetHandle(BaseObject* op, Int32 index, Vector position, const HandleInfo& info) override;
     void DrawHandles(BaseObject* op, BaseDraw* bd) override;
 
+    // Main thread: appends a recorded batch when its kind matches the record mode; mode 1
+    // also clones the render camera under the object, in one undo group.
+    void ApplyRecordedPoints(GeListNode* node, const PointBatch& batch);
+
     PointStore& Store() { return store_; }
     const BoundingBox& Box() const { return box_; }
     // 1 once a parameter changed that needs no new output; the output operation clears it.
@@ -41,7 +45,6 @@ class BrumovisObject : public ObjectData {
     void OnCheckUpdate(GeListNode* node, const DescID& id);
     void RunGeoLookup(GeListNode* node);
     void AnswerPointQuery(GeListNode* node, void* data, bool colours);
-    void TakeRecordedPoints(GeListNode* node, const PointBatch& batch);
     void AddVoxelPost(GeListNode* node, BaseDocument* doc);
 
     [[maybe_unused]] Int32 glCacheKey_ = -1;  // set once by the viewport drawing

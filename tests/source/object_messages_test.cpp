@@ -233,6 +233,8 @@ TEST_P(RecordedPointsTest, AppendsWhenTheKindMatchesTheMode) {
     batch.frame.code = 0;
     batch.camera.cameraObject = camera;
     EXPECT_TRUE(op->Message(MSG_POINTS_RECORDED, &batch));
+    EXPECT_EQ(BlockCount(), 0);  // taken on the main thread's next round of events
+    host->RunEvents(0);
     EXPECT_EQ(BlockCount(), c.appended ? 1 : 0);
     EXPECT_EQ(Data().GetInt32(PCLOUD_RECORD_ONCE), c.onceAfter);
     EXPECT_EQ(Data().GetInt32(PCLOUD_RECORD_MODE), c.mode);
@@ -276,6 +278,7 @@ TEST_F(ObjectMessagesTest, SecondCameraCloneGoesLastUnderTheObject) {
         batch.kind = 1;
         batch.camera.cameraObject = camera;
         op->Message(MSG_POINTS_RECORDED, &batch);
+        host->RunEvents(0);
     }
     auto children = host->Children(op);
     ASSERT_EQ(children.size(), 2u);
@@ -290,6 +293,7 @@ TEST_F(ObjectMessagesTest, FailedRecordedAppendStillClearsTheModeAndClosesTheGro
     empty.kind = 1;
     empty.camera.cameraObject = camera;
     op->Message(MSG_POINTS_RECORDED, &empty);
+    host->RunEvents(0);
     EXPECT_EQ(Data().GetInt32(PCLOUD_RECORD_ONCE), 0);
     EXPECT_TRUE(host->Children(op).empty());
     auto groups = host->UndoGroups(doc);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,7 +45,10 @@ struct HostState {
     bool changePending = false;
     Int64 clockMs = 0;
     std::map<Int32, Int64> timersDue;  // message plug-in id -> clock time of its timer
-    std::vector<DescriptionImpl*> descriptions;         // alive during a description call
+    // Core messages queued from any thread for the main thread's next round of events.
+    std::mutex mainEventsMutex;
+    std::vector<Int32> mainEvents;
+    std::vector<DescriptionImpl*> descriptions;  // alive during a description call
     // Each plug-in node's own data as last written to or read from a scene file, by serial.
     std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> nodeData;
 };

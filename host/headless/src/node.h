@@ -12,7 +12,7 @@
 
 namespace headless {
 
-enum class NodeKind { Document, Object, Tag, VideoPost, RenderData, SceneHook };
+enum class NodeKind { Document, Object, Tag, VideoPost, RenderData, SceneHook, Material, Shader };
 
 class Node;
 class Document;
@@ -23,7 +23,7 @@ struct NodeList {
 };
 
 class Node {
-public:
+  public:
     Node(NodeKind kind, Int32 type);
     virtual ~Node();
     Node(const Node&) = delete;
@@ -55,8 +55,12 @@ void Link(Node* n, NodeList* list, Node* owner, Document* doc, bool last);
 void Destroy(Node* n);
 Node* FindNode(std::uint64_t serial);  // null when freed
 
-inline Node* AsNode(GeListNode* n) { return reinterpret_cast<Node*>(n); }
-inline const Node* AsNode(const GeListNode* n) { return reinterpret_cast<const Node*>(n); }
+inline Node* AsNode(GeListNode* n) {
+    return reinterpret_cast<Node*>(n);
+}
+inline const Node* AsNode(const GeListNode* n) {
+    return reinterpret_cast<const Node*>(n);
+}
 template <class T = GeListNode>
 T* AsHandle(Node* n) {
     return reinterpret_cast<T*>(n);
@@ -75,18 +79,21 @@ struct UndoGroup {
 };
 
 class Document : public Node {
-public:
+  public:
     Document();
     ~Document() override;
 
     NodeList objects;
     NodeList renderData;
+    NodeList materials;  // each material's shaders are its children
     Node* activeRenderData = nullptr;
     std::vector<Node*> hooks;
     std::vector<UndoGroup> undo;
     bool undoOpen = false;
 };
 
-inline Document* AsDocument(BaseDocument* d) { return reinterpret_cast<Document*>(d); }
+inline Document* AsDocument(BaseDocument* d) {
+    return reinterpret_cast<Document*>(d);
+}
 
 }  // namespace headless

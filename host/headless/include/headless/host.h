@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "api/host_table.h"
-#include "sdk/nodes.h"  // the node classes the module sees
 #include "feedback.h"
 #include "memory_control.h"
 #include "plugin_info.h"
+#include "sdk/nodes.h"  // the node classes the module sees
+#include "sdk/shader.h"
 #include "stream.h"
 
 namespace headless {
@@ -51,7 +52,7 @@ struct DrawnHandle {
 };
 
 class Host {
-public:
+  public:
     Host();
     ~Host();
     Host(const Host&) = delete;
@@ -93,7 +94,7 @@ public:
     void FailAddUndo(bool fail);
 
     // The user's part.
-    Bool PressButton(GeListNode* node, Int32 id);                     // MSG_DESCRIPTION_COMMAND
+    Bool PressButton(GeListNode* node, Int32 id);  // MSG_DESCRIPTION_COMMAND
     // Sets a parameter as the user does; like every parameter set, the node then gets
     // MSG_DESCRIPTION_CHECKUPDATE with the parameter's id.
     Bool ChangeParameter(GeListNode* node, Int32 id, const HostValue& value);
@@ -103,7 +104,16 @@ public:
     Int32 NodeType(GeListNode* node) const;
     std::vector<BaseObject*> Children(BaseObject* op) const;
     std::vector<BaseTag*> Tags(BaseObject* op) const;
-    std::vector<DrawnHandle> DrawHandles(BaseObject* op);   // draw pass 2 in a view
+    std::vector<DrawnHandle> DrawHandles(BaseObject* op);  // draw pass 2 in a view
+
+    // Materials (kept in memory only) and the shaders in their colour channel.
+    BaseList2D* CreateMaterial(BaseDocument* doc);
+    BaseShader* AttachShader(BaseList2D* material, Int32 type);  // null when refused
+    std::vector<BaseList2D*> Materials(BaseDocument* doc) const;
+    // Render preparation of every shader of doc's materials; the first failure number, or 0.
+    Int32 PrepareShaders(BaseDocument* doc, const InitRenderRecord& rec);
+    void FreeShaders(BaseDocument* doc);
+    Vector SampleShader(BaseShader* shader, ChannelData* sample);
 
     // Scene files; a refused file leaves the host as it was and says why in error.
     bool SaveScene(BaseDocument* doc, const std::string& path, std::string* error);
@@ -120,14 +130,15 @@ public:
     // plug-in one change event (604) at the next RunEvents; a plug-in whose timer interval
     // is above 0 gets a timer message (112008) once that many milliseconds have passed.
     void EventAdd();
-    // Delivers a pending change event, polls the timer intervals, then lets elapsedMs pass
+    // Delivers the core messages queued for the main thread (SpecialEventAdd), then a
+    // pending change event, polls the timer intervals, then lets elapsedMs pass
     // on the host's clock and delivers the timers that fell due.
     void RunEvents(Int64 elapsedMs);
     Int64 ClockMs() const;
 
     HostState& State();
 
-private:
+  private:
     std::unique_ptr<HostState> state_;
 };
 
