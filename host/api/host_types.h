@@ -96,6 +96,8 @@ enum : Int32 {
     Ospline = 5101,
     Ocamera = 5103,
     Onull = 5140,
+    Olight = 5102,
+    Ofloor = 5168,
     Obase = 5155,
     Tpoint = 5600,
     Tsegment = 5672,

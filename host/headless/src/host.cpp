@@ -16,7 +16,7 @@ HostState* g_current = nullptr;
 
 // Host object types that need no plug-in.
 const std::set<Int32>& BuiltInObjectTypes() {
-    static const std::set<Int32> types{Opolygon, Ospline, Ocamera, Onull};
+    static const std::set<Int32> types{Opolygon, Ospline, Ocamera, Onull, Olight, Ofloor};
     return types;
 }
 
@@ -78,7 +78,14 @@ Node* CreateObjectNode(Int32 type) {
     if (Node* n = CreatePluginNode(NodeKind::Object, type)) return n;
     if (!BuiltInObjectTypes().count(type)) return nullptr;
     auto* n = new Node(NodeKind::Object, type);
-    n->name = type == Ocamera ? "Camera" : type == Onull ? "Null" : type == Opolygon ? "Polygon" : "Spline";
+    switch (type) {
+        case Ocamera: n->name = "Camera"; break;
+        case Onull: n->name = "Null"; break;
+        case Opolygon: n->name = "Polygon"; break;
+        case Olight: n->name = "Light"; break;
+        case Ofloor: n->name = "Floor"; break;
+        default: n->name = "Spline"; break;
+    }
     return n;
 }
 
