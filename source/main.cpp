@@ -4,6 +4,7 @@
 #include "module_version.h"
 #include "object/rerenderobject.h"
 #include "object/timer_message.h"
+#include "object/voxel_post.h"
 #include "program_tables.h"
 #include "sdk/feedback.h"
 #include "sdk/module_entry.h"
@@ -12,6 +13,7 @@
 Bool ModuleStart() {
     // Registration results are ignored: one plug-in failing leaves the others available.
     RegisterPointObject();
+    RegisterVoxelRender();
     RegisterTimerMessage();
     GePrint(String("Brumovis Version ") + String(kModuleVersion) + String(" installed..."));
     return true;
@@ -28,4 +30,6 @@ Bool ModuleMessage(Int32 id, void*) {
     }
 }
 
-void ModuleEnd() { FreePointProgramTables(); }
+void ModuleEnd() {
+    FreePointProgramTables();
+}

@@ -68,6 +68,7 @@ enum class ValueType : Int32 {
     String = 130,
     Link = 133,
     Container = 1,
+    CustomData = 1000,  // a library's value, with its custom data type
 };
 
 // Message ids the host and the module's plug-ins use.
