@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev
   zlib1g-dev libpng-dev libtiff-dev
+  libembree-dev
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "object/recorded_batches.h"
 #include "object/rerenderobject.h"
 #include "object/timer_message.h"
+#include "object/voxel_post.h"
 #include "program_tables.h"
 #include "sdk/feedback.h"
 #include "sdk/module_entry.h"
@@ -18,6 +19,7 @@ Bool ModuleStart() {
     RegisterPointObject();
     RegisterRenderRecord();
     RegisterRayShader();
+    RegisterVoxelRender();
     RegisterTimerMessage();
     GePrint(String("Brumovis Version ") + String(kModuleVersion) + String(" installed..."));
     return true;

@@ -5,6 +5,7 @@
 // SDK presents as the classes of sdk/*.h. Texts cross as zero-terminated 8-bit text.
 
 #include "host_types.h"
+#include "libraries.h"
 #include "pixel_records.h"
 #include "plugin_records.h"
 #include "render_records.h"
@@ -23,6 +24,9 @@ class BaseBitmap;
 class BrowseFiles;
 class NodeData;
 class BaseDraw;
+class AliasTrans;
+class AtomArray;
+class BaseShader;
 
 constexpr Int32 kHostApiVersion = 14000;
 
@@ -34,6 +38,8 @@ struct HostValue {
     Vector v;
     const char* s = nullptr;  // String: borrowed, valid until the owner changes
     GeListNode* link = nullptr;
+    Int32 customType = 0;    // CustomData: the custom data type
+    void* custom = nullptr;  // CustomData: borrowed from the owner (a container copies it)
 };
 
 // Kinds of scalar values of the scene-file stream.
@@ -167,6 +173,57 @@ struct HostRenderApi {
     void (*transformColor)(const Vector* in, Int32 mode, Vector* out);
 };
 
+// The render side a video post reaches during its stage calls.
+struct HostRenderStageApi {
+    Bool (*testBreak)(BaseThread* bt);  // true when the user asked the render to stop
+    // A render's record by number (0: its RenderParameters), or null.
+    void* (*volumeRecord)(VolumeData* vd, Int32 which);
+    void (*initRenderRecord)(InitRenderRecord* rec);  // fills the host's defaults
+    BaseObject* (*renderCamera)(BaseDocument* doc);   // the render view's scene camera, or null
+};
+
+// Libraries by id and the custom data values they serve.
+struct HostLibraryApi {
+    const void* (*find)(Int32 id);     // the library's table, or null when it is missing
+    void* (*customAlloc)(Int32 type);  // a new custom data value, or null
+    void (*customFree)(Int32 type, void* data);
+};
+
+// Copies that keep their links among themselves, and shaders' render preparation.
+struct HostCloneApi {
+    AliasTrans* (*aliasAlloc)();
+    void (*aliasFree)(AliasTrans* at);
+    GeListNode* (*cloneWith)(GeListNode* n, Int32 flags, AliasTrans* at);  // a free copy, or null
+    void (*aliasTranslate)(AliasTrans* at);  // links to the originals now name their copies
+    Int32 (*shaderInitRender)(BaseShader* sh, const InitRenderRecord* rec);  // 0 = ready
+    void (*shaderFreeRender)(BaseShader* sh);
+};
+
+// A modelling command's record. The result array belongs to the record; the objects in it
+// are free objects that whoever takes them frees.
+struct ModelingCommandRecord {
+    BaseDocument* doc = nullptr;
+    BaseObject* op = nullptr;
+    BaseContainer* settings = nullptr;
+    Int32 mode = 0;
+    Int32 flags = 0;
+    AtomArray* result = nullptr;
+};
+
+enum : Int32 { MCOMMAND_CURRENTSTATETOOBJECT = 245 };
+
+// Object arrays, modelling commands and the caches of generators and deformers.
+struct HostModelingApi {
+    AtomArray* (*arrayAlloc)();
+    void (*arrayFree)(AtomArray* a);
+    Bool (*arrayAppend)(AtomArray* a, GeListNode* n);
+    Int32 (*arrayCount)(const AtomArray* a);
+    GeListNode* (*arrayGet)(const AtomArray* a, Int32 index);
+    Bool (*command)(Int32 id, ModelingCommandRecord* rec);
+    BaseObject* (*cache)(BaseObject* op);        // the generated cache, or null
+    BaseObject* (*deformCache)(BaseObject* op);  // the deformed copy, or null
+};
+
 // Threads: ids, a lock word, and core messages delivered on the host's main thread.
 struct HostThreadApi {
     Int32 (*currentId)();       // the calling thread's id; never -1
@@ -197,6 +254,10 @@ struct HostTable {
     HostPluginApi plugin;
     HostDrawApi draw;
     HostRenderApi render;
+    HostRenderStageApi renderStage;
+    HostLibraryApi library;
+    HostCloneApi clone;
+    HostModelingApi modeling;
     HostThreadApi thread;
     HostRenderContextApi renderContext;
 };

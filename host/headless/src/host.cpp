@@ -17,7 +17,7 @@ HostState* g_current = nullptr;
 
 // Host object types that need no plug-in.
 const std::set<Int32>& BuiltInObjectTypes() {
-    static const std::set<Int32> types{Opolygon, Ospline, Ocamera, Onull};
+    static const std::set<Int32> types{Opolygon, Ospline, Ocamera, Onull, Olight, Ofloor};
     return types;
 }
 
@@ -86,10 +86,26 @@ Node* CreateObjectNode(Int32 type) {
     if (Node* n = CreatePluginNode(NodeKind::Object, type)) return n;
     if (!BuiltInObjectTypes().count(type)) return nullptr;
     auto* n = new Node(NodeKind::Object, type);
-    n->name = type == Ocamera    ? "Camera"
-              : type == Onull    ? "Null"
-              : type == Opolygon ? "Polygon"
-                                 : "Spline";
+    switch (type) {
+        case Ocamera:
+            n->name = "Camera";
+            break;
+        case Onull:
+            n->name = "Null";
+            break;
+        case Opolygon:
+            n->name = "Polygon";
+            break;
+        case Olight:
+            n->name = "Light";
+            break;
+        case Ofloor:
+            n->name = "Floor";
+            break;
+        default:
+            n->name = "Spline";
+            break;
+    }
     return n;
 }
 
@@ -99,6 +115,7 @@ Bool SendNodeMessage(Node* n, Int32 id, void* data) {
 
 Host::Host() : state_(std::make_unique<HostState>()) {
     FillTable(&state_->table);
+    state_->self = this;
     g_current = state_.get();
 }
 
@@ -333,6 +350,7 @@ std::vector<ParameterValue> Host::Parameters(GeListNode* node) const {
         p.f = e.value.f;
         p.v = e.value.v;
         if (e.value.type == ValueType::String) p.text = e.value.s;
+        if (e.value.type == ValueType::CustomData) p.text = e.value.custom->Describe();
         if (e.value.type == ValueType::Link) {
             Node* target = FindNode(e.value.link);
             p.text = target ? target->name : "";
@@ -387,6 +405,20 @@ const std::vector<std::uint8_t>* Host::NodeDataBytes(GeListNode* node) const {
     if (!node) return nullptr;
     auto it = state_->nodeData.find(AsNode(node)->serial);
     return it == state_->nodeData.end() ? nullptr : &it->second;
+}
+
+BaseVideoPost* Host::AddVideoPost(BaseDocument* doc, Int32 type) {
+    RenderData* rd = doc ? state_->table.document.activeRenderData(doc) : nullptr;
+    BaseVideoPost* vp = rd ? state_->table.document.allocVideoPost(type) : nullptr;
+    if (vp) state_->table.document.insertVideoPostLast(rd, vp);
+    return vp;
+}
+
+RenderOptions& Host::CommandRenderOptions() {
+    return state_->commandRender;
+}
+const std::vector<RenderOutcome>& Host::CommandRenders() const {
+    return state_->commandRenders;
 }
 
 std::vector<std::pair<Int32, Int32>> Host::Commands() const {

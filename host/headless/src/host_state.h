@@ -11,6 +11,8 @@
 
 #include "headless/feedback.h"
 #include "headless/host.h"
+#include "headless/render.h"
+#include "headless/libraries.h"
 #include "headless/memory_control.h"
 #include "node.h"
 #include "registry.h"
@@ -28,6 +30,10 @@ struct HostState {
     Feedback feedback;
     Registry registry;
     Container worldPreferences;
+    LibraryControl libraries;
+    struct {
+        bool failCommand = false;  // every modelling command fails
+    } modeling;
 
     void* library = nullptr;  // dlopen handle, or null for an attached entry
     ModuleEntry entry = nullptr;
@@ -45,6 +51,10 @@ struct HostState {
     bool changePending = false;
     Int64 clockMs = 0;
     std::map<Int32, Int64> timersDue;  // message plug-in id -> clock time of its timer
+    // Renders that host commands 12163 and 12099 ran, and the options they run with.
+    Host* self = nullptr;
+    RenderOptions commandRender;
+    std::vector<RenderOutcome> commandRenders;
     // Core messages queued from any thread for the main thread's next round of events.
     std::mutex mainEventsMutex;
     std::vector<Int32> mainEvents;

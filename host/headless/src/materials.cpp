@@ -2,6 +2,8 @@
 // Materials and the shaders in their channels: made by the user's part, prepared before a
 // render and ended after it, sampled by the renderer.
 
+#include "materials.h"
+
 #include "headless/host.h"
 #include "host_state.h"
 #include "sdk/shader.h"
@@ -54,18 +56,36 @@ std::vector<BaseList2D*> Host::Materials(BaseDocument* doc) const {
     return out;
 }
 
-Int32 Host::PrepareShaders(BaseDocument* doc, const InitRenderRecord& rec) {
+// A shader's render preparation, as a render asks it of its materials' shaders and a
+// plug-in of a shader it links (a shader without plug-in data is ready at once).
+Int32 ShaderInitRender(BaseShader* sh, const InitRenderRecord* rec) {
+    if (!sh || !rec) return 1;
+    ShaderData* data = ShaderOf(AsNode(sh));
+    return data ? data->InitRender(sh, *rec) : INITRENDERRESULT_OK;
+}
+
+void ShaderFreeRender(BaseShader* sh) {
+    if (ShaderData* data = ShaderOf(AsNode(sh))) data->FreeRender(sh);
+}
+
+Int32 PrepareShaders(BaseDocument* doc, const InitRenderRecord& rec) {
     Int32 result = INITRENDERRESULT_OK;
-    ForEachShader(doc, [&](Node* n, ShaderData* data) {
-        Int32 r = data->InitRender(AsHandle<BaseShader>(n), rec);
+    ForEachShader(doc, [&](Node* n, ShaderData*) {
+        Int32 r = ShaderInitRender(AsHandle<BaseShader>(n), &rec);
         if (result == INITRENDERRESULT_OK) result = r;
     });
     return result;
 }
 
+void FreeShaders(BaseDocument* doc) {
+    ForEachShader(doc, [](Node* n, ShaderData*) { ShaderFreeRender(AsHandle<BaseShader>(n)); });
+}
+
+Int32 Host::PrepareShaders(BaseDocument* doc, const InitRenderRecord& rec) {
+    return headless::PrepareShaders(doc, rec);
+}
 void Host::FreeShaders(BaseDocument* doc) {
-    ForEachShader(doc,
-                  [](Node* n, ShaderData* data) { data->FreeRender(AsHandle<BaseShader>(n)); });
+    headless::FreeShaders(doc);
 }
 
 Vector Host::SampleShader(BaseShader* shader, ChannelData* sample) {

@@ -8,7 +8,10 @@
 #include "conversions.h"
 #include "feedback.h"
 #include "host_state.h"
+#include "libraries/custom_data.h"
 #include "memory.h"
+#include "render/render_commands.h"
+#include "render/render_job.h"
 #include "sdk/plugins.h"
 #include "stream.h"
 #include "threads.h"
@@ -48,6 +51,8 @@ Bool ContainerGet(const BaseContainer* bc, Int32 id, HostValue* out) {
     out->v = v->v;
     out->s = v->s.c_str();
     out->link = v->type == ValueType::Link ? AsHandle(FindNode(v->link)) : nullptr;
+    out->customType = v->custom ? v->custom->Type() : 0;
+    out->custom = v->custom.get();
     return true;
 }
 
@@ -72,6 +77,12 @@ ContainerValue FromHost(const HostValue& h) {
             break;
         case ValueType::Link:
             v.link = h.link ? AsNode(h.link)->serial : 0;
+            break;
+        case ValueType::CustomData:
+            if (h.custom && AsCustom(h.custom)->Type() == h.customType)
+                v.custom = AsCustom(h.custom)->Clone();
+            else
+                v.type = ValueType::None;
             break;
         default:
             v.type = ValueType::None;
@@ -412,6 +423,7 @@ void CallCommand(Int32 id, Int32 sub) {
     HostState& s = Current();
     s.commands.emplace_back(id, sub);
     if (s.commandHandler) s.commandHandler(id, sub);
+    RunRenderCommand(s, id);
 }
 
 void DrawHandle(BaseDraw* bd, const Vector* p, Int32 kind, Int32 flags) {
@@ -429,6 +441,22 @@ Bool BitmapLoad(BaseBitmap* b, const char* path) {
     return reinterpret_cast<Bitmap*>(b)->loaded;
 }
 }  // namespace
+
+AliasTrans* AliasAlloc();
+void AliasFree(AliasTrans* at);
+GeListNode* CloneWith(GeListNode* n, Int32 flags, AliasTrans* at);
+void AliasTranslate(AliasTrans* at);
+Int32 ShaderInitRender(BaseShader* sh, const InitRenderRecord* rec);
+void ShaderFreeRender(BaseShader* sh);
+
+AtomArray* ArrayAlloc();
+void ArrayFree(AtomArray* a);
+Bool ArrayAppend(AtomArray* a, GeListNode* n);
+Int32 ArrayCount(const AtomArray* a);
+GeListNode* ArrayGet(const AtomArray* a, Int32 i);
+Bool ModelingCommand(Int32 id, ModelingCommandRecord* rec);
+BaseObject* ObjectCache(BaseObject* op);
+BaseObject* ObjectDeformCache(BaseObject* op);
 
 void FillTable(HostTable* t) {
     t->apiVersion = kHostApiVersion;
@@ -482,6 +510,12 @@ void FillTable(HostTable* t) {
         [](const Vector* in, Int32 mode, Vector* out) { *out = TransformColour(*in, mode); }};
     t->thread = {CurrentThreadId, LockWord, UnlockWord, QueueMainThreadEvent};
     t->renderContext = {RenderContextRecord, RenderContextRay, PixelSurfaceHit};
+    t->renderStage = {RenderTestBreak, RenderVolumeRecord, RenderInitRecordDefaults, RenderCamera};
+    t->library = {FindLibrary, CustomAlloc, CustomFree};
+    t->modeling = {ArrayAlloc, ArrayFree,       ArrayAppend, ArrayCount,
+                   ArrayGet,   ModelingCommand, ObjectCache, ObjectDeformCache};
+    t->clone = {AliasAlloc,     AliasFree,        CloneWith,
+                AliasTranslate, ShaderInitRender, ShaderFreeRender};
 }
 
 }  // namespace headless

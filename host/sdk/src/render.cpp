@@ -14,3 +14,16 @@ Bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 info, NodeAlloc
     r.value2 = diskLevel;
     return Host().plugin.registerPlugin(&r);
 }
+
+Bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 info, NodeAllocator allocator,
+                             Int32 priority, Int32 diskLevel) {
+    PluginRegistration r;
+    r.kind = PluginKind::SceneHook;
+    r.id = id;
+    r.name = name.c_str();
+    r.info = info;
+    r.allocator = allocator;
+    r.value1 = priority;
+    r.value2 = diskLevel;
+    return Host().plugin.registerPlugin(&r);
+}

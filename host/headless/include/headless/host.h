@@ -15,6 +15,7 @@
 #include "feedback.h"
 #include "memory_control.h"
 #include "plugin_info.h"
+#include "render.h"
 #include "sdk/nodes.h"  // the node classes the module sees
 #include "sdk/shader.h"
 #include "stream.h"
@@ -121,6 +122,14 @@ class Host {
     // A plug-in node's own data as the last scene file this host saved or opened holds it
     // (the bytes its write made); null when no scene file carried data of this node.
     const std::vector<std::uint8_t>* NodeDataBytes(GeListNode* node) const;
+
+    // Adds a video post of a registered type at the end of doc's active render settings,
+    // as the user does in the render settings; null when refused.
+    BaseVideoPost* AddVideoPost(BaseDocument* doc, Int32 type);
+    // Commands 12163 and 12099 render the active document (kinds 4 and 101) with these
+    // options; their outcomes, oldest first.
+    RenderOptions& CommandRenderOptions();
+    const std::vector<RenderOutcome>& CommandRenders() const;
 
     // Host commands the module ran, in order (id, sub-id). A handler, when set, runs each.
     std::vector<std::pair<Int32, Int32>> Commands() const;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The render side of the framework: video-post and scene-hook plug-in bases, their
-// registration, and the handles a render hands to a video post.
+// registration, the render-initialisation record and the break test of a render thread.
 
 #include "api/render_records.h"
 #include "memory.h"
@@ -13,12 +13,25 @@ struct PixelPost;
 class BaseThread {
   public:
     BaseThread() = delete;
+    Bool TestBreak() { return Host().renderStage.testBreak(this); }
 };
 
 // What the renderer offers a video post while a render runs.
 class VolumeData {
   public:
     VolumeData() = delete;
+    // Record 0 is the render's RenderParameters; null when the host has none.
+    void* GetRenderRecord(Int32 which) { return Host().renderStage.volumeRecord(this, which); }
+};
+
+// The render-initialisation record, made with the host's defaults. Its document path is
+// host memory, released with the record.
+class InitRenderStruct : public InitRenderRecord {
+  public:
+    InitRenderStruct() { Host().renderStage.initRenderRecord(this); }
+    ~InitRenderStruct() { HostFree(documentPath); }
+    InitRenderStruct(const InitRenderStruct&) = delete;
+    InitRenderStruct& operator=(const InitRenderStruct&) = delete;
 };
 
 // Render-info flags a video post answers after the render stage opened.
@@ -40,7 +53,44 @@ class VideoPostData : public NodeData {
     virtual Bool RenderEngineCheck(BaseVideoPost*, Int32 /*engine*/) { return true; }
 };
 
+// A scene hook: the host keeps one instance per document.
+class SceneHookData : public NodeData {};
+
+inline BaseObject* GetRenderCamera(BaseDocument* doc) {
+    return Host().renderStage.renderCamera(doc);
+}
+
 // description: the description resource's name (may be empty). priority and diskLevel are
 // the two further numbers of the host's registration.
 Bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 info, NodeAllocator allocator,
                              const String& description, Int32 priority, Int32 diskLevel);
+// Scene hooks have no description.
+Bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 info, NodeAllocator allocator,
+                             Int32 priority, Int32 diskLevel);
+
+// A shader node: linked from parameters, prepared for rendering before it is sampled.
+class BaseShader : public BaseList2D {
+  public:
+    static void Free(BaseShader*& sh) {
+        if (sh) Host().node.free(sh);
+        sh = nullptr;
+    }
+    // 0 when the shader is ready.
+    Int32 InitRender(const InitRenderRecord& rec) {
+        return Host().clone.shaderInitRender(this, &rec);
+    }
+    void FreeRender() { Host().clone.shaderFreeRender(this); }
+};
+
+// Clones a group of nodes so that links among the originals lead among the copies.
+class AliasTrans {
+  public:
+    AliasTrans() = delete;
+    static AliasTrans* Alloc() { return Host().clone.aliasAlloc(); }
+    static void Free(AliasTrans*& at) {
+        if (at) Host().clone.aliasFree(at);
+        at = nullptr;
+    }
+    GeListNode* Clone(GeListNode* n, Int32 flags) { return Host().clone.cloneWith(n, flags, this); }
+    void Translate() { Host().clone.aliasTranslate(this); }
+};

@@ -4,10 +4,7 @@
 // and their registration. A shader node sits in a material's channel.
 
 #include "api/pixel_records.h"
-#include "api/render_records.h"
-#include "plugins.h"
-
-class BaseShader : public BaseList2D {};
+#include "render.h"
 
 enum : Int32 { INITRENDERRESULT_OK = 0 };
 
