@@ -16,6 +16,7 @@ int RunInfo(const Options& options, const std::vector<std::string>& args);
 int RunLoad(const Options& options, const std::vector<std::string>& args);
 int RunExport(const Options& options, const std::vector<std::string>& args);
 int RunDemo(const Options& options, const std::vector<std::string>& args);
+int RunRecord(const Options& options, const std::vector<std::string>& args);
 
 // Prints "brumovis: <message>" on standard error.
 void Complain(const std::string& message);

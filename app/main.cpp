@@ -23,6 +23,8 @@ const Command kCommands[] = {
      "load point files into a new point-cloud object and save the scene", app::RunLoad},
     {"export", "export SCENE OUT.ASC", "write the points of a scene's point-cloud object as ASC text", app::RunExport},
     {"info", "info SCENE", "list the objects of a scene file with their parameters and point totals", app::RunInfo},
+    {"record", "record SCENE --button 1|2 -o SCENE2",
+     "record a render of the scene into its point-cloud object with a record button", app::RunRecord},
     {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it", app::RunDemo},
 };
 
