@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "headless/render_context.h"
@@ -121,6 +122,10 @@ struct KindCase {
     bool clone;
     Int32 onceAfter;
 };
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << "kind " << c.kind << ", once " << c.once << ", mode " << c.mode;
+}
 
 class RenderKindTest : public RenderRecordTest, public ::testing::WithParamInterface<KindCase> {};
 
