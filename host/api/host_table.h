@@ -7,6 +7,7 @@
 #include "host_types.h"
 #include "libraries.h"
 #include "plugin_records.h"
+#include "ray_records.h"
 #include "render_records.h"
 
 class BaseContainer;
@@ -223,6 +224,16 @@ struct HostModelingApi {
     BaseObject* (*deformCache)(BaseObject* op);  // the deformed copy, or null
 };
 
+// The ray work a video post's volumetric and shadow calls reach, on a render thread.
+struct HostRayApi {
+    Int32 (*threadIndex)(VolumeData* vd);     // the render thread's index; -1 on the stage thread
+    Int32 (*threadCount)(VolumeData* vd);     // render threads of the render
+    VolumeRay* (*volumeRay)(VolumeData* vd);  // the ray being shaded
+    // The light falling on a point; shadow calls may run inside it, on the calling thread.
+    void (*illuminate)(VolumeData* vd, const IlluminationRecord* rec, Vector* light1,
+                       Vector* light2);
+};
+
 struct HostTable {
     Int32 apiVersion;
     HostMemoryApi memory;
@@ -239,6 +250,7 @@ struct HostTable {
     HostLibraryApi library;
     HostCloneApi clone;
     HostModelingApi modeling;
+    HostRayApi rays;
 };
 
 // The host's actions on the module's single entry c4d_main(action, p1, p2, p3).

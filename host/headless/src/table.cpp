@@ -10,6 +10,7 @@
 #include "host_state.h"
 #include "libraries/custom_data.h"
 #include "memory.h"
+#include "render/ray_work.h"
 #include "render/render_job.h"
 #include "sdk/plugins.h"
 #include "stream.h"
@@ -506,6 +507,7 @@ void FillTable(HostTable* t) {
     t->render = {
         [](const Vector* in, Int32 mode, Vector* out) { *out = TransformColour(*in, mode); }};
     t->renderStage = {RenderTestBreak, RenderVolumeRecord, RenderInitRecordDefaults, RenderCamera};
+    t->rays = {RayThreadIndex, RayThreadCount, RayOfVolume, RayIlluminate};
     t->library = {FindLibrary, CustomAlloc, CustomFree};
     t->modeling = {ArrayAlloc, ArrayFree,       ArrayAppend, ArrayCount,
                    ArrayGet,   ModelingCommand, ObjectCache, ObjectDeformCache};

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "api/ray_records.h"
 #include "headless/render.h"
 #include "host_state.h"
 #include "sdk/render.h"
@@ -12,6 +13,8 @@
 namespace headless {
 
 struct RenderJob;
+class RayCaster;
+class RayProbe;
 
 // What a BaseThread handle points at: the stage thread (index -1) or a render thread.
 struct RenderThreadImpl {
@@ -23,6 +26,8 @@ struct RenderThreadImpl {
 struct VolumeDataImpl {
     RenderJob* job = nullptr;
     Int32 threadIndex = -1;
+    VolumeRay ray;              // the ray of the current volumetric or shadow call
+    RayProbe* probe = nullptr;  // a test's handle outside any render
 };
 
 struct RenderPost {
@@ -40,6 +45,8 @@ struct RenderJob {
     VolumeDataImpl stageVolume;
     std::vector<RenderPost> posts;
     std::vector<VideoPostCall> calls;
+    RayCaster* caster = nullptr;  // while the ray work runs
+    RenderedImage image;
 };
 
 inline BaseThread* AsThreadHandle(RenderThreadImpl* t) {

@@ -107,7 +107,7 @@ RenderOutcome RenderDocument(Host& host, BaseDocument* doc, const RenderOptions&
     job.options = options;
     job.parameters = ParametersOf(options);
     job.stageThread = {&job, -1};
-    job.stageVolume = {&job, -1};
+    job.stageVolume.job = &job;
     CollectPosts(host.State(), job);
     std::thread stage([&] {
         out.stageThread = std::this_thread::get_id();
@@ -117,6 +117,7 @@ RenderOutcome RenderDocument(Host& host, BaseDocument* doc, const RenderOptions&
     for (RenderPost& post : job.posts)
         if (post.inherent) Destroy(post.node);
     out.calls = std::move(job.calls);
+    out.image = std::move(job.image);
     return out;
 }
 
