@@ -24,6 +24,8 @@ const Command kCommands[] = {
     {"export", "export SCENE OUT.ASC", "write the points of a scene's point-cloud object as ASC text", app::RunExport},
     {"info", "info SCENE", "list the objects of a scene file with their parameters and point totals", app::RunInfo},
     {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it", app::RunDemo},
+    {"render", "render SCENE -o RENDER.png [--size WxH] [--threads N]",
+     "render a scene's render settings (with their voxel effects) into a PNG image", app::RunRender},
 };
 
 void Usage(FILE* to) {
