@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "headless/libraries.h"
-#include "host_state.h"
 #include "libraries/custom_data.h"
 #include "stream.h"
 
@@ -80,6 +79,8 @@ class GradientData : public CustomData {
 
 namespace {
 
+std::atomic<bool> g_failRender{false};
+
 GradientData* Of(Gradient* g) {
     return static_cast<GradientData*>(AsCustom(static_cast<void*>(g)));
 }
@@ -101,7 +102,7 @@ Bool InsertKnot(Gradient* g, const GradientKnot* k) {
 }
 
 Bool InitRender(Gradient* g, const InitRenderRecord*) {
-    if (!g || Current().libraries.failGradientRender) return false;
+    if (!g || g_failRender) return false;
     ++Of(g)->prepared;
     return true;
 }
@@ -123,6 +124,8 @@ Int32 KnotCount(const Gradient* g) {
 
 const GradientLibrary kGradientLibrary = {
     sizeof(GradientLibrary), Alloc, Free, InsertKnot, InitRender, FreeRender, ColourAt, KnotCount};
+
+void FailGradientRender(bool fail) { g_failRender = fail; }
 
 std::unique_ptr<CustomData> MakeGradientData() {
     return std::make_unique<GradientData>();

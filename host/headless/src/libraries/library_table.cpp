@@ -2,10 +2,17 @@
 // Libraries by id and the custom data types they serve; tests can take a library away.
 
 #include "headless/libraries.h"
-#include "host_state.h"
+#include <set>
+
 #include "libraries/custom_data.h"
 
 namespace headless {
+namespace {
+std::set<Int32>& Missing() {
+    static std::set<Int32> missing;
+    return missing;
+}
+}  // namespace
 
 std::unique_ptr<CustomData> MakeCustomData(Int32 type) {
     switch (type) {
@@ -19,7 +26,7 @@ std::unique_ptr<CustomData> MakeCustomData(Int32 type) {
 }
 
 const void* FindLibrary(Int32 id) {
-    if (Current().libraries.missing.count(id)) return nullptr;
+    if (Missing().count(id)) return nullptr;
     switch (id) {
         case LIBRARY_GRADIENT:
             return &kGradientLibrary;
@@ -43,15 +50,9 @@ void CustomFree(Int32, void* data) {
     delete AsCustom(data);
 }
 
-void SetLibraryMissing(Host& host, Int32 id, bool missing) {
-    if (missing)
-        host.State().libraries.missing.insert(id);
-    else
-        host.State().libraries.missing.erase(id);
-}
-
-void FailGradientRender(Host& host, bool fail) {
-    host.State().libraries.failGradientRender = fail;
+void SetLibraryMissing(Int32 id, bool missing) {
+    if (missing) Missing().insert(id);
+    else Missing().erase(id);
 }
 
 }  // namespace headless
