@@ -21,6 +21,8 @@ class BaseBitmap;
 class BrowseFiles;
 class NodeData;
 class BaseDraw;
+class HierarchyHelp;
+class BaseThread;
 
 constexpr Int32 kHostApiVersion = 14000;
 
@@ -47,8 +49,8 @@ enum class StreamKind : Int32 {
 
 struct HostMemoryApi {
     void* (*alloc)(Int64 bytes, Bool clear, const char* file, Int32 line);  // null on refusal
-    void* (*realloc)(void* p, Int64 bytes, const char* file, Int32 line);  // null: p untouched
-    void (*release)(void* p);                                              // accepts null
+    void* (*realloc)(void* p, Int64 bytes, const char* file, Int32 line);   // null: p untouched
+    void (*release)(void* p);                                               // accepts null
 };
 
 struct HostContainerApi {
@@ -165,6 +167,34 @@ struct HostRenderApi {
     void (*transformColor)(const Vector* in, Int32 mode, Vector* out);
 };
 
+// Point objects and variable tags (points 5600, segments 5672, vertex maps 5682, ...).
+struct HostGeometryApi {
+    BaseObject* (*allocPolygon)(Int32 pointCount, Int32 polygonCount);  // null on refusal
+    BaseObject* (*allocSpline)(Int32 pointCount, Int32 splineType);     // null on refusal
+    Int32 (*splineType)(BaseObject* op);
+    // A variable tag of count entries inserted after pred (first when pred is null); null
+    // when the type has no fixed entry size or the host refuses the memory.
+    BaseTag* (*makeVariableTag)(BaseObject* op, Int32 type, Int32 count, BaseTag* pred);
+    void* (*tagData)(BaseTag* tag);  // the entries, writable; null for an empty or plain tag
+    Int32 (*tagCount)(BaseTag* tag);
+};
+
+// The host's evaluation of generators, and its libraries looked up by id.
+struct HostGeneratorApi {
+    Bool (*isDirty)(BaseObject* op, Int32 flags);             // changed since its cache was built
+    Bool (*checkCache)(BaseObject* op, HierarchyHelp* hh);    // true: the cache must be rebuilt
+    BaseObject* (*cache)(BaseObject* op, HierarchyHelp* hh);  // the current cache, or null
+    BaseDocument* (*hhDocument)(HierarchyHelp* hh);
+    BaseThread* (*hhThread)(HierarchyHelp* hh);
+    // Copies src's tags onto dst; the flags choose visible, variable and hierarchical tags.
+    Bool (*copyTags)(BaseObject* src, BaseObject* dst, Int32 visible, Int32 variable,
+                     Int32 hierarchical, void* aliasTable);
+    // Runs the execution operation of a built-in object's own plug-in.
+    void (*execute)(BaseObject* op, BaseDocument* doc, BaseThread* bt, Int32 priority, Int32 flags);
+    // A library's function table and its size in bytes; null when the library is missing.
+    const void* (*library)(Int32 id, Int64* bytes);
+};
+
 struct HostTable {
     Int32 apiVersion;
     HostMemoryApi memory;
@@ -177,6 +207,8 @@ struct HostTable {
     HostPluginApi plugin;
     HostDrawApi draw;
     HostRenderApi render;
+    HostGeometryApi geometry;
+    HostGeneratorApi generator;
 };
 
 // The host's actions on the module's single entry c4d_main(action, p1, p2, p3).

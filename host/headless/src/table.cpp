@@ -7,6 +7,8 @@
 
 #include "conversions.h"
 #include "feedback.h"
+#include "generator.h"
+#include "geometry.h"
 #include "host_state.h"
 #include "memory.h"
 #include "sdk/plugins.h"
@@ -122,6 +124,7 @@ Bool NodeSetParameter(GeListNode* n, const DescID* id, const HostValue* value, I
     ContainerValue v = FromHost(*value);
     if (v.type == ValueType::None) return false;
     AsNode(n)->data.Set(id->level[0].id, std::move(v));
+    TouchData(AsNode(n));
     Current().changePending = true;
     DescriptionCheckUpdate du;
     du.descid = id;
@@ -139,6 +142,10 @@ Node* CloneOne(const Node* src, Int32 flags) {
     dst->data = src->data;
     dst->mg = src->mg;
     dst->editorMode = src->editorMode;
+    if (src->content && !(dst->content = src->content->Copy())) {
+        Destroy(dst);
+        return nullptr;
+    }
     if (src->plugin &&
         !src->plugin->CopyTo(dst->plugin, AsHandle(const_cast<Node*>(src)), AsHandle(dst), flags, nullptr)) {
         Destroy(dst);
@@ -176,7 +183,10 @@ BaseObject* AllocObject(Int32 type) { return AsHandle<BaseObject>(CreateObjectNo
 
 void NodeMatrix(const GeListNode* n, Matrix* out) { *out = n ? AsNode(n)->mg : Matrix{}; }
 void NodeSetMatrix(GeListNode* n, const Matrix* m) {
-    if (n && m) AsNode(n)->mg = *m;
+    if (n && m) {
+        AsNode(n)->mg = *m;
+        TouchMatrix(AsNode(n));
+    }
 }
 
 BaseTag* FirstTag(BaseObject* op) { return op ? AsHandle<BaseTag>(AsNode(op)->tags.first) : nullptr; }
@@ -403,6 +413,8 @@ void FillTable(HostTable* t) {
                  [] { Current().changePending = true; }};
     t->draw = {DrawHandle};
     t->render = {[](const Vector* in, Int32 mode, Vector* out) { *out = TransformColour(*in, mode); }};
+    FillGeometryApi(&t->geometry);
+    FillGeneratorApi(&t->generator);
 }
 
 }  // namespace headless
