@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "headless/libraries.h"
 #include "libraries/libraries.h"
 #include "memory.h"
 #include "sdk/nodes.h"
@@ -148,6 +149,10 @@ Node* NewSplineObject(Int32 pointCount, Int32 splineType) {
 
 Int32 PointCount(Node* n) {
     return VariableCount(FindTag(n, Tpoint));
+}
+
+Int32 ObjectPointCount(BaseObject* op) {
+    return op ? PointCount(AsNode(op)) : 0;
 }
 
 void FillGeometryApi(HostGeometryApi* api) {

@@ -24,6 +24,11 @@ class LibraryControl {
     static void Reset();  // every library installed with its whole table
 };
 
+// Points of a polygon object or spline (0 for other objects).
+Int32 ObjectPointCount(BaseObject* op);
+// The node a link parameter of node refers to, or null.
+GeListNode* LinkTarget(GeListNode* node, Int32 id);
+
 // A hair object's guides: every guide's points, guide after guide.
 struct HairGuideView {
     Int32 guideCount = 0;

@@ -80,6 +80,11 @@ Node* NewLibraryObject(Int32 type) {
     return nullptr;
 }
 
+GeListNode* LinkTarget(GeListNode* node, Int32 id) {
+    const ContainerValue* v = node ? AsNode(node)->data.Find(id) : nullptr;
+    return v && v->type == ValueType::Link ? AsHandle(FindNode(v->link)) : nullptr;
+}
+
 void AddHostHooks(Document* doc) {
     Node* system = NewParticleSystem();
     system->doc = doc;
