@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <set>
 
+#include "generator.h"
+#include "headless/libraries.h"
 #include "host_state.h"
+#include "libraries/libraries.h"
 #include "sdk/plugins.h"
 
 namespace headless {
@@ -50,6 +53,7 @@ void CollectObjects(Node* n, std::vector<BaseObject*>* out) {
 HostState& Current() { return *g_current; }
 
 void AddSceneHooks(HostState& s, Document* doc) {
+    AddHostHooks(doc);
     for (const RegisteredPlugin& p : s.registry.All()) {
         if (p.kind != PluginKind::SceneHook) continue;
         if (Node* hook = CreatePluginNode(NodeKind::SceneHook, p.id)) {
@@ -75,7 +79,9 @@ Node* CreatePluginNode(NodeKind kind, Int32 type) {
 }
 
 Node* CreateObjectNode(Int32 type) {
+    if (ObjectRefused(type)) return nullptr;
     if (Node* n = CreatePluginNode(NodeKind::Object, type)) return n;
+    if (Node* n = NewLibraryObject(type)) return n;
     if (!BuiltInObjectTypes().count(type)) return nullptr;
     auto* n = new Node(NodeKind::Object, type);
     n->name = type == Ocamera ? "Camera" : type == Onull ? "Null" : type == Opolygon ? "Polygon" : "Spline";
@@ -83,10 +89,12 @@ Node* CreateObjectNode(Int32 type) {
 }
 
 Bool SendNodeMessage(Node* n, Int32 id, void* data) {
+    if (n->content) n->content->Message(n, id, data);
     return n->plugin ? n->plugin->Message(AsHandle(n), id, data) : true;
 }
 
 Host::Host() : state_(std::make_unique<HostState>()) {
+    LibraryControl::Reset();
     FillTable(&state_->table);
     g_current = state_.get();
 }
@@ -237,8 +245,19 @@ std::vector<UndoGroupInfo> Host::UndoGroups(BaseDocument* doc) const {
 void Host::FailStartUndo(bool fail) { state_->failStartUndo = fail; }
 void Host::FailAddUndo(bool fail) { state_->failAddUndo = fail; }
 
+void Host::Evaluate(BaseDocument* doc) { EvaluateDocument(doc ? AsDocument(doc) : nullptr); }
+
+BaseObject* Host::GeneratedObjects(BaseObject* op) {
+    if (!op) return nullptr;
+    Document* doc = AsNode(op)->doc;
+    if (doc) EvaluateDocument(doc);
+    else EvaluateGenerator(AsNode(op), nullptr);
+    return AsHandle<BaseObject>(AsNode(op)->cache.objects);
+}
+
 Bool Host::PressButton(GeListNode* node, Int32 id) {
     state_->changePending = true;
+    TouchData(AsNode(node));
     DescriptionCommand dc;
     dc.id = DescID(id);
     return SendNodeMessage(AsNode(node), MSG_DESCRIPTION_COMMAND, &dc);

@@ -7,6 +7,8 @@
 
 #include "conversions.h"
 #include "feedback.h"
+#include "generator.h"
+#include "geometry.h"
 #include "host_state.h"
 #include "libraries/custom_data.h"
 #include "memory.h"
@@ -130,6 +132,7 @@ Bool NodeSetParameter(GeListNode* n, const DescID* id, const HostValue* value, I
     ContainerValue v = FromHost(*value);
     if (v.type == ValueType::None) return false;
     AsNode(n)->data.Set(id->level[0].id, std::move(v));
+    TouchData(AsNode(n));
     Current().changePending = true;
     DescriptionCheckUpdate du;
     du.descid = id;
@@ -147,6 +150,10 @@ Node* CloneOne(const Node* src, Int32 flags) {
     dst->data = src->data;
     dst->mg = src->mg;
     dst->editorMode = src->editorMode;
+    if (src->content && !(dst->content = src->content->Copy())) {
+        Destroy(dst);
+        return nullptr;
+    }
     if (src->plugin &&
         !src->plugin->CopyTo(dst->plugin, AsHandle(const_cast<Node*>(src)), AsHandle(dst), flags, nullptr)) {
         Destroy(dst);
@@ -184,7 +191,10 @@ BaseObject* AllocObject(Int32 type) { return AsHandle<BaseObject>(CreateObjectNo
 
 void NodeMatrix(const GeListNode* n, Matrix* out) { *out = n ? AsNode(n)->mg : Matrix{}; }
 void NodeSetMatrix(GeListNode* n, const Matrix* m) {
-    if (n && m) AsNode(n)->mg = *m;
+    if (n && m) {
+        AsNode(n)->mg = *m;
+        TouchMatrix(AsNode(n));
+    }
 }
 
 BaseTag* FirstTag(BaseObject* op) { return op ? AsHandle<BaseTag>(AsNode(op)->tags.first) : nullptr; }
@@ -376,8 +386,13 @@ Bool ArrayAppend(AtomArray* a, GeListNode* n);
 Int32 ArrayCount(const AtomArray* a);
 GeListNode* ArrayGet(const AtomArray* a, Int32 i);
 Bool ModelingCommand(Int32 id, ModelingCommandRecord* rec);
-BaseObject* ObjectCache(BaseObject* op);
 BaseObject* ObjectDeformCache(BaseObject* op);
+SplineLengthData* LengthAlloc();
+void LengthFree(SplineLengthData* sld);
+Bool LengthInit(SplineLengthData* sld, BaseObject* spline, Int32 segment);
+Float SegmentLength(SplineLengthData* sld);
+Float UniformToNatural(SplineLengthData* sld, Float fraction);
+Vector SplinePoint(BaseObject* spline, Float t, Int32 segment);
 
 void FillTable(HostTable* t) {
     t->apiVersion = kHostApiVersion;
@@ -427,9 +442,12 @@ void FillTable(HostTable* t) {
     t->draw = {DrawHandle};
     t->render = {[](const Vector* in, Int32 mode, Vector* out) { *out = TransformColour(*in, mode); }};
     t->renderStage = {RenderTestBreak, RenderVolumeRecord, RenderInitRecordDefaults, RenderCamera};
-    t->library = {FindLibrary, CustomAlloc, CustomFree};
-    t->modeling = {ArrayAlloc, ArrayFree, ArrayAppend, ArrayCount, ArrayGet, ModelingCommand, ObjectCache, ObjectDeformCache};
+    t->customData = {CustomAlloc, CustomFree};
+    t->modeling = {ArrayAlloc, ArrayFree, ArrayAppend, ArrayCount, ArrayGet, ModelingCommand, ObjectDeformCache,
+                   LengthAlloc, LengthFree, LengthInit, SegmentLength, UniformToNatural, SplinePoint};
     t->clone = {AliasAlloc, AliasFree, CloneWith, AliasTranslate, ShaderInitRender, ShaderFreeRender};
+    FillGeometryApi(&t->geometry);
+    FillGeneratorApi(&t->generator);
 }
 
 }  // namespace headless

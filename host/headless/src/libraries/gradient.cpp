@@ -10,6 +10,7 @@
 
 #include "headless/libraries.h"
 #include "libraries/custom_data.h"
+#include "libraries/libraries.h"
 #include "stream.h"
 
 namespace headless {
@@ -122,10 +123,18 @@ Int32 KnotCount(const Gradient* g) {
 
 }  // namespace
 
-const GradientLibrary kGradientLibrary = {
-    sizeof(GradientLibrary), Alloc, Free, InsertKnot, InitRender, FreeRender, ColourAt, KnotCount};
+namespace {
+constexpr GradientLibrary kGradientLibrary = {Alloc,      Free,     InsertKnot, InitRender,
+                                              FreeRender, ColourAt, KnotCount};
+}  // namespace
 
-void FailGradientRender(bool fail) { g_failRender = fail; }
+const LibraryFunction* GradientTable() {
+    return reinterpret_cast<const LibraryFunction*>(&kGradientLibrary);
+}
+
+void FailGradientRender(bool fail) {
+    g_failRender = fail;
+}
 
 std::unique_ptr<CustomData> MakeGradientData() {
     return std::make_unique<GradientData>();
