@@ -16,6 +16,14 @@ namespace headless {
 
 class Host;
 
+// One stage call of one video post.
+struct VideoPostCall {
+    Int32 postType = 0;
+    VideoPostStruct record;  // as handed to the post
+    Int32 result = 0;
+    std::thread::id thread;  // the thread that made the call
+};
+
 struct RenderOptions {
     Int32 width = 320;
     Int32 height = 240;
@@ -27,14 +35,8 @@ struct RenderOptions {
     Int32 antialiasing = 1;
     // Asked by every break test of the render; true stops it. Runs on the asking thread.
     std::function<bool()> userBreak;
-};
-
-// One stage call of one video post.
-struct VideoPostCall {
-    Int32 postType = 0;
-    VideoPostStruct record;  // as handed to the post
-    Int32 result = 0;
-    std::thread::id thread;  // the thread that made the call
+    // Called on the stage thread right after every stage call, to look at what it left.
+    std::function<void(const VideoPostCall&)> afterStageCall;
 };
 
 struct RenderOutcome {
