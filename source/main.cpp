@@ -30,6 +30,4 @@ Bool ModuleMessage(Int32 id, void*) {
     }
 }
 
-void ModuleEnd() {
-    FreePointProgramTables();
-}
+void ModuleEnd() { FreePointProgramTables(); }

@@ -10,7 +10,6 @@
 
 #include "headless/feedback.h"
 #include "headless/host.h"
-#include "headless/libraries.h"
 #include "headless/memory_control.h"
 #include "node.h"
 #include "registry.h"
@@ -28,10 +27,6 @@ struct HostState {
     Feedback feedback;
     Registry registry;
     Container worldPreferences;
-    LibraryControl libraries;
-    struct {
-        bool failCommand = false;  // every modelling command fails
-    } modeling;
 
     void* library = nullptr;  // dlopen handle, or null for an attached entry
     ModuleEntry entry = nullptr;
@@ -48,8 +43,8 @@ struct HostState {
     std::function<void(Int32, Int32)> commandHandler;
     bool changePending = false;
     Int64 clockMs = 0;
-    std::map<Int32, Int64> timersDue;            // message plug-in id -> clock time of its timer
-    std::vector<DescriptionImpl*> descriptions;  // alive during a description call
+    std::map<Int32, Int64> timersDue;  // message plug-in id -> clock time of its timer
+    std::vector<DescriptionImpl*> descriptions;         // alive during a description call
     // Each plug-in node's own data as last written to or read from a scene file, by serial.
     std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> nodeData;
 };

@@ -17,6 +17,14 @@ namespace headless {
 
 class Host;
 
+// One stage call of one video post.
+struct VideoPostCall {
+    Int32 postType = 0;
+    VideoPostStruct record;  // as handed to the post
+    Int32 result = 0;
+    std::thread::id thread;  // the thread that made the call
+};
+
 struct RenderOptions {
     Int32 width = 320;
     Int32 height = 240;
@@ -28,6 +36,8 @@ struct RenderOptions {
     Int32 antialiasing = 1;
     // Asked by every break test of the render; true stops it. Runs on the asking thread.
     std::function<bool()> userBreak;
+    // Called on the stage thread right after every stage call, to look at what it left.
+    std::function<void(const VideoPostCall&)> afterStageCall;
     // The ray work: render threads (0: one per hardware thread), camera rays per pixel
     // (samplesPerAxis squared), the light every point gets, what rays that leave the
     // scene see, and the share of rows done, reported on the calling thread.
@@ -36,14 +46,6 @@ struct RenderOptions {
     Vector ambient{0.1, 0.1, 0.1};
     Vector background{0.18, 0.2, 0.24};
     std::function<void(Float done)> progress;
-};
-
-// One stage call of one video post.
-struct VideoPostCall {
-    Int32 postType = 0;
-    VideoPostStruct record;  // as handed to the post
-    Int32 result = 0;
-    std::thread::id thread;  // the thread that made the call
 };
 
 struct RenderOutcome {

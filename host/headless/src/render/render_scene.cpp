@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "render/render_scene.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "geometry.h"
 #include "node.h"
 #include "sdk/plugins.h"
 
@@ -57,6 +59,33 @@ void AddPluginBox(RenderScene& scene, Node* n) {
     }
 }
 
+void AddTriangle(RenderScene& scene, const Vector& a, const Vector& b, const Vector& c) {
+    const Triangle t{a, b - a, c - a, Normalise(Cross(b - a, c - a))};
+    if (Dot(t.normal, t.normal) == 0.0) return;  // degenerate
+    scene.triangles.push_back(t);
+    scene.box.Extend(a);
+    scene.box.Extend(b);
+    scene.box.Extend(c);
+}
+
+// A polygon object's faces in world space: triangles as they are, quads as two triangles.
+void AddPolygons(RenderScene& scene, Node* n) {
+    Node* pointTag = FindTag(n, Tpoint);
+    Node* polygonTag = FindTag(n, kTpolygon);
+    if (!pointTag || !polygonTag) return;
+    const auto* points = static_cast<const Vector*>(VariableData(pointTag));
+    const auto* polygons = static_cast<const Int32*>(VariableData(polygonTag));
+    const Int32 count = VariableCount(pointTag);
+    if (!points || !polygons) return;
+    auto at = [&](Int32 i) { return Apply(n->mg, points[i]); };
+    for (Int32 k = 0; k < VariableCount(polygonTag); ++k) {
+        const Int32* p = polygons + 4 * k;
+        if (std::min({p[0], p[1], p[2], p[3]}) < 0 || std::max({p[0], p[1], p[2], p[3]}) >= count) continue;
+        AddTriangle(scene, at(p[0]), at(p[1]), at(p[2]));
+        if (p[3] != p[2]) AddTriangle(scene, at(p[0]), at(p[2]), at(p[3]));
+    }
+}
+
 void CollectNode(RenderScene& scene, Node* n) {
     for (; n; n = n->next) {
         switch (n->type) {
@@ -69,6 +98,9 @@ void CollectNode(RenderScene& scene, Node* n) {
                 break;
             case Ocamera:
                 if (!scene.camera) scene.camera = n->mg;
+                break;
+            case Opolygon:
+                AddPolygons(scene, n);
                 break;
             default:
                 if (n->plugin) AddPluginBox(scene, n);

@@ -59,6 +59,7 @@ Int32 CallStage(RenderJob& job, RenderPost& post, Int32 stage, bool open) {
         call.result = RENDERRESULT_OUTOFMEMORY;
     }
     job.calls.push_back(call);
+    if (job.options.afterStageCall) job.options.afterStageCall(call);
     return call.result;
 }
 
