@@ -26,6 +26,8 @@ const Command kCommands[] = {
     {"record", "record SCENE --button 1|2 -o SCENE2",
      "record a render of the scene into its point-cloud object with a record button", app::RunRecord},
     {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it", app::RunDemo},
+    {"render", "render SCENE -o RENDER.png [--size WxH] [--threads N]",
+     "render a scene's render settings (with their voxel effects) into a PNG image", app::RunRender},
 };
 
 void Usage(FILE* to) {

@@ -8,6 +8,7 @@
 #include "libraries.h"
 #include "pixel_records.h"
 #include "plugin_records.h"
+#include "ray_records.h"
 #include "render_records.h"
 
 class BaseContainer;
@@ -26,7 +27,10 @@ class NodeData;
 class BaseDraw;
 class AliasTrans;
 class AtomArray;
+class SplineLengthData;
 class BaseShader;
+class HierarchyHelp;
+class BaseThread;
 
 constexpr Int32 kHostApiVersion = 14000;
 
@@ -182,11 +186,10 @@ struct HostRenderStageApi {
     BaseObject* (*renderCamera)(BaseDocument* doc);   // the render view's scene camera, or null
 };
 
-// Libraries by id and the custom data values they serve.
-struct HostLibraryApi {
-    const void* (*find)(Int32 id);     // the library's table, or null when it is missing
-    void* (*customAlloc)(Int32 type);  // a new custom data value, or null
-    void (*customFree)(Int32 type, void* data);
+// Custom data values of the libraries (gradients, spline curves).
+struct HostCustomDataApi {
+    void* (*alloc)(Int32 type);  // a new value, or null when its library is missing
+    void (*free)(Int32 type, void* data);
 };
 
 // Copies that keep their links among themselves, and shaders' render preparation.
@@ -212,7 +215,7 @@ struct ModelingCommandRecord {
 
 enum : Int32 { MCOMMAND_CURRENTSTATETOOBJECT = 245 };
 
-// Object arrays, modelling commands and the caches of generators and deformers.
+// Object arrays, modelling commands and the deformed copies of objects.
 struct HostModelingApi {
     AtomArray* (*arrayAlloc)();
     void (*arrayFree)(AtomArray* a);
@@ -220,8 +223,54 @@ struct HostModelingApi {
     Int32 (*arrayCount)(const AtomArray* a);
     GeListNode* (*arrayGet)(const AtomArray* a, Int32 index);
     Bool (*command)(Int32 id, ModelingCommandRecord* rec);
-    BaseObject* (*cache)(BaseObject* op);        // the generated cache, or null
     BaseObject* (*deformCache)(BaseObject* op);  // the deformed copy, or null
+    // The spline length measurer: lengths along one segment and the spline parameter at a
+    // fraction of its length.
+    SplineLengthData* (*lengthAlloc)();
+    void (*lengthFree)(SplineLengthData* sld);
+    Bool (*lengthInit)(SplineLengthData* sld, BaseObject* spline, Int32 segment);
+    Float (*length)(SplineLengthData* sld);
+    Float (*uniformToNatural)(SplineLengthData* sld, Float fraction);
+    // The spline's point (object space) at a parameter 0 to 1 within a segment.
+    Vector (*splinePoint)(BaseObject* spline, Float t, Int32 segment);
+};
+
+// Point objects and variable tags (points 5600, segments 5672, vertex maps 5682, ...).
+struct HostGeometryApi {
+    BaseObject* (*allocPolygon)(Int32 pointCount, Int32 polygonCount);  // null on refusal
+    BaseObject* (*allocSpline)(Int32 pointCount, Int32 splineType);     // null on refusal
+    Int32 (*splineType)(BaseObject* op);
+    // A variable tag of count entries inserted after pred (first when pred is null); null
+    // when the type has no fixed entry size or the host refuses the memory.
+    BaseTag* (*makeVariableTag)(BaseObject* op, Int32 type, Int32 count, BaseTag* pred);
+    void* (*tagData)(BaseTag* tag);  // the entries, writable; null for an empty or plain tag
+    Int32 (*tagCount)(BaseTag* tag);
+};
+
+// The host's evaluation of generators, and its libraries looked up by id.
+struct HostGeneratorApi {
+    Bool (*isDirty)(BaseObject* op, Int32 flags);             // changed since its cache was built
+    Bool (*checkCache)(BaseObject* op, HierarchyHelp* hh);    // true: the cache must be rebuilt
+    BaseObject* (*cache)(BaseObject* op, HierarchyHelp* hh);  // the current cache, or null
+    BaseDocument* (*hhDocument)(HierarchyHelp* hh);
+    BaseThread* (*hhThread)(HierarchyHelp* hh);
+    // Copies src's tags onto dst; the flags choose visible, variable and hierarchical tags.
+    Bool (*copyTags)(BaseObject* src, BaseObject* dst, Int32 visible, Int32 variable,
+                     Int32 hierarchical, void* aliasTable);
+    // Runs the execution operation of a built-in object's own plug-in.
+    void (*execute)(BaseObject* op, BaseDocument* doc, BaseThread* bt, Int32 priority, Int32 flags);
+    // A library's function table and its size in bytes; null when the library is missing.
+    const void* (*library)(Int32 id, Int64* bytes);
+};
+
+// The ray work a video post's volumetric and shadow calls reach, on a render thread.
+struct HostRayApi {
+    Int32 (*threadIndex)(VolumeData* vd);     // the render thread's index; -1 on the stage thread
+    Int32 (*threadCount)(VolumeData* vd);     // render threads of the render
+    VolumeRay* (*volumeRay)(VolumeData* vd);  // the ray being shaded
+    // The light falling on a point; shadow calls may run inside it, on the calling thread.
+    void (*illuminate)(VolumeData* vd, const IlluminationRecord* rec, Vector* light1,
+                       Vector* light2);
 };
 
 // Threads: ids, a lock word, and core messages delivered on the host's main thread.
@@ -239,7 +288,7 @@ struct HostRenderContextApi {
     void* (*record)(Render* render, Int32 which);  // RENDERRECORD_*, or null
     // The eye ray through screen point (x, y), in pixels; false when the render has no camera.
     Bool (*ray)(Render* render, Float x, Float y, HostRay* out);
-    const SurfaceHit* (*surfaceHit)(VolumeData* vd);  // null outside the per-pixel call
+    const PixelHit* (*surfaceHit)(VolumeData* vd);  // null outside the per-pixel call
 };
 
 struct HostTable {
@@ -255,9 +304,12 @@ struct HostTable {
     HostDrawApi draw;
     HostRenderApi render;
     HostRenderStageApi renderStage;
-    HostLibraryApi library;
+    HostCustomDataApi customData;
     HostCloneApi clone;
     HostModelingApi modeling;
+    HostGeometryApi geometry;
+    HostGeneratorApi generator;
+    HostRayApi rays;
     HostThreadApi thread;
     HostRenderContextApi renderContext;
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Host libraries reached by id, and the custom data types they serve. A library is a
-// table of functions whose first field is its size in bytes, so a caller can tell which
-// entries it has; a missing library is a null table and its callers give neutral results.
+// The gradient and spline-curve libraries reached by id, and the custom data types they
+// serve. A table is a record of functions; the host reports its size, so a caller can tell
+// which entries it has. A missing library gives neutral results.
 
 #include "host_types.h"
 #include "render_records.h"
@@ -26,7 +26,6 @@ struct GradientKnot {
 };
 
 struct GradientLibrary {
-    Int32 size;
     Gradient* (*alloc)();
     void (*free)(Gradient* g);
     Bool (*insertKnot)(Gradient* g, const GradientKnot* knot);
@@ -38,7 +37,6 @@ struct GradientLibrary {
 };
 
 struct SplineCurveLibrary {
-    Int32 size;
     Bool (*makeKnots)(SplineData* s, Int32 count);  // a curve of count knots
     Bool (*setKnot)(SplineData* s, Int32 index, const Vector* position);
     void (*finalStep)(SplineData* s);

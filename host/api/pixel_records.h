@@ -22,7 +22,7 @@ struct RenderCameraRecord {
 };
 
 // What the renderer found for the ray of the pixel being finished.
-struct SurfaceHit {
+struct PixelHit {
     const HostRay* ray = nullptr;  // the pixel's eye ray; null when the pixel had none
     Vector point;                  // where the ray hit the surface, in world space
     Vector normal;                 // the shading normal there

@@ -15,7 +15,7 @@ class AutoBuffer {
     // The host's reallocation moves the elements bit for bit.
     static_assert(std::is_trivially_copyable_v<T>);
 
-  public:
+public:
     // firstGrowth: the capacity of the first enlargement (at least 1).
     explicit AutoBuffer(Int64 firstGrowth) : growth_(firstGrowth > 0 ? firstGrowth : 1) {}
     ~AutoBuffer() { HostFree(data_); }
@@ -56,7 +56,7 @@ class AutoBuffer {
         return taken;
     }
 
-  private:
+private:
     Bool Enlarge() {
         constexpr Int64 kMax = std::numeric_limits<Int64>::max();
         constexpr Int64 kSize = static_cast<Int64>(sizeof(T));

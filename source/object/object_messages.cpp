@@ -7,6 +7,7 @@
 #include "object/asc_export.h"
 #include "object/geo_lookup.h"
 #include "object/loading_commands.h"
+#include "object/point_fraction.h"
 #include "object/recorded_batches.h"
 #include "object/rerenderobject.h"
 #include "object/timer_message.h"
@@ -38,14 +39,6 @@ void SetText(GeListNode* node, Int32 id, const String& value) {
 
 String Degrees(Float v) {
     return String::FloatToString(v, -1, 8, false, '0');
-}
-
-// floor(total x fraction), held to [0, total]: the array is not cleared, so an entry past
-// the stored points would reach the requester uninitialised.
-Int32 QueryCount(Int32 total, Float fraction) {
-    Float wanted = std::floor(static_cast<Float>(total) * fraction);
-    if (!(wanted > 0.0) || total <= 0) return 0;
-    return wanted >= total ? total : static_cast<Int32>(wanted);
 }
 
 // PCLOUD_RECORD_ONCE when set, else PCLOUD_RECORD_MODE; 0 without a container.
@@ -163,7 +156,7 @@ void BrumovisObject::AnswerPointQuery(GeListNode* node, void* data, bool colours
     BaseContainer* bc = node->GetDataInstance();
     if (!query || !bc) return;
     Float size = bc->GetFloat(PCLOUD_SIZE, 0.0);
-    Int32 count = QueryCount(store_.TotalPointCount(), bc->GetFloat(PCLOUD_FRACTION, 0.0));
+    Int32 count = FractionCount(store_.TotalPointCount(), bc->GetFloat(PCLOUD_FRACTION, 0.0));
     query->count = count;
     if (count <= 0) return;
     query->points = static_cast<Vector*>(

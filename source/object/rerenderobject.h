@@ -29,6 +29,8 @@ class BrumovisObject : public ObjectData {
     void GetHandle(BaseObject* op, Int32 index, HandleInfo& info) override;
     void SetHandle(BaseObject* op, Int32 index, Vector position, const HandleInfo& info) override;
     void DrawHandles(BaseObject* op, BaseDraw* bd) override;
+    // The generated output (outputs.cpp).
+    BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
 
     // Main thread: appends a recorded batch when its kind matches the record mode; mode 1
     // also clones the render camera under the object, in one undo group.
@@ -40,6 +42,7 @@ class BrumovisObject : public ObjectData {
     Int32 DisplayOnlyChanged() const { return displayOnlyChanged_; }
 
   private:
+    BaseObject* Generate(BaseObject* op, HierarchyHelp* hh);
     Bool Dispatch(GeListNode* node, Int32 type, void* data);
     void OnCommand(GeListNode* node, Int32 button);
     void OnCheckUpdate(GeListNode* node, const DescID& id);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "object/voxel_builder.h"
+#include "object/voxel_gather.h"
 #include "object/voxel_ids.h"
 
 Bool VoxelVideoPost::Init(GeListNode* node) {
@@ -13,9 +14,11 @@ Bool VoxelVideoPost::Init(GeListNode* node) {
 // Only the frame stage's open does work; a failure never leaves the module as a throw.
 Int32 VoxelVideoPost::Execute(BaseVideoPost* node, VideoPostStruct* call) {
     if (!call || call->vp != VIDEOPOSTCALL_FRAME || !call->open) return RENDERRESULT_OK;
-    (void)node;
-    hook = nullptr;
-    return RENDERRESULT_OK;
+    try {
+        return GatherFrame(*this, *call, node);
+    } catch (...) {
+        return RENDERRESULT_OUTOFMEMORY;
+    }
 }
 
 NodeData* AllocVoxelVideoPost() {

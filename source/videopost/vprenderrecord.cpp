@@ -143,7 +143,7 @@ void RenderRecord::CloseFrame() {
 
 void RenderRecord::ExecutePixel(BaseVideoPost*, PixelPost* pp) {
     if (!pp) return;
-    const SurfaceHit* hit = GetSurfaceHit(pp->vd);
+    const PixelHit* hit = GetSurfaceHit(pp->vd);
     if (!hit || !hit->ray || !(hit->distance < kNoHit)) return;
     const UInt16 colour[3] = {ColourWord(pp->colour[0]), ColourWord(pp->colour[1]),
                               ColourWord(pp->colour[2])};

@@ -4,12 +4,7 @@
 namespace headless {
 
 ContainerValue::ContainerValue(const ContainerValue& o)
-    : type(o.type),
-      i(o.i),
-      f(o.f),
-      v(o.v),
-      s(o.s),
-      link(o.link),
+    : type(o.type), i(o.i), f(o.f), v(o.v), s(o.s), link(o.link),
       sub(o.sub ? std::make_unique<Container>(*o.sub) : nullptr),
       custom(o.custom ? o.custom->Clone() : nullptr) {}
 

@@ -33,7 +33,7 @@ struct ContainerValue {
 };
 
 class Container {
-  public:
+public:
     struct Entry {
         Int32 id;
         ContainerValue value;
@@ -47,7 +47,7 @@ class Container {
     const std::vector<Entry>& Entries() const { return entries_; }
     void Clear() { entries_.clear(); }
 
-  private:
+private:
     std::vector<Entry> entries_;
 };
 

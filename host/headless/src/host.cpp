@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <set>
 
+#include "generator.h"
+#include "headless/libraries.h"
 #include "host_state.h"
-#include "sdk/plugins.h"
 #include "threads.h"
+#include "libraries/libraries.h"
+#include "sdk/plugins.h"
 
 namespace headless {
 namespace {
@@ -23,14 +26,10 @@ const std::set<Int32>& BuiltInObjectTypes() {
 
 NodeKind KindOf(PluginKind k) {
     switch (k) {
-        case PluginKind::VideoPost:
-            return NodeKind::VideoPost;
-        case PluginKind::SceneHook:
-            return NodeKind::SceneHook;
-        case PluginKind::Shader:
-            return NodeKind::Shader;
-        default:
-            return NodeKind::Object;
+        case PluginKind::VideoPost: return NodeKind::VideoPost;
+        case PluginKind::SceneHook: return NodeKind::SceneHook;
+        case PluginKind::Shader: return NodeKind::Shader;
+        default: return NodeKind::Object;
     }
 }
 
@@ -53,11 +52,10 @@ void CollectObjects(Node* n, std::vector<BaseObject*>* out) {
 
 }  // namespace
 
-HostState& Current() {
-    return *g_current;
-}
+HostState& Current() { return *g_current; }
 
 void AddSceneHooks(HostState& s, Document* doc) {
+    AddHostHooks(doc);
     for (const RegisteredPlugin& p : s.registry.All()) {
         if (p.kind != PluginKind::SceneHook) continue;
         if (Node* hook = CreatePluginNode(NodeKind::SceneHook, p.id)) {
@@ -83,37 +81,22 @@ Node* CreatePluginNode(NodeKind kind, Int32 type) {
 }
 
 Node* CreateObjectNode(Int32 type) {
+    if (ObjectRefused(type)) return nullptr;
     if (Node* n = CreatePluginNode(NodeKind::Object, type)) return n;
+    if (Node* n = NewLibraryObject(type)) return n;
     if (!BuiltInObjectTypes().count(type)) return nullptr;
     auto* n = new Node(NodeKind::Object, type);
-    switch (type) {
-        case Ocamera:
-            n->name = "Camera";
-            break;
-        case Onull:
-            n->name = "Null";
-            break;
-        case Opolygon:
-            n->name = "Polygon";
-            break;
-        case Olight:
-            n->name = "Light";
-            break;
-        case Ofloor:
-            n->name = "Floor";
-            break;
-        default:
-            n->name = "Spline";
-            break;
-    }
+    n->name = type == Ocamera ? "Camera" : type == Onull ? "Null" : type == Opolygon ? "Polygon" : type == Olight ? "Light" : type == Ofloor ? "Floor" : "Spline";
     return n;
 }
 
 Bool SendNodeMessage(Node* n, Int32 id, void* data) {
+    if (n->content) n->content->Message(n, id, data);
     return n->plugin ? n->plugin->Message(AsHandle(n), id, data) : true;
 }
 
 Host::Host() : state_(std::make_unique<HostState>()) {
+    LibraryControl::Reset();
     FillTable(&state_->table);
     state_->self = this;
     g_current = state_.get();
@@ -129,31 +112,21 @@ Host::~Host() {
     if (g_current == &s) g_current = nullptr;
 }
 
-const HostTable* Host::Table() const {
-    return &state_->table;
-}
-MemoryControl& Host::Memory() {
-    return state_->memory;
-}
-Feedback& Host::Log() {
-    return state_->feedback;
-}
-HostState& Host::State() {
-    return *state_;
-}
+const HostTable* Host::Table() const { return &state_->table; }
+MemoryControl& Host::Memory() { return state_->memory; }
+Feedback& Host::Log() { return state_->feedback; }
+HostState& Host::State() { return *state_; }
 
 bool Host::AttachModule(ModuleEntry entry, const std::string& folder, std::string* error) {
     HostState& s = *state_;
     if (s.entry) return *error = "a module is already loaded", false;
     if (entry(C4DPL_INIT_SYS, &s.table, const_cast<char*>(folder.c_str()), nullptr) != 1) {
-        *error =
-            "the module refused this host (API version " + std::to_string(s.table.apiVersion) + ")";
+        *error = "the module refused this host (API version " + std::to_string(s.table.apiVersion) + ")";
         return false;
     }
     s.entry = entry;
     s.moduleFolder = folder;
-    s.resourceResult =
-        entry(C4DPL_MESSAGE, reinterpret_cast<void*>(std::intptr_t{1}), nullptr, nullptr) == 1;
+    s.resourceResult = entry(C4DPL_MESSAGE, reinterpret_cast<void*>(std::intptr_t{1}), nullptr, nullptr) == 1;
     entry(C4DPL_INIT, nullptr, nullptr, nullptr);
     s.moduleStarted = true;
     for (Document* d : s.documents)
@@ -169,8 +142,7 @@ bool Host::LoadModule(const std::string& library, std::string* error) {
         dlclose(handle);
         return *error = library + ": no c4d_main entry", false;
     }
-    std::string folder = library.substr(
-        0, library.find_last_of('/') == std::string::npos ? 0 : library.find_last_of('/'));
+    std::string folder = library.substr(0, library.find_last_of('/') == std::string::npos ? 0 : library.find_last_of('/'));
     if (!AttachModule(entry, folder.empty() ? "." : folder, error)) {
         dlclose(handle);
         return false;
@@ -181,8 +153,7 @@ bool Host::LoadModule(const std::string& library, std::string* error) {
 
 Int32 Host::SendModuleMessage(Int32 id, void* data) {
     if (!state_->entry) return 0;
-    return state_->entry(C4DPL_MESSAGE, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)),
-                         data, nullptr);
+    return state_->entry(C4DPL_MESSAGE, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), data, nullptr);
 }
 
 void Host::EndModule() {
@@ -199,22 +170,12 @@ void Host::EndModule() {
     }
 }
 
-BaseContainer* Host::WorldPreferences() {
-    return state_->table.plugin.worldPreferences();
-}
+BaseContainer* Host::WorldPreferences() { return state_->table.plugin.worldPreferences(); }
 
-void Host::SetApiVersion(Int32 version) {
-    state_->table.apiVersion = version;
-}
-bool Host::ResourceMessageResult() const {
-    return state_->resourceResult;
-}
-const std::vector<RegisteredPlugin>& Host::Registrations() const {
-    return state_->registry.All();
-}
-void Host::RefuseRegistration(Int32 id) {
-    state_->registry.RefuseId(id);
-}
+void Host::SetApiVersion(Int32 version) { state_->table.apiVersion = version; }
+bool Host::ResourceMessageResult() const { return state_->resourceResult; }
+const std::vector<RegisteredPlugin>& Host::Registrations() const { return state_->registry.All(); }
+void Host::RefuseRegistration(Int32 id) { state_->registry.RefuseId(id); }
 
 BaseDocument* Host::NewDocument() {
     Document* d = MakeDocument(*state_);
@@ -223,20 +184,15 @@ BaseDocument* Host::NewDocument() {
     return reinterpret_cast<BaseDocument*>(d);
 }
 
-BaseDocument* Host::ActiveDocument() const {
-    return reinterpret_cast<BaseDocument*>(state_->active);
-}
-void Host::SetActiveDocument(BaseDocument* doc) {
-    state_->active = AsDocument(doc);
-}
+BaseDocument* Host::ActiveDocument() const { return reinterpret_cast<BaseDocument*>(state_->active); }
+void Host::SetActiveDocument(BaseDocument* doc) { state_->active = AsDocument(doc); }
 
 void Host::CloseDocument(BaseDocument* doc) {
     auto& docs = state_->documents;
     for (auto it = docs.begin(); it != docs.end(); ++it) {
         if (*it != AsDocument(doc)) continue;
         docs.erase(it);
-        if (state_->active == AsDocument(doc))
-            state_->active = docs.empty() ? nullptr : docs.back();
+        if (state_->active == AsDocument(doc)) state_->active = docs.empty() ? nullptr : docs.back();
         delete AsDocument(doc);
         return;
     }
@@ -246,10 +202,8 @@ BaseObject* Host::CreateObject(BaseDocument* doc, Int32 type, BaseObject* parent
     Node* n = CreateObjectNode(type);
     if (!n) return nullptr;
     auto* op = AsHandle<BaseObject>(n);
-    if (parent)
-        Link(n, &AsNode(parent)->children, AsNode(parent), AsNode(parent)->doc, true);
-    else if (doc)
-        Link(n, &AsDocument(doc)->objects, nullptr, AsDocument(doc), true);
+    if (parent) Link(n, &AsNode(parent)->children, AsNode(parent), AsNode(parent)->doc, true);
+    else if (doc) Link(n, &AsDocument(doc)->objects, nullptr, AsDocument(doc), true);
     return op;
 }
 
@@ -267,16 +221,14 @@ std::vector<BaseObject*> Host::Objects(BaseDocument* doc) const {
 
 std::vector<BaseObject*> Host::TopObjects(BaseDocument* doc) const {
     std::vector<BaseObject*> out;
-    for (Node* n = doc ? AsDocument(doc)->objects.first : nullptr; n; n = n->next)
-        out.push_back(AsHandle<BaseObject>(n));
+    for (Node* n = doc ? AsDocument(doc)->objects.first : nullptr; n; n = n->next) out.push_back(AsHandle<BaseObject>(n));
     return out;
 }
 
 std::vector<BaseVideoPost*> Host::VideoPosts(BaseDocument* doc) const {
     std::vector<BaseVideoPost*> out;
     Node* rd = doc ? AsDocument(doc)->activeRenderData : nullptr;
-    for (Node* vp = rd ? rd->children.first : nullptr; vp; vp = vp->next)
-        out.push_back(AsHandle<BaseVideoPost>(vp));
+    for (Node* vp = rd ? rd->children.first : nullptr; vp; vp = vp->next) out.push_back(AsHandle<BaseVideoPost>(vp));
     return out;
 }
 
@@ -287,22 +239,28 @@ std::vector<UndoGroupInfo> Host::UndoGroups(BaseDocument* doc) const {
         UndoGroupInfo info;
         info.closed = g.closed;
         for (const UndoStep& st : g.steps)
-            info.steps.push_back(
-                {st.type, AsHandle(FindNode(st.serial)), st.nodeType, st.nodeName});
+            info.steps.push_back({st.type, AsHandle(FindNode(st.serial)), st.nodeType, st.nodeName});
         out.push_back(info);
     }
     return out;
 }
 
-void Host::FailStartUndo(bool fail) {
-    state_->failStartUndo = fail;
-}
-void Host::FailAddUndo(bool fail) {
-    state_->failAddUndo = fail;
+void Host::FailStartUndo(bool fail) { state_->failStartUndo = fail; }
+void Host::FailAddUndo(bool fail) { state_->failAddUndo = fail; }
+
+void Host::Evaluate(BaseDocument* doc) { EvaluateDocument(doc ? AsDocument(doc) : nullptr); }
+
+BaseObject* Host::GeneratedObjects(BaseObject* op) {
+    if (!op) return nullptr;
+    Document* doc = AsNode(op)->doc;
+    if (doc) EvaluateDocument(doc);
+    else EvaluateGenerator(AsNode(op), nullptr);
+    return AsHandle<BaseObject>(AsNode(op)->cache.objects);
 }
 
 Bool Host::PressButton(GeListNode* node, Int32 id) {
     state_->changePending = true;
+    TouchData(AsNode(node));
     DescriptionCommand dc;
     dc.id = DescID(id);
     return SendNodeMessage(AsNode(node), MSG_DESCRIPTION_COMMAND, &dc);
@@ -320,8 +278,7 @@ std::vector<ParameterInfo> Host::Describe(GeListNode* node) {
     // A node that does not load its description itself gets the registered one.
     if (n->plugin) n->plugin->GetDDescription(node, reinterpret_cast<Description*>(&desc), flags);
     if (!(flags & DESCFLAGS_DESC_LOADED) && !desc.loaded)
-        state_->table.plugin.loadDescription(reinterpret_cast<Description*>(&desc), n->type,
-                                             nullptr);
+        state_->table.plugin.loadDescription(reinterpret_cast<Description*>(&desc), n->type, nullptr);
     std::vector<ParameterInfo> out;
     for (const DescriptionParam& p : desc.params) {
         ParameterInfo info;
@@ -360,17 +317,12 @@ std::vector<ParameterValue> Host::Parameters(GeListNode* node) const {
     return out;
 }
 
-std::string Host::NodeName(GeListNode* node) const {
-    return AsNode(node)->name;
-}
-Int32 Host::NodeType(GeListNode* node) const {
-    return AsNode(node)->type;
-}
+std::string Host::NodeName(GeListNode* node) const { return AsNode(node)->name; }
+Int32 Host::NodeType(GeListNode* node) const { return AsNode(node)->type; }
 
 std::vector<BaseObject*> Host::Children(BaseObject* op) const {
     std::vector<BaseObject*> out;
-    for (Node* c = AsNode(op)->children.first; c; c = c->next)
-        out.push_back(AsHandle<BaseObject>(c));
+    for (Node* c = AsNode(op)->children.first; c; c = c->next) out.push_back(AsHandle<BaseObject>(c));
     return out;
 }
 
@@ -384,8 +336,7 @@ std::vector<DrawnHandle> Host::DrawHandles(BaseObject* op) {
     View view;
     Node* n = AsNode(op);
     if (n->plugin)
-        static_cast<ObjectData*>(n->plugin)->Draw(op, DRAWPASS_HANDLES,
-                                                  reinterpret_cast<BaseDraw*>(&view), nullptr);
+        static_cast<ObjectData*>(n->plugin)->Draw(op, DRAWPASS_HANDLES, reinterpret_cast<BaseDraw*>(&view), nullptr);
     return view.handles;
 }
 
@@ -414,27 +365,17 @@ BaseVideoPost* Host::AddVideoPost(BaseDocument* doc, Int32 type) {
     return vp;
 }
 
-RenderOptions& Host::CommandRenderOptions() {
-    return state_->commandRender;
-}
-const std::vector<RenderOutcome>& Host::CommandRenders() const {
-    return state_->commandRenders;
-}
+RenderOptions& Host::CommandRenderOptions() { return state_->commandRender; }
+const std::vector<RenderOutcome>& Host::CommandRenders() const { return state_->commandRenders; }
 
-std::vector<std::pair<Int32, Int32>> Host::Commands() const {
-    return state_->commands;
-}
+std::vector<std::pair<Int32, Int32>> Host::Commands() const { return state_->commands; }
 
 void Host::SetCommandHandler(std::function<void(Int32, Int32)> handler) {
     state_->commandHandler = std::move(handler);
 }
 
-void Host::EventAdd() {
-    state_->changePending = true;
-}
-Int64 Host::ClockMs() const {
-    return state_->clockMs;
-}
+void Host::EventAdd() { state_->changePending = true; }
+Int64 Host::ClockMs() const { return state_->clockMs; }
 
 namespace {
 
@@ -442,8 +383,7 @@ constexpr Int32 kTimerMessage = 112008;
 
 void SendCoreMessage(const RegisteredPlugin& p, Int32 id) {
     Container empty;
-    static_cast<MessageData*>(p.instance)
-        ->CoreMessage(id, *reinterpret_cast<const BaseContainer*>(&empty));
+    static_cast<MessageData*>(p.instance)->CoreMessage(id, *reinterpret_cast<const BaseContainer*>(&empty));
 }
 
 void SendToMessagePlugins(HostState& s, Int32 id) {
@@ -456,10 +396,8 @@ void PollTimers(HostState& s) {
     for (const RegisteredPlugin& p : s.registry.All()) {
         if (p.kind != PluginKind::Message || !p.instance) continue;
         Int32 interval = static_cast<MessageData*>(p.instance)->GetTimer();
-        if (interval <= 0)
-            s.timersDue.erase(p.id);
-        else if (!s.timersDue.count(p.id))
-            s.timersDue[p.id] = s.clockMs + interval;
+        if (interval <= 0) s.timersDue.erase(p.id);
+        else if (!s.timersDue.count(p.id)) s.timersDue[p.id] = s.clockMs + interval;
     }
 }
 

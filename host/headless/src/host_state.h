@@ -12,7 +12,6 @@
 #include "headless/feedback.h"
 #include "headless/host.h"
 #include "headless/render.h"
-#include "headless/libraries.h"
 #include "headless/memory_control.h"
 #include "node.h"
 #include "registry.h"
@@ -30,10 +29,6 @@ struct HostState {
     Feedback feedback;
     Registry registry;
     Container worldPreferences;
-    LibraryControl libraries;
-    struct {
-        bool failCommand = false;  // every modelling command fails
-    } modeling;
 
     void* library = nullptr;  // dlopen handle, or null for an attached entry
     ModuleEntry entry = nullptr;

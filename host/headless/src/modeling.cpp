@@ -5,10 +5,13 @@
 
 #include <vector>
 
+#include "headless/modeling.h"
 #include "host_state.h"
 
 namespace headless {
 namespace {
+
+bool g_failCommand = false;
 
 using ObjectArray = std::vector<GeListNode*>;
 
@@ -60,9 +63,7 @@ GeListNode* ArrayGet(const AtomArray* a, Int32 i) {
 }
 
 Bool ModelingCommand(Int32 id, ModelingCommandRecord* rec) {
-    HostState& s = Current();
-    if (!rec || !rec->op || id != MCOMMAND_CURRENTSTATETOOBJECT || s.modeling.failCommand)
-        return false;
+    if (!rec || !rec->op || id != MCOMMAND_CURRENTSTATETOOBJECT || g_failCommand) return false;
     auto* result = new ObjectArray;
     if (!CollectCurrentState(AsNode(rec->op), *result)) {
         for (GeListNode* n : *result) Destroy(AsNode(n));
@@ -80,4 +81,8 @@ BaseObject* ObjectDeformCache(BaseObject*) {
     return nullptr;
 }
 
+}  // namespace headless
+
+namespace headless {
+void ModelingControl::FailCommands(bool fail) { g_failCommand = fail; }
 }  // namespace headless

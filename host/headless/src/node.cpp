@@ -78,9 +78,23 @@ void Link(Node* n, NodeList* list, Node* owner, Document* doc, bool last) {
     SetDocument(n, doc);
 }
 
+void LinkAfter(Node* n, Node* pred) {
+    Unlink(n);
+    n->list = pred->list;
+    n->owner = pred->owner;
+    n->pred = pred;
+    n->next = pred->next;
+    if (pred->next) pred->next->pred = n;
+    else pred->list->last = n;
+    pred->next = n;
+    SetDocument(n, pred->doc);
+}
+
 void Destroy(Node* n) {
     if (!n) return;
     Unlink(n);
+    Destroy(n->cache.objects);
+    n->cache.objects = nullptr;
     while (n->children.first) Destroy(n->children.first);
     while (n->tags.first) Destroy(n->tags.first);
     if (n->plugin) {

@@ -105,7 +105,7 @@ bool ToReal(const std::string& s, Float* out) {
 }
 
 const std::set<std::string>& KnownTypes() {
-    static const std::set<std::string> types{"LONG",   "REAL", "BOOL",       "VECTOR",   "STRING",
+    static const std::set<std::string> types{"LONG", "REAL", "BOOL", "VECTOR", "STRING",
                                              "BUTTON", "LINK", "STATICTEXT", "GRADIENT", "SPLINE"};
     return types;
 }
@@ -125,8 +125,7 @@ ContainerValue Real(Float f) {
 }
 
 // Options after the label: MIN x, MAX x, STEP x, UNIT u, HIDE, CYCLE v "label" ...
-bool ParseOptions(const std::vector<std::string>& w, size_t i, Container* settings,
-                  std::string* why) {
+bool ParseOptions(const std::vector<std::string>& w, size_t i, Container* settings, std::string* why) {
     while (i < w.size()) {
         const std::string& key = w[i++];
         Float f = 0;
@@ -189,8 +188,8 @@ bool ParseDescription(const std::string& text, const std::string& where, Descrip
     return true;
 }
 
-bool ParseStrings(const std::string& text, const std::string& where,
-                  std::map<Int32, std::string>* out, std::string* error) {
+bool ParseStrings(const std::string& text, const std::string& where, std::map<Int32, std::string>* out,
+                  std::string* error) {
     std::istringstream in(text);
     std::string line, why;
     std::vector<std::string> w;
@@ -225,8 +224,7 @@ bool Registry::LoadResources(const std::string& folder, std::string* error) {
     for (const auto& entry : fs::directory_iterator(root / "description", ec)) {
         if (entry.path().extension() != ".desc") continue;
         DescriptionResource d;
-        if (!ReadFile(entry.path(), &text) ||
-            !ParseDescription(text, entry.path().string(), &d, error))
+        if (!ReadFile(entry.path(), &text) || !ParseDescription(text, entry.path().string(), &d, error))
             return false;
         descriptions[entry.path().stem().string()] = std::move(d);
     }

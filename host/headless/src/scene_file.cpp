@@ -55,32 +55,18 @@ bool PutContainer(Writer& w, const Container& c) {
         bool ok = true;
         switch (v.type) {
             case ValueType::Int32:
-            case ValueType::Bool:
-                ok = w.out.PutInt32(v.i);
-                break;
-            case ValueType::Float:
-                ok = w.out.PutReal(v.f);
-                break;
-            case ValueType::Vector:
-                ok = w.out.PutVector(v.v);
-                break;
-            case ValueType::String:
-                ok = w.out.PutText(v.s);
-                break;
+            case ValueType::Bool: ok = w.out.PutInt32(v.i); break;
+            case ValueType::Float: ok = w.out.PutReal(v.f); break;
+            case ValueType::Vector: ok = w.out.PutVector(v.v); break;
+            case ValueType::String: ok = w.out.PutText(v.s); break;
             case ValueType::Link: {
                 auto it = w.numbers.find(v.link);
                 ok = w.out.PutInt32(it == w.numbers.end() ? -1 : it->second);
                 break;
             }
-            case ValueType::Container:
-                ok = PutContainer(w, *v.sub);
-                break;
-            case ValueType::CustomData:
-                ok = w.out.PutInt32(v.custom->Type()) && v.custom->Write(w.out);
-                break;
-            default:
-                ok = false;
-                break;
+            case ValueType::Container: ok = PutContainer(w, *v.sub); break;
+            case ValueType::CustomData: ok = w.out.PutInt32(v.custom->Type()) && v.custom->Write(w.out); break;
+            default: ok = false; break;
         }
         if (!ok) return false;
     }
@@ -90,9 +76,9 @@ bool PutContainer(Writer& w, const Container& c) {
 bool PutNodes(Writer& w, Node* first, BaseDocument* doc);
 
 bool PutNode(Writer& w, Node* n, BaseDocument* doc) {
-    if (!w.out.PutInt32(static_cast<Int32>(n->kind)) || !w.out.PutInt32(n->type) ||
-        !w.out.PutText(n->name) || !w.out.PutMatrix(n->mg) || !w.out.PutInt32(n->editorMode) ||
-        !PutContainer(w, n->data) || !w.out.PutInt32(n->plugin ? 1 : 0))
+    if (!w.out.PutInt32(static_cast<Int32>(n->kind)) || !w.out.PutInt32(n->type) || !w.out.PutText(n->name) ||
+        !w.out.PutMatrix(n->mg) || !w.out.PutInt32(n->editorMode) || !PutContainer(w, n->data) ||
+        !w.out.PutInt32(n->plugin ? 1 : 0))
         return false;
     if (n->plugin) {
         Stream own = Stream::Writer(doc);
@@ -118,7 +104,7 @@ bool PutNodes(Writer& w, Node* first, BaseDocument* doc) {
 struct Reader {
     Stream in;
     Document* doc;
-    std::vector<Node*> nodes;                              // in file order
+    std::vector<Node*> nodes;                       // in file order
     std::vector<std::pair<ContainerValue*, Int32>> links;  // resolved at the end
     KeptData kept;
     std::string error;
@@ -141,33 +127,21 @@ bool GetContainer(Reader& r, Container* c, int depth) {
         bool ok = true;
         switch (v.type) {
             case ValueType::Int32:
-            case ValueType::Bool:
-                ok = r.in.GetInt32(&v.i);
-                break;
-            case ValueType::Float:
-                ok = r.in.GetReal(&v.f);
-                break;
-            case ValueType::Vector:
-                ok = r.in.GetVector(&v.v);
-                break;
-            case ValueType::String:
-                ok = r.in.GetText(&v.s, SIZE_MAX);
-                break;
-            case ValueType::Link:
-                ok = r.in.GetInt32(&v.i);
-                break;
+            case ValueType::Bool: ok = r.in.GetInt32(&v.i); break;
+            case ValueType::Float: ok = r.in.GetReal(&v.f); break;
+            case ValueType::Vector: ok = r.in.GetVector(&v.v); break;
+            case ValueType::String: ok = r.in.GetText(&v.s, SIZE_MAX); break;
+            case ValueType::Link: ok = r.in.GetInt32(&v.i); break;
             case ValueType::Container:
                 v.sub = std::make_unique<Container>();
                 ok = GetContainer(r, v.sub.get(), depth + 1);
                 break;
             case ValueType::CustomData: {
                 Int32 customType = 0;
-                ok = r.in.GetInt32(&customType) && (v.custom = MakeCustomData(customType)) &&
-                     v.custom->Read(r.in);
+                ok = r.in.GetInt32(&customType) && (v.custom = MakeCustomData(customType)) && v.custom->Read(r.in);
                 break;
             }
-            default:
-                return Fail(r, "unknown value type " + std::to_string(type));
+            default: return Fail(r, "unknown value type " + std::to_string(type));
         }
         if (!ok) return Fail(r, "bad container value");
         ContainerValue& stored = c->Set(id, std::move(v));
@@ -184,8 +158,7 @@ Node* MakeNode(Reader& r, NodeKind kind, Int32 type) {
         } else if (Node* n = CreatePluginNode(kind, type)) {
             return n;
         }
-        Fail(r, "the scene needs object type " + std::to_string(type) +
-                    ", which this host cannot make");
+        Fail(r, "the scene needs object type " + std::to_string(type) + ", which this host cannot make");
         return nullptr;
     }
     if (!plain) {
@@ -205,12 +178,10 @@ bool GetNode(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expecte
     if (!n) return false;
     Link(n, list, owner, r.doc, true);  // owned by the document from here on
     r.nodes.push_back(n);
-    if (!r.in.GetText(&n->name, kMaxName) || !r.in.GetMatrix(&n->mg) ||
-        !r.in.GetInt32(&n->editorMode))
+    if (!r.in.GetText(&n->name, kMaxName) || !r.in.GetMatrix(&n->mg) || !r.in.GetInt32(&n->editorMode))
         return Fail(r, "bad node");
     n->data.Clear();
-    if (!GetContainer(r, &n->data, 0) || !r.in.GetInt32(&hasData))
-        return Fail(r, "bad node settings");
+    if (!GetContainer(r, &n->data, 0) || !r.in.GetInt32(&hasData)) return Fail(r, "bad node settings");
     if (hasData != 0 && hasData != 1) return Fail(r, "bad node");
     if (hasData) {
         const std::uint8_t* bytes = nullptr;
@@ -223,8 +194,7 @@ bool GetNode(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expecte
         r.kept.emplace_back(n->serial, std::vector<std::uint8_t>(bytes, bytes + size));
     }
     return GetNodes(r, &n->tags, n, depth + 1, NodeKind::Tag) &&
-           GetNodes(r, &n->children, n, depth + 1,
-                    expected == NodeKind::RenderData ? NodeKind::VideoPost : expected);
+           GetNodes(r, &n->children, n, depth + 1, expected == NodeKind::RenderData ? NodeKind::VideoPost : expected);
 }
 
 bool GetNodes(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expected) {
@@ -265,15 +235,13 @@ bool SaveSceneFile(HostState& s, Document* doc, const std::string& path, std::st
     std::string header(kMagic, sizeof kMagic);
     PutLE<std::uint32_t>(&header, kVersion);
     PutLE<std::uint64_t>(&header, body.size());
-    PutLE<std::uint32_t>(
-        &header, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+    PutLE<std::uint32_t>(&header, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
     // Write beside the target and rename, so a failed save never leaves half a file.
     std::string temp = path + ".partial";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(header.data(), static_cast<std::streamsize>(header.size()));
-        out.write(reinterpret_cast<const char*>(body.data()),
-                  static_cast<std::streamsize>(body.size()));
+        out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
         out.close();
         if (!out) {
             std::remove(temp.c_str());
@@ -291,8 +259,7 @@ bool SaveSceneFile(HostState& s, Document* doc, const std::string& path, std::st
 Document* LoadSceneFile(HostState& s, const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return *error = path + ": cannot be opened", nullptr;
-    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (file.size() < kHeaderSize || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0)
         return *error = path + ": not a scene file", nullptr;
     std::uint32_t version = 0, crc = 0;
@@ -300,27 +267,16 @@ Document* LoadSceneFile(HostState& s, const std::string& path, std::string* erro
     std::memcpy(&version, file.data() + 8, 4);
     std::memcpy(&length, file.data() + 12, 8);
     std::memcpy(&crc, file.data() + 20, 4);
-    if (version != kVersion)
-        return *error =
-                   path + ": scene file version " + std::to_string(version) + " is not supported",
-               nullptr;
-    if (length != file.size() - kHeaderSize)
-        return *error = path + ": the scene file is cut short or too long", nullptr;
+    if (version != kVersion) return *error = path + ": scene file version " + std::to_string(version) + " is not supported", nullptr;
+    if (length != file.size() - kHeaderSize) return *error = path + ": the scene file is cut short or too long", nullptr;
     const std::uint8_t* body = file.data() + kHeaderSize;
-    if (crc32(0, body, static_cast<uInt>(length)) != crc)
-        return *error = path + ": the scene file is damaged (checksum)", nullptr;
+    if (crc32(0, body, static_cast<uInt>(length)) != crc) return *error = path + ": the scene file is damaged (checksum)", nullptr;
 
     // Build the document; on any failure it goes away whole.
     auto* doc = new Document;
-    Reader r{Stream::Reader(body, static_cast<std::size_t>(length),
-                            reinterpret_cast<BaseDocument*>(doc)),
-             doc,
-             {},
-             {},
-             {},
-             {}};
-    bool ok = GetContainer(r, &doc->data, 0) &&
-              GetNodes(r, &doc->objects, nullptr, 0, NodeKind::Object) &&
+    Reader r{Stream::Reader(body, static_cast<std::size_t>(length), reinterpret_cast<BaseDocument*>(doc)),
+             doc, {}, {}, {}, {}};
+    bool ok = GetContainer(r, &doc->data, 0) && GetNodes(r, &doc->objects, nullptr, 0, NodeKind::Object) &&
               GetNodes(r, &doc->renderData, nullptr, 0, NodeKind::RenderData) && ResolveLinks(r);
     if (ok && !r.in.AtEnd()) ok = Fail(r, "trailing data");
     if (!ok) {

@@ -7,9 +7,12 @@
 
 #include "conversions.h"
 #include "feedback.h"
+#include "generator.h"
+#include "geometry.h"
 #include "host_state.h"
 #include "libraries/custom_data.h"
 #include "memory.h"
+#include "render/ray_work.h"
 #include "render/render_commands.h"
 #include "render/render_job.h"
 #include "sdk/plugins.h"
@@ -19,24 +22,14 @@
 namespace headless {
 namespace {
 
-Container* AsContainer(BaseContainer* bc) {
-    return reinterpret_cast<Container*>(bc);
-}
-const Container* AsContainer(const BaseContainer* bc) {
-    return reinterpret_cast<const Container*>(bc);
-}
-BaseContainer* AsBc(Container* c) {
-    return reinterpret_cast<BaseContainer*>(c);
-}
+Container* AsContainer(BaseContainer* bc) { return reinterpret_cast<Container*>(bc); }
+const Container* AsContainer(const BaseContainer* bc) { return reinterpret_cast<const Container*>(bc); }
+BaseContainer* AsBc(Container* c) { return reinterpret_cast<BaseContainer*>(c); }
 
 // ---- containers
 
-BaseContainer* ContainerCreate() {
-    return AsBc(new Container);
-}
-void ContainerDestroy(BaseContainer* bc) {
-    delete AsContainer(bc);
-}
+BaseContainer* ContainerCreate() { return AsBc(new Container); }
+void ContainerDestroy(BaseContainer* bc) { delete AsContainer(bc); }
 void ContainerCopy(BaseContainer* dst, const BaseContainer* src) {
     if (dst && src && dst != src) *AsContainer(dst) = *AsContainer(src);
 }
@@ -60,33 +53,17 @@ ContainerValue FromHost(const HostValue& h) {
     ContainerValue v;
     v.type = h.type;
     switch (h.type) {
-        case ValueType::Int32:
-            v.i = h.i;
-            break;
-        case ValueType::Bool:
-            v.i = h.i ? 1 : 0;
-            break;
-        case ValueType::Float:
-            v.f = h.f;
-            break;
-        case ValueType::Vector:
-            v.v = h.v;
-            break;
-        case ValueType::String:
-            v.s = h.s ? h.s : "";
-            break;
-        case ValueType::Link:
-            v.link = h.link ? AsNode(h.link)->serial : 0;
-            break;
+        case ValueType::Int32: v.i = h.i; break;
+        case ValueType::Bool: v.i = h.i ? 1 : 0; break;
+        case ValueType::Float: v.f = h.f; break;
+        case ValueType::Vector: v.v = h.v; break;
+        case ValueType::String: v.s = h.s ? h.s : ""; break;
+        case ValueType::Link: v.link = h.link ? AsNode(h.link)->serial : 0; break;
         case ValueType::CustomData:
-            if (h.custom && AsCustom(h.custom)->Type() == h.customType)
-                v.custom = AsCustom(h.custom)->Clone();
-            else
-                v.type = ValueType::None;
+            if (h.custom && AsCustom(h.custom)->Type() == h.customType) v.custom = AsCustom(h.custom)->Clone();
+            else v.type = ValueType::None;
             break;
-        default:
-            v.type = ValueType::None;
-            break;
+        default: v.type = ValueType::None; break;
     }
     return v;
 }
@@ -110,15 +87,11 @@ void ContainerSetSub(BaseContainer* bc, Int32 id, const BaseContainer* src) {
     AsContainer(bc)->Set(id, std::move(v));
 }
 
-Bool ContainerRemove(BaseContainer* bc, Int32 id) {
-    return bc && AsContainer(bc)->Remove(id);
-}
+Bool ContainerRemove(BaseContainer* bc, Int32 id) { return bc && AsContainer(bc)->Remove(id); }
 
 // ---- nodes
 
-Int32 NodeType(const GeListNode* n) {
-    return n ? AsNode(n)->type : 0;
-}
+Int32 NodeType(const GeListNode* n) { return n ? AsNode(n)->type : 0; }
 
 Bool NodeIsInstanceOf(const GeListNode* n, Int32 type) {
     if (!n) return false;
@@ -127,27 +100,15 @@ Bool NodeIsInstanceOf(const GeListNode* n, Int32 type) {
     return type == Obase && node->kind == NodeKind::Object;
 }
 
-NodeData* NodeDataOf(GeListNode* n) {
-    return n ? AsNode(n)->plugin : nullptr;
-}
-BaseContainer* NodeContainer(GeListNode* n) {
-    return n ? AsBc(&AsNode(n)->data) : nullptr;
-}
+NodeData* NodeDataOf(GeListNode* n) { return n ? AsNode(n)->plugin : nullptr; }
+BaseContainer* NodeContainer(GeListNode* n) { return n ? AsBc(&AsNode(n)->data) : nullptr; }
 BaseDocument* NodeDocument(GeListNode* n) {
     return n && AsNode(n)->doc ? reinterpret_cast<BaseDocument*>(AsNode(n)->doc) : nullptr;
 }
-GeListNode* NodeUp(GeListNode* n) {
-    return n ? AsHandle(AsNode(n)->owner) : nullptr;
-}
-GeListNode* NodeDown(GeListNode* n) {
-    return n ? AsHandle(AsNode(n)->children.first) : nullptr;
-}
-GeListNode* NodeNext(GeListNode* n) {
-    return n ? AsHandle(AsNode(n)->next) : nullptr;
-}
-GeListNode* NodePred(GeListNode* n) {
-    return n ? AsHandle(AsNode(n)->pred) : nullptr;
-}
+GeListNode* NodeUp(GeListNode* n) { return n ? AsHandle(AsNode(n)->owner) : nullptr; }
+GeListNode* NodeDown(GeListNode* n) { return n ? AsHandle(AsNode(n)->children.first) : nullptr; }
+GeListNode* NodeNext(GeListNode* n) { return n ? AsHandle(AsNode(n)->next) : nullptr; }
+GeListNode* NodePred(GeListNode* n) { return n ? AsHandle(AsNode(n)->pred) : nullptr; }
 
 void NodeInsertUnder(GeListNode* n, GeListNode* parent, Bool last) {
     if (!n || !parent || n == parent) return;
@@ -161,12 +122,8 @@ void NodeRemove(GeListNode* n) {
     if (n) Unlink(AsNode(n));
 }
 
-Bool NodeMessage(GeListNode* n, Int32 id, void* data) {
-    return n && SendNodeMessage(AsNode(n), id, data);
-}
-const char* NodeName(const GeListNode* n) {
-    return n ? AsNode(n)->name.c_str() : "";
-}
+Bool NodeMessage(GeListNode* n, Int32 id, void* data) { return n && SendNodeMessage(AsNode(n), id, data); }
+const char* NodeName(const GeListNode* n) { return n ? AsNode(n)->name.c_str() : ""; }
 void NodeSetName(GeListNode* n, const char* name) {
     if (n) AsNode(n)->name = name ? name : "";
 }
@@ -178,6 +135,7 @@ Bool NodeSetParameter(GeListNode* n, const DescID* id, const HostValue* value, I
     ContainerValue v = FromHost(*value);
     if (v.type == ValueType::None) return false;
     AsNode(n)->data.Set(id->level[0].id, std::move(v));
+    TouchData(AsNode(n));
     Current().changePending = true;
     DescriptionCheckUpdate du;
     du.descid = id;
@@ -189,15 +147,18 @@ Bool NodeSetParameter(GeListNode* n, const DescID* id, const HostValue* value, I
 Node* CloneTree(const Node* src, Int32 flags);
 
 Node* CloneOne(const Node* src, Int32 flags) {
-    Node* dst =
-        src->plugin ? CreatePluginNode(src->kind, src->type) : new Node(src->kind, src->type);
+    Node* dst = src->plugin ? CreatePluginNode(src->kind, src->type) : new Node(src->kind, src->type);
     if (!dst) return nullptr;
     dst->name = src->name;
     dst->data = src->data;
     dst->mg = src->mg;
     dst->editorMode = src->editorMode;
-    if (src->plugin && !src->plugin->CopyTo(dst->plugin, AsHandle(const_cast<Node*>(src)),
-                                            AsHandle(dst), flags, nullptr)) {
+    if (src->content && !(dst->content = src->content->Copy())) {
+        Destroy(dst);
+        return nullptr;
+    }
+    if (src->plugin &&
+        !src->plugin->CopyTo(dst->plugin, AsHandle(const_cast<Node*>(src)), AsHandle(dst), flags, nullptr)) {
         Destroy(dst);
         return nullptr;
     }
@@ -229,20 +190,17 @@ void NodeFree(GeListNode* n) {
     if (n && AsNode(n)->kind != NodeKind::Document) Destroy(AsNode(n));
 }
 
-BaseObject* AllocObject(Int32 type) {
-    return AsHandle<BaseObject>(CreateObjectNode(type));
-}
+BaseObject* AllocObject(Int32 type) { return AsHandle<BaseObject>(CreateObjectNode(type)); }
 
-void NodeMatrix(const GeListNode* n, Matrix* out) {
-    *out = n ? AsNode(n)->mg : Matrix{};
-}
+void NodeMatrix(const GeListNode* n, Matrix* out) { *out = n ? AsNode(n)->mg : Matrix{}; }
 void NodeSetMatrix(GeListNode* n, const Matrix* m) {
-    if (n && m) AsNode(n)->mg = *m;
+    if (n && m) {
+        AsNode(n)->mg = *m;
+        TouchMatrix(AsNode(n));
+    }
 }
 
-BaseTag* FirstTag(BaseObject* op) {
-    return op ? AsHandle<BaseTag>(AsNode(op)->tags.first) : nullptr;
-}
+BaseTag* FirstTag(BaseObject* op) { return op ? AsHandle<BaseTag>(AsNode(op)->tags.first) : nullptr; }
 
 BaseTag* TagOfType(BaseObject* op, Int32 type) {
     for (Node* t = op ? AsNode(op)->tags.first : nullptr; t; t = t->next)
@@ -263,9 +221,7 @@ void SetEditorMode(BaseObject* op, Int32 kind, Int32 mode) {
 
 // ---- documents
 
-BaseDocument* ActiveDoc() {
-    return reinterpret_cast<BaseDocument*>(Current().active);
-}
+BaseDocument* ActiveDoc() { return reinterpret_cast<BaseDocument*>(Current().active); }
 
 BaseObject* FirstObject(BaseDocument* doc) {
     return doc ? AsHandle<BaseObject>(AsDocument(doc)->objects.first) : nullptr;
@@ -273,10 +229,8 @@ BaseObject* FirstObject(BaseDocument* doc) {
 
 void InsertObject(BaseDocument* doc, BaseObject* op, BaseObject* parent) {
     if (!doc || !op) return;
-    if (parent)
-        NodeInsertUnder(op, parent, true);
-    else
-        Link(AsNode(op), &AsDocument(doc)->objects, nullptr, AsDocument(doc), true);
+    if (parent) NodeInsertUnder(op, parent, true);
+    else Link(AsNode(op), &AsDocument(doc)->objects, nullptr, AsDocument(doc), true);
 }
 
 Bool StartUndo(BaseDocument* doc) {
@@ -342,39 +296,25 @@ BaseSceneHook* FindSceneHook(BaseDocument* doc, Int32 id) {
 
 // ---- stream
 
-Bool StreamWrite(HyperFile* hf, StreamKind kind, const void* v) {
-    return hf && AsStream(hf)->Write(kind, v);
-}
-Bool StreamRead(HyperFile* hf, StreamKind kind, void* v) {
-    return hf && AsStream(hf)->Read(kind, v);
-}
+Bool StreamWrite(HyperFile* hf, StreamKind kind, const void* v) { return hf && AsStream(hf)->Write(kind, v); }
+Bool StreamRead(HyperFile* hf, StreamKind kind, void* v) { return hf && AsStream(hf)->Read(kind, v); }
 Bool StreamWriteArray(HyperFile* hf, const void* d, Int32 code, Int32 size, Int64 count) {
     return hf && AsStream(hf)->WriteArray(d, code, size, count);
 }
 Bool StreamReadArray(HyperFile* hf, void* d, Int32 code, Int32 size, Int64 count) {
     return hf && AsStream(hf)->ReadArray(d, code, size, count);
 }
-Int64 StreamRemaining(const HyperFile* hf) {
-    return hf ? AsStream(hf)->Remaining() : 0;
-}
-BaseDocument* StreamDocument(const HyperFile* hf) {
-    return hf ? AsStream(hf)->Document() : nullptr;
-}
+Int64 StreamRemaining(const HyperFile* hf) { return hf ? AsStream(hf)->Remaining() : 0; }
+BaseDocument* StreamDocument(const HyperFile* hf) { return hf ? AsStream(hf)->Document() : nullptr; }
 
 // ---- feedback
 
-FolderListing* AsListing(BrowseFiles* b) {
-    return reinterpret_cast<FolderListing*>(b);
-}
-const FolderListing* AsListing(const BrowseFiles* b) {
-    return reinterpret_cast<const FolderListing*>(b);
-}
+FolderListing* AsListing(BrowseFiles* b) { return reinterpret_cast<FolderListing*>(b); }
+const FolderListing* AsListing(const BrowseFiles* b) { return reinterpret_cast<const FolderListing*>(b); }
 
 // ---- plug-ins and resources
 
-Bool RegisterPlugin(const PluginRegistration* r) {
-    return r && Current().registry.Register(*r);
-}
+Bool RegisterPlugin(const PluginRegistration* r) { return r && Current().registry.Register(*r); }
 
 Bool InitResource(const char* folder) {
     std::string error;
@@ -411,12 +351,8 @@ struct Bitmap {
     bool loaded = false;
 };
 
-BaseBitmap* BitmapAlloc() {
-    return reinterpret_cast<BaseBitmap*>(new Bitmap);
-}
-void BitmapFree(BaseBitmap* b) {
-    delete reinterpret_cast<Bitmap*>(b);
-}
+BaseBitmap* BitmapAlloc() { return reinterpret_cast<BaseBitmap*>(new Bitmap); }
+void BitmapFree(BaseBitmap* b) { delete reinterpret_cast<Bitmap*>(b); }
 Bool BitmapLoad(BaseBitmap* b, const char* path);
 
 void CallCommand(Int32 id, Int32 sub) {
@@ -448,33 +384,35 @@ GeListNode* CloneWith(GeListNode* n, Int32 flags, AliasTrans* at);
 void AliasTranslate(AliasTrans* at);
 Int32 ShaderInitRender(BaseShader* sh, const InitRenderRecord* rec);
 void ShaderFreeRender(BaseShader* sh);
-
 AtomArray* ArrayAlloc();
 void ArrayFree(AtomArray* a);
 Bool ArrayAppend(AtomArray* a, GeListNode* n);
 Int32 ArrayCount(const AtomArray* a);
 GeListNode* ArrayGet(const AtomArray* a, Int32 i);
 Bool ModelingCommand(Int32 id, ModelingCommandRecord* rec);
-BaseObject* ObjectCache(BaseObject* op);
 BaseObject* ObjectDeformCache(BaseObject* op);
+SplineLengthData* LengthAlloc();
+void LengthFree(SplineLengthData* sld);
+Bool LengthInit(SplineLengthData* sld, BaseObject* spline, Int32 segment);
+Float SegmentLength(SplineLengthData* sld);
+Float UniformToNatural(SplineLengthData* sld, Float fraction);
+Vector SplinePoint(BaseObject* spline, Float t, Int32 segment);
 
 void FillTable(HostTable* t) {
     t->apiVersion = kHostApiVersion;
     t->memory = {memory::Alloc, memory::Realloc, memory::Release};
-    t->container = {ContainerCreate, ContainerDestroy, ContainerCopy,   ContainerGet,
+    t->container = {ContainerCreate, ContainerDestroy, ContainerCopy, ContainerGet,
                     ContainerSet,    ContainerSub,     ContainerSetSub, ContainerRemove};
     t->text = {RealToText, TextToReal, TextToInt32};
-    t->node = {NodeType,   NodeIsInstanceOf, NodeDataOf,  NodeContainer, NodeDocument,
-               NodeUp,     NodeDown,         NodeNext,    NodePred,      NodeInsertUnder,
-               NodeRemove, NodeMessage,      NodeName,    NodeSetName,   NodeSetParameter,
-               NodeClone,  NodeFree,         AllocObject, NodeMatrix,    NodeSetMatrix,
-               FirstTag,   TagOfType,        MakeTag,     SetEditorMode};
-    t->document = {ActiveDoc,           FirstObject,      InsertObject,
-                   StartUndo,           AddUndo,          EndUndo,
-                   MultiMessage,        ActiveRenderData, FirstVideoPost,
-                   InsertVideoPostLast, AllocVideoPost,   FindSceneHook};
-    t->stream = {StreamWrite,     StreamRead,      StreamWriteArray,
-                 StreamReadArray, StreamRemaining, StreamDocument};
+    t->node = {NodeType,        NodeIsInstanceOf, NodeDataOf,  NodeContainer, NodeDocument,
+               NodeUp,          NodeDown,         NodeNext,    NodePred,      NodeInsertUnder,
+               NodeRemove,      NodeMessage,      NodeName,    NodeSetName,   NodeSetParameter,
+               NodeClone,       NodeFree,         AllocObject, NodeMatrix,    NodeSetMatrix,
+               FirstTag,        TagOfType,        MakeTag,     SetEditorMode};
+    t->document = {ActiveDoc,        FirstObject,     InsertObject,         StartUndo,
+                   AddUndo,          EndUndo,         MultiMessage,         ActiveRenderData,
+                   FirstVideoPost,   InsertVideoPostLast, AllocVideoPost,   FindSceneHook};
+    t->stream = {StreamWrite, StreamRead, StreamWriteArray, StreamReadArray, StreamRemaining, StreamDocument};
     t->feedback = {
         [](const char* l) { Print(Current().feedback, l); },
         [](const char* text) { StatusText(Current().feedback, text); },
@@ -506,16 +444,17 @@ void FillTable(HostTable* t) {
                  CallCommand,
                  [] { Current().changePending = true; }};
     t->draw = {DrawHandle};
-    t->render = {
-        [](const Vector* in, Int32 mode, Vector* out) { *out = TransformColour(*in, mode); }};
+    t->render = {[](const Vector* in, Int32 mode, Vector* out) { *out = TransformColour(*in, mode); }};
     t->thread = {CurrentThreadId, LockWord, UnlockWord, QueueMainThreadEvent};
     t->renderContext = {RenderContextRecord, RenderContextRay, PixelSurfaceHit};
     t->renderStage = {RenderTestBreak, RenderVolumeRecord, RenderInitRecordDefaults, RenderCamera};
-    t->library = {FindLibrary, CustomAlloc, CustomFree};
-    t->modeling = {ArrayAlloc, ArrayFree,       ArrayAppend, ArrayCount,
-                   ArrayGet,   ModelingCommand, ObjectCache, ObjectDeformCache};
-    t->clone = {AliasAlloc,     AliasFree,        CloneWith,
-                AliasTranslate, ShaderInitRender, ShaderFreeRender};
+    t->rays = {RayThreadIndex, RayThreadCount, RayOfVolume, RayIlluminate};
+    t->customData = {CustomAlloc, CustomFree};
+    t->modeling = {ArrayAlloc, ArrayFree, ArrayAppend, ArrayCount, ArrayGet, ModelingCommand, ObjectDeformCache,
+                   LengthAlloc, LengthFree, LengthInit, SegmentLength, UniformToNatural, SplinePoint};
+    t->clone = {AliasAlloc, AliasFree, CloneWith, AliasTranslate, ShaderInitRender, ShaderFreeRender};
+    FillGeometryApi(&t->geometry);
+    FillGeneratorApi(&t->generator);
 }
 
 }  // namespace headless

@@ -82,7 +82,7 @@ Bool RenderContextRay(Render* render, Float x, Float y, HostRay* out) {
     return true;
 }
 
-const SurfaceHit* PixelSurfaceHit(VolumeData* vd) {
+const PixelHit* PixelSurfaceHit(VolumeData* vd) {
     auto* v = reinterpret_cast<PixelVolume*>(vd);
     return v && v->inPixelCall ? &v->hit : nullptr;
 }

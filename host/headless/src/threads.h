@@ -19,6 +19,6 @@ std::vector<Int32> TakeMainThreadEvents(HostState& s);
 
 void* RenderContextRecord(Render* render, Int32 which);
 Bool RenderContextRay(Render* render, Float x, Float y, HostRay* out);
-const SurfaceHit* PixelSurfaceHit(VolumeData* vd);
+const PixelHit* PixelSurfaceHit(VolumeData* vd);
 
 }  // namespace headless

@@ -25,9 +25,7 @@ bool AsNumber(const HostValue& v, Float* out) {
     }
 }
 
-void Set(BaseContainer* bc, Int32 id, const HostValue& v) {
-    Host().container.set(bc, id, &v);
-}
+void Set(BaseContainer* bc, Int32 id, const HostValue& v) { Host().container.set(bc, id, &v); }
 }  // namespace
 
 Int32 BaseContainer::GetInt32(Int32 id, Int32 def) const {
@@ -68,9 +66,7 @@ GeListNode* BaseContainer::GetLink(Int32 id, const BaseDocument* doc, Int32 inst
     return v.link;
 }
 
-ValueType BaseContainer::GetType(Int32 id) const {
-    return Get(this, id).type;
-}
+ValueType BaseContainer::GetType(Int32 id) const { return Get(this, id).type; }
 
 void BaseContainer::SetInt32(Int32 id, Int32 value) {
     HostValue v;

@@ -116,6 +116,12 @@ class Host {
     void FreeShaders(BaseDocument* doc);
     Vector SampleShader(BaseShader* shader, ChannelData* sample);
 
+    // Asks every generator of the document for its objects, as the host does before it
+    // draws or renders; each keeps the answer as its cache.
+    void Evaluate(BaseDocument* doc);
+    // Evaluates op's document and answers op's cache: the objects it generated, or null.
+    BaseObject* GeneratedObjects(BaseObject* op);
+
     // Scene files; a refused file leaves the host as it was and says why in error.
     bool SaveScene(BaseDocument* doc, const std::string& path, std::string* error);
     BaseDocument* LoadScene(const std::string& path, std::string* error);

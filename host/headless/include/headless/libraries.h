@@ -1,23 +1,71 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Test controls of the host's libraries (gradient 1000480, spline curve 1009059).
+// The host's libraries by id (hair, particle system, the outside particle plug-in, gradient,
+// spline curve), their test controls, and what the brumovis command and tests read back from their objects.
 
-#include <set>
+#include <vector>
 
-#include "api/host_types.h"
+#include "api/host_table.h"
+#include "api/library_tables.h"
 
 namespace headless {
 
-class Host;
-
-struct LibraryControl {
-    std::set<Int32> missing;          // library ids the host pretends not to have
-    bool failGradientRender = false;  // refuse every gradient render preparation
+class LibraryControl {
+  public:
+    // The library is not installed: its lookup gives null, and its object types (hair,
+    // emitter) cannot be made.
+    static void Remove(Int32 id);
+    // The library's table reports only this many bytes, so later entries are missing.
+    static void Shorten(Int32 id, Int64 bytes);
+    // The host cannot make objects of this type (any type, built-in ones included).
+    static void RefuseObjects(Int32 type);
+    // The outside emitter's count calls fail.
+    static void FailEmitterCount(bool fail);
+    static void Reset();  // every library installed with its whole table
 };
 
-void SetLibraryMissing(Host& host, Int32 id, bool missing);
-void FailGradientRender(Host& host, bool fail);
-// Render preparations of a gradient (container value) not yet ended.
+// Points of a polygon object or spline (0 for other objects).
+Int32 ObjectPointCount(BaseObject* op);
+// The node a link parameter of node refers to, or null.
+GeListNode* LinkTarget(GeListNode* node, Int32 id);
+
+// A hair object's guides: every guide's points, guide after guide.
+struct HairGuideView {
+    Int32 guideCount = 0;
+    Int32 pointsPerGuide = 0;
+    std::vector<Vector> points;
+};
+HairGuideView HairGuidesOf(BaseObject* hair);
+Int32 HairExecutions(BaseObject* hair);  // times its execution operation ran
+
+// The particle system of a document: its groups and their particles.
+BaseSceneHook* ParticleSystemOf(BaseDocument* doc);
+std::vector<GeListNode*> ParticleGroups(BaseDocument* doc);
+struct ParticleView {
+    Vector position;
+    Float life = 0.0;
+};
+std::vector<ParticleView> GroupParticles(BaseDocument* doc, GeListNode* group);
+
+// The outside emitter's state.
+struct XpParticleView {
+    Vector position, colour, velocity;
+    Float life = 0.0, age = 0.0, radius = 0.0;
+    bool written = false;  // a value was handed to it since the last count call
+};
+struct EmitterView {
+    Int32 countFirst = -1;   // the last value of the first count call, -1 for none
+    Int32 countSecond = -1;  // the same for the second
+    Int32 prepared = 0;      // the last flags of the preparation call
+    Int32 updates = 0;       // update messages received
+    std::vector<XpParticleView> particles;
+};
+bool IsEmitter(GeListNode* node);
+EmitterView EmitterOf(BaseObject* emitter);
+
+// The gradient library's render preparations fail (LibraryControl::Reset ends it).
+void FailGradientRender(bool fail);
+// Render preparations of a gradient (a container's value) not yet ended.
 Int32 GradientPreparations(const void* gradient);
 
 }  // namespace headless

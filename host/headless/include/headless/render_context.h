@@ -22,7 +22,7 @@ struct RenderContext {
 
 // One render thread's volume data, as its per-pixel call reads it.
 struct PixelVolume {
-    SurfaceHit hit;
+    PixelHit hit;
     bool inPixelCall = false;  // the hit is answered only during the per-pixel call
 };
 

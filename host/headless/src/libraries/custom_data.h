@@ -32,14 +32,11 @@ inline const CustomData* AsCustom(const void* handle) {
     return static_cast<const CustomData*>(handle);
 }
 
-// The library tables and the makers of their values.
-extern const GradientLibrary kGradientLibrary;
-extern const SplineCurveLibrary kSplineCurveLibrary;
+// The makers of the libraries' values.
 std::unique_ptr<CustomData> MakeGradientData();
 std::unique_ptr<CustomData> MakeSplineCurveData();
 
-// The table entries: libraries by id (null when missing) and custom data values.
-const void* FindLibrary(Int32 id);
+// The table entries of custom data values.
 void* CustomAlloc(Int32 type);
 void CustomFree(Int32 type, void* data);
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "headless/libraries.h"
-#include "host_state.h"
 #include "libraries/custom_data.h"
+#include "libraries/libraries.h"
 #include "stream.h"
 
 namespace headless {
@@ -80,6 +80,8 @@ class GradientData : public CustomData {
 
 namespace {
 
+std::atomic<bool> g_failRender{false};
+
 GradientData* Of(Gradient* g) {
     return static_cast<GradientData*>(AsCustom(static_cast<void*>(g)));
 }
@@ -101,7 +103,7 @@ Bool InsertKnot(Gradient* g, const GradientKnot* k) {
 }
 
 Bool InitRender(Gradient* g, const InitRenderRecord*) {
-    if (!g || Current().libraries.failGradientRender) return false;
+    if (!g || g_failRender) return false;
     ++Of(g)->prepared;
     return true;
 }
@@ -121,8 +123,18 @@ Int32 KnotCount(const Gradient* g) {
 
 }  // namespace
 
-const GradientLibrary kGradientLibrary = {
-    sizeof(GradientLibrary), Alloc, Free, InsertKnot, InitRender, FreeRender, ColourAt, KnotCount};
+namespace {
+constexpr GradientLibrary kGradientLibrary = {Alloc,      Free,     InsertKnot, InitRender,
+                                              FreeRender, ColourAt, KnotCount};
+}  // namespace
+
+const LibraryFunction* GradientTable() {
+    return reinterpret_cast<const LibraryFunction*>(&kGradientLibrary);
+}
+
+void FailGradientRender(bool fail) {
+    g_failRender = fail;
+}
 
 std::unique_ptr<CustomData> MakeGradientData() {
     return std::make_unique<GradientData>();

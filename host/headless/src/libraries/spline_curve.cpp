@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libraries/custom_data.h"
+#include "libraries/libraries.h"
 #include "stream.h"
 
 namespace headless {
@@ -89,8 +90,14 @@ Int32 KnotCount(const SplineData* s) {
 
 }  // namespace
 
-const SplineCurveLibrary kSplineCurveLibrary = {
-    sizeof(SplineCurveLibrary), MakeKnots, SetKnot, FinalStep, ValueAt, KnotCount};
+namespace {
+constexpr SplineCurveLibrary kSplineCurveLibrary = {MakeKnots, SetKnot, FinalStep, ValueAt,
+                                                    KnotCount};
+}  // namespace
+
+const LibraryFunction* SplineCurveTable() {
+    return reinterpret_cast<const LibraryFunction*>(&kSplineCurveLibrary);
+}
 
 std::unique_ptr<CustomData> MakeSplineCurveData() {
     return std::make_unique<SplineCurveData>();

@@ -60,6 +60,7 @@ Int32 CallStage(RenderJob& job, RenderPost& post, Int32 stage, bool open) {
         call.result = RENDERRESULT_OUTOFMEMORY;
     }
     job.calls.push_back(call);
+    if (job.options.afterStageCall) job.options.afterStageCall(call);
     return call.result;
 }
 
@@ -82,6 +83,7 @@ void CloseStage(RenderJob& job, Int32 stage) {
 Int32 RunStages(RenderJob& job) {
     Int32 result = OpenStage(job, VIDEOPOSTCALL_FRAME);
     if (result != RENDERRESULT_OK) return result;
+    ChooseRenderCamera(job);
     result = OpenStage(job, VIDEOPOSTCALL_RENDER);
     if (result == RENDERRESULT_OK) {
         for (RenderPost& post : job.posts)
@@ -122,6 +124,7 @@ RenderOutcome RenderDocument(Host& host, BaseDocument* doc, const RenderOptions&
     for (RenderPost& post : job.posts)
         if (post.inherent) Destroy(post.node);
     out.calls = std::move(job.calls);
+    out.image = std::move(job.image);
     return out;
 }
 

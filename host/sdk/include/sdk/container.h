@@ -9,7 +9,7 @@
 class BaseDocument;
 
 class BaseContainer {
-  public:
+public:
     BaseContainer() = delete;
     static BaseContainer* Alloc() { return Host().container.create(); }
     static void Free(BaseContainer*& bc) {
@@ -25,9 +25,7 @@ class BaseContainer {
     // The linked node when it lives in doc (any document when doc is null) and, when
     // instanceOf is not 0, is an instance of that type.
     GeListNode* GetLink(Int32 id, const BaseDocument* doc, Int32 instanceOf = 0) const;
-    BaseContainer* GetContainerInstance(Int32 id) {
-        return Host().container.subContainer(this, id);
-    }
+    BaseContainer* GetContainerInstance(Int32 id) { return Host().container.subContainer(this, id); }
     ValueType GetType(Int32 id) const;
     // The container's own custom data value of that type (borrowed), or null.
     void* GetCustomDataType(Int32 id, Int32 customType) const;
@@ -48,7 +46,7 @@ class BaseContainer {
 
 // A container owned by its scope.
 class AutoContainer {
-  public:
+public:
     AutoContainer() : bc_(BaseContainer::Alloc()) {}
     ~AutoContainer() { BaseContainer::Free(bc_); }
     AutoContainer(const AutoContainer&) = delete;
@@ -57,25 +55,25 @@ class AutoContainer {
     BaseContainer& operator*() { return *bc_; }
     BaseContainer* get() { return bc_; }
 
-  private:
+private:
     BaseContainer* bc_;
 };
 
 // A parameter value, as set through a node's SetParameter.
 class GeData {
-  public:
+public:
     GeData() = default;
-    GeData(Int32 v) { value_.type = ValueType::Int32, value_.i = v; }           // NOLINT
-    GeData(Float v) { value_.type = ValueType::Float, value_.f = v; }           // NOLINT
-    GeData(const Vector& v) { value_.type = ValueType::Vector, value_.v = v; }  // NOLINT
-    GeData(const String& s) : text_(s) { value_.type = ValueType::String; }     // NOLINT
+    GeData(Int32 v) { value_.type = ValueType::Int32, value_.i = v; }             // NOLINT
+    GeData(Float v) { value_.type = ValueType::Float, value_.f = v; }             // NOLINT
+    GeData(const Vector& v) { value_.type = ValueType::Vector, value_.v = v; }     // NOLINT
+    GeData(const String& s) : text_(s) { value_.type = ValueType::String; }       // NOLINT
     HostValue Value() const {
         HostValue v = value_;
         if (v.type == ValueType::String) v.s = text_.c_str();
         return v;
     }
 
-  private:
+private:
     HostValue value_;
     String text_;
 };

@@ -1,24 +1,55 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Host libraries by id: the gradient and the spline curve, the custom data values that
-// containers hold. Without the library, allocation gives null, evaluation gives black or
-// the plain value, and preparation fails.
+// A library looked up by id: its entries are read by byte offset, each only when the
+// table is long enough to hold it. A missing library or entry reads as null.
 
-#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "api/libraries.h"
+#include "api/library_tables.h"
 #include "host_access.h"
 
-// The entry of a library table, or null when the library is missing or its table too short.
+class HostLibrary {
+  public:
+    explicit HostLibrary(Int32 id) : table_(Host().generator.library(id, &bytes_)) {}
+    Bool Present() const { return table_ != nullptr; }
+
+    // The entry at offset as a function of type Fn, or null.
+    template <class Fn>
+    Fn Entry(Int32 offset) const {
+        if (!table_ || offset < 0 || offset % static_cast<Int32>(sizeof(Fn)) != 0 ||
+            static_cast<Int64>(offset) + static_cast<Int64>(sizeof(Fn)) > bytes_)
+            return nullptr;
+        Fn fn;
+        std::memcpy(&fn, static_cast<const char*>(table_) + offset, sizeof fn);
+        return fn;
+    }
+
+    // Calls the entry at offset when it exists; otherwise answers fallback.
+    template <class Fn, class R, class... Args>
+    R Call(Int32 offset, R fallback, Args... args) const {
+        Fn fn = Entry<Fn>(offset);
+        return fn ? fn(args...) : fallback;
+    }
+    template <class Fn, class... Args>
+    void Run(Int32 offset, Args... args) const {
+        if (Fn fn = Entry<Fn>(offset)) fn(args...);
+    }
+
+  private:
+    Int64 bytes_ = 0;
+    const void* table_;
+};
+
+// The entry of a library whose table is a record of functions, or null.
 template <class Lib, class F>
 F LibraryEntry(Int32 id, F Lib::*member) {
-    const auto* lib = static_cast<const Lib*>(Host().library.find(id));
-    if (!lib) return nullptr;
-    auto offset =
-        reinterpret_cast<const char*>(&(lib->*member)) - reinterpret_cast<const char*>(lib);
-    if (lib->size < static_cast<Int32>(offset + static_cast<std::ptrdiff_t>(sizeof(F))))
-        return nullptr;
-    return lib->*member;
+    static_assert(std::is_standard_layout_v<Lib>);
+    alignas(Lib) static const char probe[sizeof(Lib)] = {};
+    const auto* lib = reinterpret_cast<const Lib*>(probe);
+    auto offset = reinterpret_cast<const char*>(&(lib->*member)) - probe;
+    return HostLibrary(id).Entry<F>(static_cast<Int32>(offset));
 }
 
 class Gradient {
@@ -47,8 +78,7 @@ class Gradient {
     // The colour at a position; black without the library.
     Vector CalcGradientPixel(Float position) const {
         Vector out;
-        if (auto f = LibraryEntry(LIBRARY_GRADIENT, &GradientLibrary::colourAt))
-            f(this, position, &out);
+        if (auto f = LibraryEntry(LIBRARY_GRADIENT, &GradientLibrary::colourAt)) f(this, position, &out);
         return out;
     }
     Int32 GetKnotCount() const {
@@ -86,9 +116,9 @@ class SplineData {
 // stored (the container keeps a copy).
 class CustomDataValue {
   public:
-    explicit CustomDataValue(Int32 type) : type_(type), data_(Host().library.customAlloc(type)) {}
+    explicit CustomDataValue(Int32 type) : type_(type), data_(Host().customData.alloc(type)) {}
     ~CustomDataValue() {
-        if (data_) Host().library.customFree(type_, data_);
+        if (data_) Host().customData.free(type_, data_);
     }
     CustomDataValue(const CustomDataValue&) = delete;
     CustomDataValue& operator=(const CustomDataValue&) = delete;

@@ -32,8 +32,32 @@ inline Bool SendModelingCommand(Int32 id, ModelingCommandData& data) {
 }
 
 inline BaseObject* GetCache(BaseObject* op) {
-    return Host().modeling.cache(op);
+    return Host().generator.cache(op, nullptr);
 }
 inline BaseObject* GetDeformCache(BaseObject* op) {
     return Host().modeling.deformCache(op);
+}
+
+// Measures one segment of a spline along its length.
+class SplineLengthData {
+  public:
+    SplineLengthData() = delete;
+    static SplineLengthData* Alloc() { return Host().modeling.lengthAlloc(); }
+    static void Free(SplineLengthData*& sld) {
+        if (sld) Host().modeling.lengthFree(sld);
+        sld = nullptr;
+    }
+    Bool Init(BaseObject* spline, Int32 segment) {
+        return Host().modeling.lengthInit(this, spline, segment);
+    }
+    Float GetLength() { return Host().modeling.length(this); }
+    // The spline parameter at a fraction (0 to 1) of the segment's length.
+    Float UniformToNatural(Float fraction) {
+        return Host().modeling.uniformToNatural(this, fraction);
+    }
+};
+
+// The spline's point, in its object space, at parameter t of a segment.
+inline Vector GetSplinePoint(BaseObject* spline, Float t, Int32 segment) {
+    return Host().modeling.splinePoint(spline, t, segment);
 }

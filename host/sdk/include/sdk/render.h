@@ -22,6 +22,15 @@ class VolumeData {
     VolumeData() = delete;
     // Record 0 is the render's RenderParameters; null when the host has none.
     void* GetRenderRecord(Int32 which) { return Host().renderStage.volumeRecord(this, which); }
+    // The render thread making a ray call (-1 on the stage thread), and how many there are.
+    Int32 GetThreadIndex() { return Host().rays.threadIndex(this); }
+    Int32 GetThreadCount() { return Host().rays.threadCount(this); }
+    // The ray a volumetric or shadow call shades, with what the call reads and writes.
+    VolumeRay* GetVolumeRay() { return Host().rays.volumeRay(this); }
+    // Lights a point on this thread; the host may make shadow calls from inside.
+    void IlluminatePoint(const IlluminationRecord* rec, Vector* light1, Vector* light2) {
+        Host().rays.illuminate(this, rec, light1, light2);
+    }
 };
 
 // The render-initialisation record, made with the host's defaults. Its document path is

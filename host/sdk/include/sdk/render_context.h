@@ -19,6 +19,6 @@ class Render {
 };
 
 // The hit of the pixel whose per-pixel call runs on vd's thread; null when there is none.
-inline const SurfaceHit* GetSurfaceHit(VolumeData* vd) {
+inline const PixelHit* GetSurfaceHit(VolumeData* vd) {
     return vd ? Host().renderContext.surfaceHit(vd) : nullptr;
 }

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The libraries the host offers by id, and the object kinds that belong to them.
+
+#include "../node.h"
+#include "api/library_tables.h"
+
+namespace headless {
+
+// The table of a library and its size; null when the library is missing.
+const void* FindLibrary(Int32 id, Int64* bytes);
+bool LibraryPresent(Int32 id);
+// An object of a library's type (hair 1017305, emitter 1027133); null for other types or
+// when its library is missing.
+Node* NewLibraryObject(Int32 type);
+// Gives a new document the host's own scene hooks (the particle system).
+void AddHostHooks(Document* doc);
+
+// Each library's table (hair.cpp, particles.cpp, outside_particles.cpp).
+const LibraryFunction* HairTable();
+const LibraryFunction* ParticleTable();
+const LibraryFunction* OutsideParticleTable();
+const LibraryFunction* GradientTable();     // gradient.cpp
+const LibraryFunction* SplineCurveTable();  // spline_curve.cpp
+Node* NewHairObject();
+Node* NewEmitterObject();
+Node* NewParticleSystem();
+bool EmitterCountFails();
+bool ObjectRefused(Int32 type);
+
+// Builds a table of bytes / 8 entries from (byte offset, function) pairs.
+template <size_t Bytes>
+struct LibraryTableOf {
+    LibraryFunction entries[Bytes / sizeof(LibraryFunction)] = {};
+    template <class Fn>
+    void Set(Int32 offset, Fn fn) {
+        entries[offset / sizeof(LibraryFunction)] = reinterpret_cast<LibraryFunction>(fn);
+    }
+};
+
+}  // namespace headless
