@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "generated_output.h"
 #include "parameters.h"
 #include "point_cloud.h"
 #include "saving.h"
@@ -56,7 +57,10 @@ void PrintObject(headless::Host& host, BaseObject* op, int depth) {
                 name = d.ident + " (" + std::to_string(p.id) + ")";
         std::cout << indent << "  " << name << " = " << FormatValue(p) << '\n';
     }
-    if (host.NodeType(op) == kPointObjectId) PrintPointTotals(host, op, indent);
+    if (host.NodeType(op) == kPointObjectId) {
+        PrintPointTotals(host, op, indent);
+        std::cout << indent << "  output: " << GeneratedOutput(host, op) << '\n';
+    }
     for (BaseTag* tag : host.Tags(op))
         std::cout << indent << "  tag type " << host.NodeType(tag) << '\n';
     for (BaseObject* child : host.Children(op)) PrintObject(host, child, depth + 1);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "headless/host.h"
+
 namespace app {
 
 // Exit codes, listed in the help.
@@ -27,6 +29,13 @@ int RunView(const Options& options, const std::vector<std::string>& args);
 int RunDemo(const Options& options, const std::vector<std::string>& args);
 int RunPrefs(const Options& options, const std::vector<std::string>& args);
 int RunCheckUpdate(const Options& options, const std::vector<std::string>& args);
+int RunRecord(const Options& options, const std::vector<std::string>& args);
+int RunRender(const Options& options, const std::vector<std::string>& args);
+
+// Renders doc's active render settings into a PNG file, with a progress line on a
+// terminal; says what came out. threads 0: one per hardware thread.
+bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& path, Int32 width,
+                 Int32 height, Int32 threads, std::string* error);
 
 // Prints "brumovis: <message>" on standard error.
 void Complain(const std::string& message);

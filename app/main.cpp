@@ -51,6 +51,24 @@ const Command kCommands[] = {
      "The view looks through the scene's first camera, or frames the objects from above the\n"
      "front. It prints where the objects' box landed in the image.\n",
      app::RunView},
+    {"render", "render SCENE -o RENDER.png [--size WxH] [--threads N]",
+     "render a scene's render settings (with their voxel effects) into a PNG image",
+     "  SCENE             the scene file to read\n"
+     "  -o RENDER.png     the image to write (RGB PNG)\n"
+     "  --size WxH        the image size in pixels (default 640x480, each 1 to 16384)\n"
+     "  --threads N       render threads, 1 to 1024 (default: one per hardware thread)\n"
+     "The render looks through the scene's first camera, or one that frames the scene. A\n"
+     "progress line shows on a terminal.\n",
+     app::RunRender},
+    {"record", "record SCENE --button 1|2 -o SCENE2",
+     "record a render of the scene into its point-cloud object with a record button",
+     "  SCENE             the scene file to read; its first point-cloud object records\n"
+     "  --button 1|2      the record button to press (1: keep the render camera as a clone\n"
+     "                    under the object; 2: stay armed for the next render)\n"
+     "  -o SCENE2         the scene file to write with the recorded points\n"
+     "The render-record effect is added to the active render settings when they lack it, and\n"
+     "a floor under the cloud when the scene holds no surface to hit.\n",
+     app::RunRecord},
     {"demo", "demo [OUTDIR]", "make a synthetic survey, load, save and export it",
      "  OUTDIR            the folder to write into (default: a new folder under the system's\n"
      "                    temporary folder)\n",

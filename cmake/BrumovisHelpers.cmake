@@ -15,6 +15,12 @@ if(BRUMOVIS_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer, for the render threads' tests (scripts/test.sh builds only those).
+if(BRUMOVIS_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(BRUMOVIS_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "BRUMOVIS_FUZZ needs clang (libFuzzer)")

@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev
   zlib1g-dev libpng-dev libtiff-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  libembree-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: once plain, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then every fuzz target for FUZZ_SECONDS (default 60).
+# and UndefinedBehaviorSanitizer, the render threads' tests under ThreadSanitizer, then
+# every fuzz target for FUZZ_SECONDS (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -14,6 +15,11 @@ echo "== sanitizer build and tests"
 ./scripts/build.sh build-san -DBRUMOVIS_WERROR=ON -DBRUMOVIS_SANITIZE=ON -DBRUMOVIS_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-san --output-on-failure -j "$jobs"
+
+echo "== thread sanitizer: the render threads' tests"
+cmake -S . -B build-tsan -G Ninja -DBRUMOVIS_WERROR=ON -DBRUMOVIS_TSAN=ON -DBRUMOVIS_BENCH=OFF >/dev/null
+cmake --build build-tsan --parallel "$jobs" --target module_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'module_tests\.Voxel(Shading|Accumulate)' --output-on-failure -j "$jobs"
 
 echo "== fuzz targets (${FUZZ_SECONDS:-60} s each)"
 CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DBRUMOVIS_FUZZ=ON -DBRUMOVIS_TESTS=OFF -DBRUMOVIS_BENCH=OFF

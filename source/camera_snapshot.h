@@ -6,6 +6,13 @@
 
 #include "point_records.h"
 
+class Render;
+
+// Fills the snapshot from a running render: its camera's matrix and object, and the eye
+// rays through the frame's four corners. Leaves it untouched when the render, its
+// parameter record or its camera record is missing.
+void CaptureCamera(CameraSnapshot& snapshot, Render* render);
+
 Int32 WriteCornerRay(const CornerRay& ray, HyperFile* hf);
 Int32 ReadCornerRay(CornerRay& ray, HyperFile* hf);
 

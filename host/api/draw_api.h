@@ -98,9 +98,3 @@ struct HostGlProgramApi {
     void (*headerFinished)(GlProgramFactory* pf);
     Bool (*compile)(GlProgramFactory* pf);
 };
-
-struct HostLibraryApi {
-    // The function table of a host library, or null when the host has none of that id or
-    // its table is smaller than minimumBytes.
-    const void* (*find)(Int32 id, Int64 minimumBytes);
-};

@@ -6,7 +6,11 @@
 
 #include "draw_api.h"
 #include "host_types.h"
+#include "libraries.h"
+#include "pixel_records.h"
 #include "plugin_records.h"
+#include "ray_records.h"
+#include "render_records.h"
 
 class BaseContainer;
 class GeListNode;
@@ -22,6 +26,12 @@ class BaseBitmap;
 class BrowseFiles;
 class NodeData;
 class BaseDraw;
+class AliasTrans;
+class AtomArray;
+class SplineLengthData;
+class BaseShader;
+class HierarchyHelp;
+class BaseThread;
 
 constexpr Int32 kHostApiVersion = 14000;
 
@@ -33,6 +43,8 @@ struct HostValue {
     Vector v;
     const char* s = nullptr;  // String: borrowed, valid until the owner changes
     GeListNode* link = nullptr;
+    Int32 customType = 0;    // CustomData: the custom data type
+    void* custom = nullptr;  // CustomData: borrowed from the owner (a container copies it)
 };
 
 // Kinds of scalar values of the scene-file stream.
@@ -176,6 +188,125 @@ struct HostPrefsApi {
     void (*written)();
 };
 
+// The render side a video post reaches during its stage calls.
+struct HostRenderStageApi {
+    Bool (*testBreak)(BaseThread* bt);  // true when the user asked the render to stop
+    // A render's record by number (0: its RenderParameters), or null.
+    void* (*volumeRecord)(VolumeData* vd, Int32 which);
+    void (*initRenderRecord)(InitRenderRecord* rec);  // fills the host's defaults
+    BaseObject* (*renderCamera)(BaseDocument* doc);   // the render view's scene camera, or null
+};
+
+// Custom data values of the libraries (gradients, spline curves).
+struct HostCustomDataApi {
+    void* (*alloc)(Int32 type);  // a new value, or null when its library is missing
+    void (*free)(Int32 type, void* data);
+};
+
+// Copies that keep their links among themselves, and shaders' render preparation.
+struct HostCloneApi {
+    AliasTrans* (*aliasAlloc)();
+    void (*aliasFree)(AliasTrans* at);
+    GeListNode* (*cloneWith)(GeListNode* n, Int32 flags, AliasTrans* at);  // a free copy, or null
+    void (*aliasTranslate)(AliasTrans* at);  // links to the originals now name their copies
+    Int32 (*shaderInitRender)(BaseShader* sh, const InitRenderRecord* rec);  // 0 = ready
+    void (*shaderFreeRender)(BaseShader* sh);
+};
+
+// A modelling command's record. The result array belongs to the record; the objects in it
+// are free objects that whoever takes them frees.
+struct ModelingCommandRecord {
+    BaseDocument* doc = nullptr;
+    BaseObject* op = nullptr;
+    BaseContainer* settings = nullptr;
+    Int32 mode = 0;
+    Int32 flags = 0;
+    AtomArray* result = nullptr;
+};
+
+enum : Int32 { MCOMMAND_CURRENTSTATETOOBJECT = 245 };
+
+// Object arrays, modelling commands and the deformed copies of objects.
+struct HostModelingApi {
+    AtomArray* (*arrayAlloc)();
+    void (*arrayFree)(AtomArray* a);
+    Bool (*arrayAppend)(AtomArray* a, GeListNode* n);
+    Int32 (*arrayCount)(const AtomArray* a);
+    GeListNode* (*arrayGet)(const AtomArray* a, Int32 index);
+    Bool (*command)(Int32 id, ModelingCommandRecord* rec);
+    BaseObject* (*deformCache)(BaseObject* op);  // the deformed copy, or null
+    // The spline length measurer: lengths along one segment and the spline parameter at a
+    // fraction of its length.
+    SplineLengthData* (*lengthAlloc)();
+    void (*lengthFree)(SplineLengthData* sld);
+    Bool (*lengthInit)(SplineLengthData* sld, BaseObject* spline, Int32 segment);
+    Float (*length)(SplineLengthData* sld);
+    Float (*uniformToNatural)(SplineLengthData* sld, Float fraction);
+    // The spline's point (object space) at a parameter 0 to 1 within a segment.
+    Vector (*splinePoint)(BaseObject* spline, Float t, Int32 segment);
+};
+
+// Point objects and variable tags (points 5600, segments 5672, vertex maps 5682, ...).
+struct HostGeometryApi {
+    BaseObject* (*allocPolygon)(Int32 pointCount, Int32 polygonCount);  // null on refusal
+    BaseObject* (*allocSpline)(Int32 pointCount, Int32 splineType);     // null on refusal
+    Int32 (*splineType)(BaseObject* op);
+    // A variable tag of count entries inserted after pred (first when pred is null); null
+    // when the type has no fixed entry size or the host refuses the memory.
+    BaseTag* (*makeVariableTag)(BaseObject* op, Int32 type, Int32 count, BaseTag* pred);
+    void* (*tagData)(BaseTag* tag);  // the entries, writable; null for an empty or plain tag
+    Int32 (*tagCount)(BaseTag* tag);
+};
+
+// The host's evaluation of generators.
+struct HostGeneratorApi {
+    Bool (*isDirty)(BaseObject* op, Int32 flags);             // changed since its cache was built
+    Bool (*checkCache)(BaseObject* op, HierarchyHelp* hh);    // true: the cache must be rebuilt
+    BaseObject* (*cache)(BaseObject* op, HierarchyHelp* hh);  // the current cache, or null
+    BaseDocument* (*hhDocument)(HierarchyHelp* hh);
+    BaseThread* (*hhThread)(HierarchyHelp* hh);
+    // Copies src's tags onto dst; the flags choose visible, variable and hierarchical tags.
+    Bool (*copyTags)(BaseObject* src, BaseObject* dst, Int32 visible, Int32 variable,
+                     Int32 hierarchical, void* aliasTable);
+    // Runs the execution operation of a built-in object's own plug-in.
+    void (*execute)(BaseObject* op, BaseDocument* doc, BaseThread* bt, Int32 priority, Int32 flags);
+};
+
+// The host's libraries by id.
+struct HostLibraryApi {
+    // A library's function table and its size in bytes; null (and 0 bytes) when the host
+    // has no library of that id.
+    const void* (*find)(Int32 id, Int64* bytes);
+};
+
+// The ray work a video post's volumetric and shadow calls reach, on a render thread.
+struct HostRayApi {
+    Int32 (*threadIndex)(VolumeData* vd);     // the render thread's index; -1 on the stage thread
+    Int32 (*threadCount)(VolumeData* vd);     // render threads of the render
+    VolumeRay* (*volumeRay)(VolumeData* vd);  // the ray being shaded
+    // The light falling on a point; shadow calls may run inside it, on the calling thread.
+    void (*illuminate)(VolumeData* vd, const IlluminationRecord* rec, Vector* light1,
+                       Vector* light2);
+};
+
+// Threads: ids, a lock word, and core messages delivered on the host's main thread.
+struct HostThreadApi {
+    Int32 (*currentId)();       // the calling thread's id; never -1
+    void (*lock)(Int32* word);  // waits until the word is free, then takes it
+    void (*unlock)(Int32* word);
+    // Queues core message id for every message plug-in; the host's main thread delivers it
+    // at its next round of events. Callable from any thread.
+    void (*mainThreadEvent)(Int32 id);
+};
+
+// A running render as its video posts see it.
+struct HostRenderContextApi {
+    void* (*record)(Render* render, Int32 which);  // RENDERRECORD_*, or null
+    // The eye ray through screen point (x, y), in pixels; false when the render has no camera.
+    Bool (*ray)(Render* render, Float x, Float y, HostRay* out);
+    const PixelHit* (*surfaceHit)(VolumeData* vd);  // null outside the per-pixel call
+};
+
 struct HostTable {
     Int32 apiVersion;
     HostMemoryApi memory;
@@ -193,6 +324,15 @@ struct HostTable {
     HostGlBufferApi glBuffer;
     HostGlProgramApi glProgram;
     HostLibraryApi library;
+    HostRenderStageApi renderStage;
+    HostCustomDataApi customData;
+    HostCloneApi clone;
+    HostModelingApi modeling;
+    HostGeometryApi geometry;
+    HostGeneratorApi generator;
+    HostRayApi rays;
+    HostThreadApi thread;
+    HostRenderContextApi renderContext;
 };
 
 // The host's actions on the module's single entry c4d_main(action, p1, p2, p3).

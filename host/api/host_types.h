@@ -68,6 +68,7 @@ enum class ValueType : Int32 {
     String = 130,
     Link = 133,
     Container = 1,
+    CustomData = 1000,  // a library's value, with its custom data type
 };
 
 // Message ids the host and the module's plug-ins use.
@@ -96,6 +97,8 @@ enum : Int32 {
     Ospline = 5101,
     Ocamera = 5103,
     Onull = 5140,
+    Olight = 5102,
+    Ofloor = 5168,
     Obase = 5155,
     Tpoint = 5600,
     Tsegment = 5672,

@@ -15,7 +15,7 @@ class AutoBuffer {
     // The host's reallocation moves the elements bit for bit.
     static_assert(std::is_trivially_copyable_v<T>);
 
-public:
+  public:
     // firstGrowth: the capacity of the first enlargement (at least 1).
     explicit AutoBuffer(Int64 firstGrowth) : growth_(firstGrowth > 0 ? firstGrowth : 1) {}
     ~AutoBuffer() { HostFree(data_); }
@@ -38,6 +38,15 @@ public:
         return true;
     }
 
+    // The capacity of the next enlargement; callers keep it above the capacity.
+    void SetGrowth(Int64 growth) { growth_ = growth > 0 ? growth : 1; }
+
+    // Releases the block; the growth stays.
+    void Release() {
+        HostFree(data_);
+        count_ = capacity_ = fill_ = 0;
+    }
+
     // Hands the block (null when nothing was ever stored) to the caller, who releases it
     // with HostFree; the buffer is left empty.
     T* TakeArray() {
@@ -47,7 +56,7 @@ public:
         return taken;
     }
 
-private:
+  private:
     Bool Enlarge() {
         constexpr Int64 kMax = std::numeric_limits<Int64>::max();
         constexpr Int64 kSize = static_cast<Int64>(sizeof(T));

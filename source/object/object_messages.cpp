@@ -7,6 +7,8 @@
 #include "object/asc_export.h"
 #include "object/geo_lookup.h"
 #include "object/loading_commands.h"
+#include "object/point_fraction.h"
+#include "object/recorded_batches.h"
 #include "object/rerenderobject.h"
 #include "object/timer_message.h"
 #include "sdk/memory.h"
@@ -39,12 +41,17 @@ String Degrees(Float v) {
     return String::FloatToString(v, -1, 8, false, '0');
 }
 
-// floor(total x fraction), held to [0, total]: the array is not cleared, so an entry past
-// the stored points would reach the requester uninitialised.
-Int32 QueryCount(Int32 total, Float fraction) {
-    Float wanted = std::floor(static_cast<Float>(total) * fraction);
-    if (!(wanted > 0.0) || total <= 0) return 0;
-    return wanted >= total ? total : static_cast<Int32>(wanted);
+// PCLOUD_RECORD_ONCE when set, else PCLOUD_RECORD_MODE; 0 without a container.
+Int32 RecordMode(GeListNode* node) {
+    BaseContainer* bc = node->GetDataInstance();
+    if (!bc) return 0;
+    Int32 once = bc->GetInt32(PCLOUD_RECORD_ONCE, 0);
+    return once != 0 ? once : bc->GetInt32(PCLOUD_RECORD_MODE, 0);
+}
+
+// Mode 1 takes the batches of single-frame renders, mode 2 those of batch renders.
+bool TakesKind(Int32 mode, Int32 kind) {
+    return (mode == 1 || mode == 2) && kind == mode;
 }
 
 }  // namespace
@@ -68,7 +75,11 @@ Bool BrumovisObject::Dispatch(GeListNode* node, Int32 type, void* data) {
         AnswerPointQuery(node, data, type == MSG_GET_POINT_COLORS);
         return true;
     } else if (type == MSG_POINTS_RECORDED) {
-        if (data) TakeRecordedPoints(node, *static_cast<PointBatch*>(data));
+        // Sent from a render's frame stage: the batch is copied here and appended on the
+        // host's main thread (ApplyRecordedPoints).
+        auto* batch = static_cast<const PointBatch*>(data);
+        if (batch && TakesKind(RecordMode(node), batch->kind))
+            QueueRecordedBatch(this, node, *batch);
         return true;
     } else if (type == MSG_DESCRIPTION_COMMAND) {
         auto* command = static_cast<DescriptionCommand*>(data);
@@ -145,7 +156,7 @@ void BrumovisObject::AnswerPointQuery(GeListNode* node, void* data, bool colours
     BaseContainer* bc = node->GetDataInstance();
     if (!query || !bc) return;
     Float size = bc->GetFloat(PCLOUD_SIZE, 0.0);
-    Int32 count = QueryCount(store_.TotalPointCount(), bc->GetFloat(PCLOUD_FRACTION, 0.0));
+    Int32 count = FractionCount(store_.TotalPointCount(), bc->GetFloat(PCLOUD_FRACTION, 0.0));
     query->count = count;
     if (count <= 0) return;
     query->points = static_cast<Vector*>(
@@ -155,16 +166,13 @@ void BrumovisObject::AnswerPointQuery(GeListNode* node, void* data, bool colours
     store_.ExportPoints(query->points, count, box_, size, colours ? 1 : 0);
 }
 
-void BrumovisObject::TakeRecordedPoints(GeListNode* node, const PointBatch& batch) {
-    BaseContainer* bc = node->GetDataInstance();
-    if (!bc) return;
-    Int32 once = bc->GetInt32(PCLOUD_RECORD_ONCE, 0);
-    Int32 mode = once != 0 ? once : bc->GetInt32(PCLOUD_RECORD_MODE, 0);
-    if (mode == 2 && batch.kind == 2) {
+void BrumovisObject::ApplyRecordedPoints(GeListNode* node, const PointBatch& batch) {
+    Int32 mode = RecordMode(node);
+    if (!TakesKind(mode, batch.kind)) return;
+    if (mode == 2) {
         store_.AppendBlock(batch);
         return;
     }
-    if (mode != 1 || batch.kind != 1) return;
     SetInt(node, PCLOUD_RECORD_ONCE, 0);
     BaseDocument* doc = node->GetDocument();
     bool grouped = doc && doc->StartUndo();

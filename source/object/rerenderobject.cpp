@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "object/recorded_batches.h"
 #include "program_tables.h"
 #include "sdk/draw.h"
 #include "sdk/memory.h"
@@ -19,6 +20,7 @@ constexpr Int32 kHandleKind = 3;
 }  // namespace
 
 BrumovisObject::~BrumovisObject() {
+    DropRecordedBatches(this);
     store_.ClearStore();
 }
 

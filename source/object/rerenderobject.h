@@ -33,6 +33,12 @@ class BrumovisObject : public ObjectData {
     // viewport_draw.cpp: pass 0 draws the points in output modes 0, 1 and 3.
     Int32 Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) override;
     Bool DrawPoints(BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, Float fraction, Float size);
+    // The generated output (outputs.cpp).
+    BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
+
+    // Main thread: appends a recorded batch when its kind matches the record mode; mode 1
+    // also clones the render camera under the object, in one undo group.
+    void ApplyRecordedPoints(GeListNode* node, const PointBatch& batch);
 
     PointStore& Store() { return store_; }
     const BoundingBox& Box() const { return box_; }
@@ -40,12 +46,12 @@ class BrumovisObject : public ObjectData {
     Int32 DisplayOnlyChanged() const { return displayOnlyChanged_; }
 
   private:
+    BaseObject* Generate(BaseObject* op, HierarchyHelp* hh);
     Bool Dispatch(GeListNode* node, Int32 type, void* data);
     void OnCommand(GeListNode* node, Int32 button);
     void OnCheckUpdate(GeListNode* node, const DescID& id);
     void RunGeoLookup(GeListNode* node);
     void AnswerPointQuery(GeListNode* node, void* data, bool colours);
-    void TakeRecordedPoints(GeListNode* node, const PointBatch& batch);
     void AddVoxelPost(GeListNode* node, BaseDocument* doc);
 
     struct PassValues;

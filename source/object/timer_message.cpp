@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "object/point_object_ids.h"
+#include "object/recorded_batches.h"
 #include "sdk/memory.h"
 
 Int32 PendingCommand = 0;
@@ -19,6 +21,8 @@ Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer&) {
         interval_ = 0;
     } else if (id == EVMSG_CHANGE && PendingCommand != 0) {
         interval_ = kTimerMs;
+    } else if (id == MSG_POINTS_RECORDED) {
+        ApplyRecordedBatches();  // the main-thread event a recorded batch asked for
     }
     return true;
 }

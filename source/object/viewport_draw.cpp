@@ -17,7 +17,7 @@
 #include "point_vertex.h"
 #include "program_tables.h"
 #include "sdk/draw.h"
-#include "sdk/library.h"
+#include "sdk/libraries.h"
 #include "sdk/maths.h"
 #include "sdk/memory.h"
 

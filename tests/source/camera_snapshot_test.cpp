@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "headless/render_context.h"
 #include "headless/stream.h"
 #include "module_host.h"
 #include "point_test_support.h"
@@ -115,6 +119,55 @@ TEST_F(CameraSnapshotTest, CornerRayStopsAtItsFirstFailure) {
     EXPECT_EQ(ReadCornerRay(back, r.hf()), 0);
     EXPECT_EQ(back.origin, ray.origin);
     EXPECT_EQ(back.direction, Vector());
+}
+
+}  // namespace
+
+namespace {
+
+class CaptureCameraTest : public ModuleHostTest {
+  protected:
+    void SetUp() override {
+        ModuleHostTest::SetUp();
+        context.parameters.x2 = 639;
+        context.parameters.y2 = 479;
+        context.hasCamera = true;
+        context.camera.matrix.off = Vector(7, 8, 9);
+        context.camera.camera = reinterpret_cast<BaseObject*>(0x5678);
+        context.ray = [this](Float x, Float y) {
+            queries.push_back({x, y});
+            return HostRay{Vector(x, y, 1), Vector(-x, -y, 1)};
+        };
+    }
+    Render* render() { return headless::AsRenderHandle(&context); }
+
+    headless::RenderContext context;
+    std::vector<std::pair<Float, Float>> queries;
+};
+
+TEST_F(CaptureCameraTest, QueriesTheCornersInOrderIntoRaysZeroOneThreeTwo) {
+    CameraSnapshot s;
+    CaptureCamera(s, render());
+    std::vector<std::pair<Float, Float>> expected{{0, 0}, {639, 0}, {639, 479}, {0, 479}};
+    EXPECT_EQ(queries, expected);
+    EXPECT_EQ(s.rays[0].origin, Vector(0, 0, 1));
+    EXPECT_EQ(s.rays[1].origin, Vector(639, 0, 1));
+    EXPECT_EQ(s.rays[2].origin, Vector(0, 479, 1));
+    EXPECT_EQ(s.rays[3].direction, Vector(-639, -479, 1));
+    EXPECT_EQ(s.matrix.off, Vector(7, 8, 9));
+    EXPECT_EQ(s.cameraObject, context.camera.camera);
+}
+
+TEST_F(CaptureCameraTest, NothingToCaptureLeavesEveryField) {
+    CameraSnapshot before = Captured();
+    CameraSnapshot s = before;
+    CaptureCamera(s, nullptr);
+    context.hasCamera = false;
+    CaptureCamera(s, render());
+    EXPECT_TRUE(queries.empty());
+    EXPECT_EQ(s.cameraObject, before.cameraObject);
+    EXPECT_EQ(s.matrix, before.matrix);
+    EXPECT_TRUE(SameBytes(s.rays, before.rays));
 }
 
 }  // namespace

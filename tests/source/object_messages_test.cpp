@@ -233,6 +233,8 @@ TEST_P(RecordedPointsTest, AppendsWhenTheKindMatchesTheMode) {
     batch.frame.code = 0;
     batch.camera.cameraObject = camera;
     EXPECT_TRUE(op->Message(MSG_POINTS_RECORDED, &batch));
+    EXPECT_EQ(BlockCount(), 0);  // taken on the main thread's next round of events
+    host->RunEvents(0);
     EXPECT_EQ(BlockCount(), c.appended ? 1 : 0);
     EXPECT_EQ(Data().GetInt32(PCLOUD_RECORD_ONCE), c.onceAfter);
     EXPECT_EQ(Data().GetInt32(PCLOUD_RECORD_MODE), c.mode);
@@ -276,6 +278,7 @@ TEST_F(ObjectMessagesTest, SecondCameraCloneGoesLastUnderTheObject) {
         batch.kind = 1;
         batch.camera.cameraObject = camera;
         op->Message(MSG_POINTS_RECORDED, &batch);
+        host->RunEvents(0);
     }
     auto children = host->Children(op);
     ASSERT_EQ(children.size(), 2u);
@@ -290,6 +293,7 @@ TEST_F(ObjectMessagesTest, FailedRecordedAppendStillClearsTheModeAndClosesTheGro
     empty.kind = 1;
     empty.camera.cameraObject = camera;
     op->Message(MSG_POINTS_RECORDED, &empty);
+    host->RunEvents(0);
     EXPECT_EQ(Data().GetInt32(PCLOUD_RECORD_ONCE), 0);
     EXPECT_TRUE(host->Children(op).empty());
     auto groups = host->UndoGroups(doc);
@@ -298,28 +302,24 @@ TEST_F(ObjectMessagesTest, FailedRecordedAppendStillClearsTheModeAndClosesTheGro
     EXPECT_EQ(groups[0].steps.size(), 1u);
 }
 
-// A stand-in for the voxel post's plug-in, registered under its id.
-NodeData* AllocStandInPost() {
-    return new NodeData;
-}
-
 TEST_F(ObjectMessagesTest, CreationFromTheMenuWithoutTheVoxelPluginChangesNothing) {
+    host.reset();
+    host = std::make_unique<headless::Host>();
+    host->RefuseRegistration(ID_VOXEL_POST);
+    std::string error;
+    ASSERT_TRUE(host->AttachModule(c4d_main, BRUMOVIS_SOURCE_DIR, &error)) << error;
+    doc = host->NewDocument();
     BaseObject* made = host->CreateObjectFromMenu(doc, ID_POINT_OBJECT);
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(host->VideoPosts(doc).empty());
 }
 
 TEST_F(ObjectMessagesTest, EachCreationFromTheMenuAppendsAVoxelPostLinkedToItsObject) {
-    PluginRegistration r;
-    r.kind = PluginKind::VideoPost;
-    r.id = ID_VOXEL_POST;
-    r.name = "voxel stand-in";
-    r.allocator = AllocStandInPost;
-    ASSERT_TRUE(host->Table()->plugin.registerPlugin(&r));
     BaseObject* first = host->CreateObjectFromMenu(doc, ID_POINT_OBJECT);
     BaseObject* second = host->CreateObjectFromMenu(doc, ID_POINT_OBJECT);
     auto posts = host->VideoPosts(doc);
     ASSERT_EQ(posts.size(), 2u);
+    for (BaseVideoPost* post : posts) EXPECT_EQ(post->GetType(), ID_VOXEL_POST);
     EXPECT_EQ(posts[0]->GetDataInstance()->GetLink(VOXEL_SOURCE, doc), first);
     EXPECT_EQ(posts[1]->GetDataInstance()->GetLink(VOXEL_SOURCE, doc), second);
 }

@@ -437,15 +437,24 @@ TEST_F(ClonePasses, BorrowedCloneDataIsNotReleased) {
     EXPECT_TRUE(Shows(Vector(20, 0, 0)));
 }
 
-TEST_F(ClonePasses, MissingLibraryDrawsOnePlainPass) {
+// A missing library, or one whose table is shorter than the module needs, draws one plain pass.
+TEST_F(ClonePasses, MissingOrShortLibraryDrawsOnePlainPass) {
     headless::CloneSetup setup;
     setup.matrices = {At(-30), At(30)};
     AddCloneTag(setup);
-    headless::SetLibraryMissing(*host, ID_CLONE_LIBRARY, true);
-    Draw();
-    EXPECT_TRUE(Shows(Vector()));
-    EXPECT_FALSE(Shows(Vector(30, 0, 0)));
-    EXPECT_EQ(view->Counters().drawCalls, 1);
+    for (bool shortened : {false, true}) {
+        SCOPED_TRACE(shortened ? "short table" : "missing");
+        headless::LibraryControl::Reset();
+        if (shortened)
+            headless::LibraryControl::Shorten(ID_CLONE_LIBRARY, sizeof(CloneLibrary) - 8);
+        else
+            headless::LibraryControl::Remove(ID_CLONE_LIBRARY);
+        const auto before = view->Counters().drawCalls;
+        Draw();
+        EXPECT_TRUE(Shows(Vector()));
+        EXPECT_FALSE(Shows(Vector(30, 0, 0)));
+        EXPECT_EQ(view->Counters().drawCalls - before, 1);
+    }
 }
 
 }  // namespace

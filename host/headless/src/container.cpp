@@ -4,8 +4,14 @@
 namespace headless {
 
 ContainerValue::ContainerValue(const ContainerValue& o)
-    : type(o.type), i(o.i), f(o.f), v(o.v), s(o.s), link(o.link),
-      sub(o.sub ? std::make_unique<Container>(*o.sub) : nullptr) {}
+    : type(o.type),
+      i(o.i),
+      f(o.f),
+      v(o.v),
+      s(o.s),
+      link(o.link),
+      sub(o.sub ? std::make_unique<Container>(*o.sub) : nullptr),
+      custom(o.custom ? o.custom->Clone() : nullptr) {}
 
 ContainerValue& ContainerValue::operator=(const ContainerValue& o) {
     if (this != &o) *this = ContainerValue(o);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/host_types.h"
+#include "libraries/custom_data.h"
 
 namespace headless {
 
@@ -22,6 +23,7 @@ struct ContainerValue {
     std::string s;
     std::uint64_t link = 0;  // node serial, 0 for none
     std::unique_ptr<Container> sub;
+    std::unique_ptr<CustomData> custom;  // CustomData values
 
     ContainerValue() = default;
     ContainerValue(const ContainerValue& o);
@@ -31,7 +33,7 @@ struct ContainerValue {
 };
 
 class Container {
-public:
+  public:
     struct Entry {
         Int32 id;
         ContainerValue value;
@@ -45,7 +47,7 @@ public:
     const std::vector<Entry>& Entries() const { return entries_; }
     void Clear() { entries_.clear(); }
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 

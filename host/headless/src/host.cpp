@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <set>
 
+#include "generator.h"
+#include "headless/libraries.h"
 #include "host_state.h"
+#include "libraries/libraries.h"
 #include "sdk/plugins.h"
+#include "threads.h"
 
 namespace headless {
 namespace {
@@ -16,7 +20,7 @@ HostState* g_current = nullptr;
 
 // Host object types that need no plug-in.
 const std::set<Int32>& BuiltInObjectTypes() {
-    static const std::set<Int32> types{Opolygon, Ospline, Ocamera, Onull};
+    static const std::set<Int32> types{Opolygon, Ospline, Ocamera, Onull, Olight, Ofloor};
     return types;
 }
 
@@ -28,6 +32,8 @@ NodeKind KindOf(PluginKind k) {
             return NodeKind::SceneHook;
         case PluginKind::Preferences:
             return NodeKind::Preferences;
+        case PluginKind::Shader:
+            return NodeKind::Shader;
         default:
             return NodeKind::Object;
     }
@@ -57,6 +63,7 @@ HostState& Current() {
 }
 
 void AddSceneHooks(HostState& s, Document* doc) {
+    AddHostHooks(doc);
     for (const RegisteredPlugin& p : s.registry.All()) {
         if (p.kind != PluginKind::SceneHook) continue;
         if (Node* hook = CreatePluginNode(NodeKind::SceneHook, p.id)) {
@@ -82,23 +89,30 @@ Node* CreatePluginNode(NodeKind kind, Int32 type) {
 }
 
 Node* CreateObjectNode(Int32 type) {
+    if (ObjectRefused(type)) return nullptr;
     if (Node* n = CreatePluginNode(NodeKind::Object, type)) return n;
+    if (Node* n = NewLibraryObject(type)) return n;
     if (!BuiltInObjectTypes().count(type)) return nullptr;
     auto* n = new Node(NodeKind::Object, type);
     n->name = type == Ocamera    ? "Camera"
               : type == Onull    ? "Null"
               : type == Opolygon ? "Polygon"
+              : type == Olight   ? "Light"
+              : type == Ofloor   ? "Floor"
                                  : "Spline";
     return n;
 }
 
 Bool SendNodeMessage(Node* n, Int32 id, void* data) {
     if (AnswerCloneTag(n, id, data)) return true;
+    if (n->content) n->content->Message(n, id, data);
     return n->plugin ? n->plugin->Message(AsHandle(n), id, data) : true;
 }
 
 Host::Host() : state_(std::make_unique<HostState>()) {
+    LibraryControl::Reset();
     FillTable(&state_->table);
+    state_->self = this;
     g_current = state_.get();
 }
 
@@ -285,8 +299,23 @@ void Host::FailAddUndo(bool fail) {
     state_->failAddUndo = fail;
 }
 
+void Host::Evaluate(BaseDocument* doc) {
+    EvaluateDocument(doc ? AsDocument(doc) : nullptr);
+}
+
+BaseObject* Host::GeneratedObjects(BaseObject* op) {
+    if (!op) return nullptr;
+    Document* doc = AsNode(op)->doc;
+    if (doc)
+        EvaluateDocument(doc);
+    else
+        EvaluateGenerator(AsNode(op), nullptr);
+    return AsHandle<BaseObject>(AsNode(op)->cache.objects);
+}
+
 Bool Host::PressButton(GeListNode* node, Int32 id) {
     state_->changePending = true;
+    TouchData(AsNode(node));
     DescriptionCommand dc;
     dc.id = DescID(id);
     return SendNodeMessage(AsNode(node), MSG_DESCRIPTION_COMMAND, &dc);
@@ -344,6 +373,7 @@ std::vector<ParameterValue> Host::Parameters(GeListNode* node) const {
         p.f = e.value.f;
         p.v = e.value.v;
         if (e.value.type == ValueType::String) p.text = e.value.s;
+        if (e.value.type == ValueType::CustomData) p.text = e.value.custom->Describe();
         if (e.value.type == ValueType::Link) {
             Node* target = FindNode(e.value.link);
             p.text = target ? target->name : "";
@@ -400,6 +430,20 @@ const std::vector<std::uint8_t>* Host::NodeDataBytes(GeListNode* node) const {
     return it == state_->nodeData.end() ? nullptr : &it->second;
 }
 
+BaseVideoPost* Host::AddVideoPost(BaseDocument* doc, Int32 type) {
+    RenderData* rd = doc ? state_->table.document.activeRenderData(doc) : nullptr;
+    BaseVideoPost* vp = rd ? state_->table.document.allocVideoPost(type) : nullptr;
+    if (vp) state_->table.document.insertVideoPostLast(rd, vp);
+    return vp;
+}
+
+RenderOptions& Host::CommandRenderOptions() {
+    return state_->commandRender;
+}
+const std::vector<RenderOutcome>& Host::CommandRenders() const {
+    return state_->commandRenders;
+}
+
 std::vector<std::pair<Int32, Int32>> Host::Commands() const {
     return state_->commands;
 }
@@ -425,6 +469,11 @@ void SendCoreMessage(const RegisteredPlugin& p, Int32 id) {
         ->CoreMessage(id, *reinterpret_cast<const BaseContainer*>(&empty));
 }
 
+void SendToMessagePlugins(HostState& s, Int32 id) {
+    for (const RegisteredPlugin& p : s.registry.All())
+        if (p.kind == PluginKind::Message && p.instance) SendCoreMessage(p, id);
+}
+
 // Schedules or cancels each message plug-in's timer by its current interval.
 void PollTimers(HostState& s) {
     for (const RegisteredPlugin& p : s.registry.All()) {
@@ -441,10 +490,10 @@ void PollTimers(HostState& s) {
 
 void Host::RunEvents(Int64 elapsedMs) {
     HostState& s = *state_;
+    for (Int32 id : TakeMainThreadEvents(s)) SendToMessagePlugins(s, id);
     if (s.changePending) {
         s.changePending = false;
-        for (const RegisteredPlugin& p : s.registry.All())
-            if (p.kind == PluginKind::Message && p.instance) SendCoreMessage(p, EVMSG_CHANGE);
+        SendToMessagePlugins(s, EVMSG_CHANGE);
     }
     PollTimers(s);
     s.clockMs += elapsedMs > 0 ? elapsedMs : 0;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "headless/feedback.h"
 #include "headless/host.h"
 #include "headless/memory_control.h"
+#include "headless/render.h"
 #include "libraries/libraries.h"
 #include "node.h"
 #include "prefs/prefs_host.h"
@@ -42,7 +44,14 @@ struct HostState {
     std::function<void(Int32, Int32)> commandHandler;
     bool changePending = false;
     Int64 clockMs = 0;
-    std::map<Int32, Int64> timersDue;            // message plug-in id -> clock time of its timer
+    std::map<Int32, Int64> timersDue;  // message plug-in id -> clock time of its timer
+    // Renders that host commands 12163 and 12099 ran, and the options they run with.
+    Host* self = nullptr;
+    RenderOptions commandRender;
+    std::vector<RenderOutcome> commandRenders;
+    // Core messages queued from any thread for the main thread's next round of events.
+    std::mutex mainEventsMutex;
+    std::vector<Int32> mainEvents;
     std::vector<DescriptionImpl*> descriptions;  // alive during a description call
     // Each plug-in node's own data as last written to or read from a scene file, by serial.
     std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> nodeData;

@@ -27,9 +27,13 @@ void SetDocument(Node* n, Document* doc) {
 
 }  // namespace
 
-Node::Node(NodeKind k, Int32 t) : kind(k), type(t), serial(NextSerial()) { Serials()[serial] = this; }
+Node::Node(NodeKind k, Int32 t) : kind(k), type(t), serial(NextSerial()) {
+    Serials()[serial] = this;
+}
 
-Node::~Node() { Serials().erase(serial); }
+Node::~Node() {
+    Serials().erase(serial);
+}
 
 Node* FindNode(std::uint64_t serial) {
     auto it = Serials().find(serial);
@@ -38,10 +42,14 @@ Node* FindNode(std::uint64_t serial) {
 
 void Unlink(Node* n) {
     if (!n->list) return;
-    if (n->pred) n->pred->next = n->next;
-    else n->list->first = n->next;
-    if (n->next) n->next->pred = n->pred;
-    else n->list->last = n->pred;
+    if (n->pred)
+        n->pred->next = n->next;
+    else
+        n->list->first = n->next;
+    if (n->next)
+        n->next->pred = n->pred;
+    else
+        n->list->last = n->pred;
     n->list = nullptr;
     n->owner = nullptr;
     n->next = n->pred = nullptr;
@@ -54,21 +62,41 @@ void Link(Node* n, NodeList* list, Node* owner, Document* doc, bool last) {
     n->owner = owner;
     if (last) {
         n->pred = list->last;
-        if (list->last) list->last->next = n;
-        else list->first = n;
+        if (list->last)
+            list->last->next = n;
+        else
+            list->first = n;
         list->last = n;
     } else {
         n->next = list->first;
-        if (list->first) list->first->pred = n;
-        else list->last = n;
+        if (list->first)
+            list->first->pred = n;
+        else
+            list->last = n;
         list->first = n;
     }
     SetDocument(n, doc);
 }
 
+void LinkAfter(Node* n, Node* pred) {
+    Unlink(n);
+    n->list = pred->list;
+    n->owner = pred->owner;
+    n->pred = pred;
+    n->next = pred->next;
+    if (pred->next)
+        pred->next->pred = n;
+    else
+        pred->list->last = n;
+    pred->next = n;
+    SetDocument(n, pred->doc);
+}
+
 void Destroy(Node* n) {
     if (!n) return;
     Unlink(n);
+    Destroy(n->cache.objects);
+    n->cache.objects = nullptr;
     while (n->children.first) Destroy(n->children.first);
     while (n->tags.first) Destroy(n->tags.first);
     if (n->plugin) {
@@ -81,11 +109,14 @@ void Destroy(Node* n) {
     delete n;
 }
 
-Document::Document() : Node(NodeKind::Document, 110059) { doc = this; }
+Document::Document() : Node(NodeKind::Document, 110059) {
+    doc = this;
+}
 
 Document::~Document() {
     while (objects.first) Destroy(objects.first);
     while (renderData.first) Destroy(renderData.first);
+    while (materials.first) Destroy(materials.first);
     for (Node* h : hooks) Destroy(h);
 }
 

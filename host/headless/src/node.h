@@ -4,6 +4,7 @@
 // Nodes live in intrusive sibling lists; each has a serial that links refer to.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,39 @@
 
 namespace headless {
 
-enum class NodeKind { Document, Object, Tag, VideoPost, RenderData, SceneHook, Preferences };
+enum class NodeKind {
+    Document,
+    Object,
+    Tag,
+    VideoPost,
+    RenderData,
+    SceneHook,
+    Preferences,
+    Material,
+    Shader
+};
 
 class Node;
 class Document;
+
+// Host-side contents of built-in node kinds (a variable tag's entries, hair guides, an
+// emitter's particles), copied when the node is cloned.
+class NodeContent {
+  public:
+    virtual ~NodeContent() = default;
+    virtual std::unique_ptr<NodeContent> Copy() const = 0;  // null when it cannot be copied
+    // The execution operation of the node's own (built-in) plug-in.
+    virtual void Execute(Node* /*self*/, Int32 /*flags*/) {}
+    // A message to the node (the host answers true for built-in nodes).
+    virtual void Message(Node* /*self*/, Int32 /*id*/, void* /*data*/) {}
+};
+
+// What a generator's cache was built from: the node's change counts at that time.
+struct GeneratorCache {
+    Node* objects = nullptr;  // the generated objects, owned; not in any list
+    std::uint64_t dataCount = 0;
+    std::uint64_t matrixCount = 0;
+};
 
 struct NodeList {
     Node* first = nullptr;
@@ -36,7 +66,11 @@ class Node {
     Container data;
     Matrix mg;
     Int32 editorMode = 0;
-    NodeData* plugin = nullptr;  // the module's data for plug-in nodes, owned
+    NodeData* plugin = nullptr;            // the module's data for plug-in nodes, owned
+    std::unique_ptr<NodeContent> content;  // built-in kinds' own data, or null
+    std::uint64_t dataCount = 0;           // raised by every change of the node's data
+    std::uint64_t matrixCount = 0;         // raised by every change of its matrix
+    GeneratorCache cache;
 
     Document* doc = nullptr;
     Node* owner = nullptr;     // parent object, tag owner, or render settings of a video post
@@ -51,6 +85,8 @@ class Node {
 void Unlink(Node* n);
 // Links n into a list (first or last) under owner, in doc.
 void Link(Node* n, NodeList* list, Node* owner, Document* doc, bool last);
+// Links n into pred's list right after pred.
+void LinkAfter(Node* n, Node* pred);
 // Unlinks and destroys a node, its subtree and its tags; the plug-in data is freed first.
 void Destroy(Node* n);
 Node* FindNode(std::uint64_t serial);  // null when freed
@@ -85,6 +121,7 @@ class Document : public Node {
 
     NodeList objects;
     NodeList renderData;
+    NodeList materials;  // each material's shaders are its children
     Node* activeRenderData = nullptr;
     std::vector<Node*> hooks;
     std::vector<UndoGroup> undo;

@@ -105,8 +105,8 @@ bool ToReal(const std::string& s, Float* out) {
 }
 
 const std::set<std::string>& KnownTypes() {
-    static const std::set<std::string> types{"LONG",   "REAL",   "BOOL", "VECTOR",
-                                             "STRING", "BUTTON", "LINK", "STATICTEXT"};
+    static const std::set<std::string> types{"LONG",   "REAL", "BOOL",       "VECTOR",   "STRING",
+                                             "BUTTON", "LINK", "STATICTEXT", "GRADIENT", "SPLINE"};
     return types;
 }
 

@@ -78,6 +78,9 @@ bool PutContainer(Writer& w, const Container& c) {
             case ValueType::Container:
                 ok = PutContainer(w, *v.sub);
                 break;
+            case ValueType::CustomData:
+                ok = w.out.PutInt32(v.custom->Type()) && v.custom->Write(w.out);
+                break;
             default:
                 ok = false;
                 break;
@@ -170,6 +173,12 @@ bool GetContainer(Reader& r, Container* c, int depth) {
                 v.sub = std::make_unique<Container>();
                 ok = GetContainer(r, v.sub.get(), depth + 1);
                 break;
+            case ValueType::CustomData: {
+                Int32 customType = 0;
+                ok = r.in.GetInt32(&customType) && (v.custom = MakeCustomData(customType)) &&
+                     v.custom->Read(r.in);
+                break;
+            }
             default:
                 return Fail(r, "unknown value type " + std::to_string(type));
         }

@@ -7,10 +7,17 @@
 
 #include "conversions.h"
 #include "feedback.h"
+#include "generator.h"
+#include "geometry.h"
 #include "host_state.h"
+#include "libraries/custom_data.h"
 #include "memory.h"
+#include "render/ray_work.h"
+#include "render/render_commands.h"
+#include "render/render_job.h"
 #include "sdk/plugins.h"
 #include "stream.h"
+#include "threads.h"
 
 namespace headless {
 namespace {
@@ -47,6 +54,8 @@ Bool ContainerGet(const BaseContainer* bc, Int32 id, HostValue* out) {
     out->v = v->v;
     out->s = v->s.c_str();
     out->link = v->type == ValueType::Link ? AsHandle(FindNode(v->link)) : nullptr;
+    out->customType = v->custom ? v->custom->Type() : 0;
+    out->custom = v->custom.get();
     return true;
 }
 
@@ -71,6 +80,12 @@ ContainerValue FromHost(const HostValue& h) {
             break;
         case ValueType::Link:
             v.link = h.link ? AsNode(h.link)->serial : 0;
+            break;
+        case ValueType::CustomData:
+            if (h.custom && AsCustom(h.custom)->Type() == h.customType)
+                v.custom = AsCustom(h.custom)->Clone();
+            else
+                v.type = ValueType::None;
             break;
         default:
             v.type = ValueType::None;
@@ -166,8 +181,10 @@ Bool NodeSetParameter(GeListNode* n, const DescID* id, const HostValue* value, I
     ContainerValue v = FromHost(*value);
     if (v.type == ValueType::None) return false;
     // A preference page keeps its values itself.
-    if (!WritePageParameter(AsNode(n), id, value))
+    if (!WritePageParameter(AsNode(n), id, value)) {
         AsNode(n)->data.Set(id->level[0].id, std::move(v));
+        TouchData(AsNode(n));
+    }
     Current().changePending = true;
     DescriptionCheckUpdate du;
     du.descid = id;
@@ -186,6 +203,10 @@ Node* CloneOne(const Node* src, Int32 flags) {
     dst->data = src->data;
     dst->mg = src->mg;
     dst->editorMode = src->editorMode;
+    if (src->content && !(dst->content = src->content->Copy())) {
+        Destroy(dst);
+        return nullptr;
+    }
     if (src->plugin && !src->plugin->CopyTo(dst->plugin, AsHandle(const_cast<Node*>(src)),
                                             AsHandle(dst), flags, nullptr)) {
         Destroy(dst);
@@ -227,7 +248,10 @@ void NodeMatrix(const GeListNode* n, Matrix* out) {
     *out = n ? AsNode(n)->mg : Matrix{};
 }
 void NodeSetMatrix(GeListNode* n, const Matrix* m) {
-    if (n && m) AsNode(n)->mg = *m;
+    if (n && m) {
+        AsNode(n)->mg = *m;
+        TouchMatrix(AsNode(n));
+    }
 }
 
 BaseTag* FirstTag(BaseObject* op) {
@@ -413,6 +437,7 @@ void CallCommand(Int32 id, Int32 sub) {
     HostState& s = Current();
     s.commands.emplace_back(id, sub);
     if (s.commandHandler) s.commandHandler(id, sub);
+    RunRenderCommand(s, id);
 }
 
 void DrawHandle(BaseDraw* bd, const Vector* p, Int32 kind, Int32 flags) {
@@ -430,6 +455,26 @@ Bool BitmapLoad(BaseBitmap* b, const char* path) {
     return reinterpret_cast<Bitmap*>(b)->loaded;
 }
 }  // namespace
+
+AliasTrans* AliasAlloc();
+void AliasFree(AliasTrans* at);
+GeListNode* CloneWith(GeListNode* n, Int32 flags, AliasTrans* at);
+void AliasTranslate(AliasTrans* at);
+Int32 ShaderInitRender(BaseShader* sh, const InitRenderRecord* rec);
+void ShaderFreeRender(BaseShader* sh);
+AtomArray* ArrayAlloc();
+void ArrayFree(AtomArray* a);
+Bool ArrayAppend(AtomArray* a, GeListNode* n);
+Int32 ArrayCount(const AtomArray* a);
+GeListNode* ArrayGet(const AtomArray* a, Int32 i);
+Bool ModelingCommand(Int32 id, ModelingCommandRecord* rec);
+BaseObject* ObjectDeformCache(BaseObject* op);
+SplineLengthData* LengthAlloc();
+void LengthFree(SplineLengthData* sld);
+Bool LengthInit(SplineLengthData* sld, BaseObject* spline, Int32 segment);
+Float SegmentLength(SplineLengthData* sld);
+Float UniformToNatural(SplineLengthData* sld, Float fraction);
+Vector SplinePoint(BaseObject* spline, Float t, Int32 segment);
 
 void FillTable(HostTable* t) {
     t->apiVersion = kHostApiVersion;
@@ -485,6 +530,18 @@ void FillTable(HostTable* t) {
     t->draw = {DrawHandle};
     t->render = {
         [](const Vector* in, Int32 mode, Vector* out) { *out = TransformColour(*in, mode); }};
+    t->thread = {CurrentThreadId, LockWord, UnlockWord, QueueMainThreadEvent};
+    t->renderContext = {RenderContextRecord, RenderContextRay, PixelSurfaceHit};
+    t->renderStage = {RenderTestBreak, RenderVolumeRecord, RenderInitRecordDefaults, RenderCamera};
+    t->rays = {RayThreadIndex, RayThreadCount, RayOfVolume, RayIlluminate};
+    t->customData = {CustomAlloc, CustomFree};
+    t->modeling = {ArrayAlloc,      ArrayFree,         ArrayAppend, ArrayCount, ArrayGet,
+                   ModelingCommand, ObjectDeformCache, LengthAlloc, LengthFree, LengthInit,
+                   SegmentLength,   UniformToNatural,  SplinePoint};
+    t->clone = {AliasAlloc,     AliasFree,        CloneWith,
+                AliasTranslate, ShaderInitRender, ShaderFreeRender};
+    FillGeometryApi(&t->geometry);
+    FillGeneratorApi(&t->generator);
     t->prefs = {PrefsInitValue, PrefsWritten};
 }
 

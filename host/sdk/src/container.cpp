@@ -25,7 +25,9 @@ bool AsNumber(const HostValue& v, Float* out) {
     }
 }
 
-void Set(BaseContainer* bc, Int32 id, const HostValue& v) { Host().container.set(bc, id, &v); }
+void Set(BaseContainer* bc, Int32 id, const HostValue& v) {
+    Host().container.set(bc, id, &v);
+}
 }  // namespace
 
 Int32 BaseContainer::GetInt32(Int32 id, Int32 def) const {
@@ -66,7 +68,9 @@ GeListNode* BaseContainer::GetLink(Int32 id, const BaseDocument* doc, Int32 inst
     return v.link;
 }
 
-ValueType BaseContainer::GetType(Int32 id) const { return Get(this, id).type; }
+ValueType BaseContainer::GetType(Int32 id) const {
+    return Get(this, id).type;
+}
 
 void BaseContainer::SetInt32(Int32 id, Int32 value) {
     HostValue v;
@@ -107,5 +111,19 @@ void BaseContainer::SetLink(Int32 id, GeListNode* node) {
     HostValue v;
     v.type = ValueType::Link;
     v.link = node;
+    Set(this, id, v);
+}
+
+void* BaseContainer::GetCustomDataType(Int32 id, Int32 customType) const {
+    HostValue v = Get(this, id);
+    return v.type == ValueType::CustomData && v.customType == customType ? v.custom : nullptr;
+}
+
+void BaseContainer::SetCustomData(Int32 id, Int32 customType, const void* data) {
+    if (!data) return;
+    HostValue v;
+    v.type = ValueType::CustomData;
+    v.customType = customType;
+    v.custom = const_cast<void*>(data);
     Set(this, id, v);
 }

@@ -15,7 +15,9 @@
 #include "feedback.h"
 #include "memory_control.h"
 #include "plugin_info.h"
+#include "render.h"
 #include "sdk/nodes.h"  // the node classes the module sees
+#include "sdk/shader.h"
 #include "stream.h"
 
 namespace headless {
@@ -123,12 +125,35 @@ class Host {
     std::vector<BaseTag*> Tags(BaseObject* op) const;
     std::vector<DrawnHandle> DrawHandles(BaseObject* op);  // draw pass 2 in a view
 
+    // Materials (kept in memory only) and the shaders in their colour channel.
+    BaseList2D* CreateMaterial(BaseDocument* doc);
+    BaseShader* AttachShader(BaseList2D* material, Int32 type);  // null when refused
+    std::vector<BaseList2D*> Materials(BaseDocument* doc) const;
+    // Render preparation of every shader of doc's materials; the first failure number, or 0.
+    Int32 PrepareShaders(BaseDocument* doc, const InitRenderRecord& rec);
+    void FreeShaders(BaseDocument* doc);
+    Vector SampleShader(BaseShader* shader, ChannelData* sample);
+
+    // Asks every generator of the document for its objects, as the host does before it
+    // draws or renders; each keeps the answer as its cache.
+    void Evaluate(BaseDocument* doc);
+    // Evaluates op's document and answers op's cache: the objects it generated, or null.
+    BaseObject* GeneratedObjects(BaseObject* op);
+
     // Scene files; a refused file leaves the host as it was and says why in error.
     bool SaveScene(BaseDocument* doc, const std::string& path, std::string* error);
     BaseDocument* LoadScene(const std::string& path, std::string* error);
     // A plug-in node's own data as the last scene file this host saved or opened holds it
     // (the bytes its write made); null when no scene file carried data of this node.
     const std::vector<std::uint8_t>* NodeDataBytes(GeListNode* node) const;
+
+    // Adds a video post of a registered type at the end of doc's active render settings,
+    // as the user does in the render settings; null when refused.
+    BaseVideoPost* AddVideoPost(BaseDocument* doc, Int32 type);
+    // Commands 12163 and 12099 render the active document (kinds 4 and 101) with these
+    // options; their outcomes, oldest first.
+    RenderOptions& CommandRenderOptions();
+    const std::vector<RenderOutcome>& CommandRenders() const;
 
     // Host commands the module ran, in order (id, sub-id). A handler, when set, runs each.
     std::vector<std::pair<Int32, Int32>> Commands() const;
@@ -138,7 +163,8 @@ class Host {
     // plug-in one change event (604) at the next RunEvents; a plug-in whose timer interval
     // is above 0 gets a timer message (112008) once that many milliseconds have passed.
     void EventAdd();
-    // Delivers a pending change event, polls the timer intervals, then lets elapsedMs pass
+    // Delivers the core messages queued for the main thread (SpecialEventAdd), then a
+    // pending change event, polls the timer intervals, then lets elapsedMs pass
     // on the host's clock and delivers the timers that fell due.
     void RunEvents(Int64 elapsedMs);
     Int64 ClockMs() const;

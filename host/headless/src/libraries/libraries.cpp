@@ -1,102 +1,103 @@
 // SPDX-License-Identifier: MIT
-// Libraries by id, and library 440000059: clone data as a clone tag hands it out (a copy
-// of what the test or scene set for that tag).
+#include "libraries.h"
 
-#include "libraries/libraries.h"
-
-#include <memory>
-#include <vector>
+#include <map>
+#include <set>
 
 #include "api/clone_library.h"
-#include "host_state.h"
-
-class CloneData {
-  public:
-    headless::CloneSetup setup;
-    CloneFlagArray flagArray{nullptr, 1, 0};
-    bool owned = false;
-};
+#include "api/library_tables.h"
+#include "headless/libraries.h"
 
 namespace headless {
 namespace {
 
-constexpr Int32 kMatrixArrayId = 1;
+struct Library {
+    const LibraryFunction* (*table)();
+    Int64 bytes;
+};
 
-Int32 CloneCount(const CloneData* cd) {
-    return cd ? static_cast<Int32>(cd->setup.matrices.size()) : 0;
-}
-Int32 ArrayId(const CloneData* cd, Int32 index) {
-    return cd && index == 0 ? kMatrixArrayId : 0;
-}
-Int32 ArrayType(const CloneData* cd, Int32 index) {
-    return cd && index == 0 ? cd->setup.arrayType : 0;
-}
-const void* ArrayById(const CloneData* cd, Int32 id) {
-    if (!cd || id != kMatrixArrayId || cd->setup.matrices.empty()) return nullptr;
-    return cd->setup.matrices.data();
-}
-const CloneFlagArray* FlagArray(const CloneData* cd, Int32 id, Int32) {
-    return cd && id == CLONE_FLAGS_ID && cd->setup.hasFlags ? &cd->flagArray : nullptr;
-}
-void Release(CloneData* cd) {
-    if (!cd || !cd->owned) return;
-    --Current().libraries.liveClones;
-    delete cd;
+const std::map<Int32, Library>& Installed() {
+    static const std::map<Int32, Library> libraries{
+        {LIBRARY_HAIR, {HairTable, hairlib::kTableBytes}},
+        {LIBRARY_PARTICLES, {ParticleTable, particlelib::kTableBytes}},
+        {LIBRARY_OUTSIDE_PARTICLES, {OutsideParticleTable, xplib::kTableBytes}},
+        {LIBRARY_GRADIENT, {GradientTable, sizeof(GradientLibrary)}},
+        {LIBRARY_SPLINE_CURVE, {SplineCurveTable, sizeof(SplineCurveLibrary)}},
+        {ID_CLONE_LIBRARY, {CloneTable, sizeof(CloneLibrary)}},
+    };
+    return libraries;
 }
 
-const CloneLibrary kCloneLibrary = {CloneCount, ArrayId, ArrayType, ArrayById, FlagArray, Release};
+struct Controls {
+    std::set<Int32> removed;
+    std::map<Int32, Int64> shortened;
+    bool failEmitterCount = false;
+    std::set<Int32> refusedTypes;
+};
 
-const void* Find(Int32 id, Int64 minimumBytes) {
-    if (Current().libraries.missing.count(id)) return nullptr;
-    if (id == ID_CLONE_LIBRARY && minimumBytes <= static_cast<Int64>(sizeof kCloneLibrary))
-        return &kCloneLibrary;
-    return nullptr;
+Controls& State() {
+    static Controls controls;
+    return controls;
 }
 
 }  // namespace
 
+void LibraryControl::Remove(Int32 id) {
+    State().removed.insert(id);
+}
+void LibraryControl::Shorten(Int32 id, Int64 bytes) {
+    State().shortened[id] = bytes;
+}
+void LibraryControl::FailEmitterCount(bool fail) {
+    State().failEmitterCount = fail;
+}
+void LibraryControl::RefuseObjects(Int32 type) {
+    State().refusedTypes.insert(type);
+}
+bool ObjectRefused(Int32 type) {
+    return State().refusedTypes.count(type) != 0;
+}
+void LibraryControl::Reset() {
+    State() = Controls{};
+    FailGradientRender(false);
+}
+bool EmitterCountFails() {
+    return State().failEmitterCount;
+}
+
+bool LibraryPresent(Int32 id) {
+    return Installed().count(id) && !State().removed.count(id);
+}
+
+const void* FindLibrary(Int32 id, Int64* bytes) {
+    if (bytes) *bytes = 0;
+    if (!LibraryPresent(id)) return nullptr;
+    const Library& lib = Installed().at(id);
+    auto shortened = State().shortened.find(id);
+    if (bytes) *bytes = shortened != State().shortened.end() ? shortened->second : lib.bytes;
+    return lib.table();
+}
+
 void FillLibraryTable(HostLibraryApi* t) {
-    t->find = Find;
+    t->find = FindLibrary;
 }
 
-bool AnswerCloneTag(Node* n, Int32 id, void* data) {
-    if (n->kind != NodeKind::Tag || n->type != ID_CLONE_TAG || id != MSG_GET_CLONE_DATA)
-        return false;
-    auto* request = static_cast<CloneDataRequest*>(data);
-    LibraryState& libraries = Current().libraries;
-    auto it = libraries.clones.find(n->serial);
-    if (!request || it == libraries.clones.end() || it->second.noData) return true;
-    auto cd = std::make_unique<CloneData>();
-    cd->setup = it->second;
-    cd->flagArray = {cd->setup.flags.empty() ? nullptr : cd->setup.flags.data(),
-                     cd->setup.defaultFlag, static_cast<Int64>(cd->setup.flags.size())};
-    cd->owned = cd->setup.owned;
-    request->owned = cd->owned ? 1 : 0;
-    if (cd->owned) {
-        ++libraries.liveClones;
-        request->data = cd.release();
-    } else {
-        // Borrowed data stays with the tag until the next request.
-        static thread_local std::unique_ptr<CloneData> borrowed;
-        borrowed = std::move(cd);
-        request->data = borrowed.get();
-    }
-    return true;
+Node* NewLibraryObject(Int32 type) {
+    if (type == Ohair) return LibraryPresent(LIBRARY_HAIR) ? NewHairObject() : nullptr;
+    if (type == Oxpemitter)
+        return LibraryPresent(LIBRARY_OUTSIDE_PARTICLES) ? NewEmitterObject() : nullptr;
+    return nullptr;
 }
 
-void SetCloneData(Host& host, BaseTag* tag, const CloneSetup& setup) {
-    if (tag) host.State().libraries.clones[AsNode(tag)->serial] = setup;
+GeListNode* LinkTarget(GeListNode* node, Int32 id) {
+    const ContainerValue* v = node ? AsNode(node)->data.Find(id) : nullptr;
+    return v && v->type == ValueType::Link ? AsHandle(FindNode(v->link)) : nullptr;
 }
 
-std::int64_t LiveCloneData(Host& host) {
-    return host.State().libraries.liveClones;
-}
-
-void SetLibraryMissing(Host& host, Int32 id, bool missing) {
-    if (missing)
-        host.State().libraries.missing.insert(id);
-    else
-        host.State().libraries.missing.erase(id);
+void AddHostHooks(Document* doc) {
+    Node* system = NewParticleSystem();
+    system->doc = doc;
+    doc->hooks.push_back(system);
 }
 
 }  // namespace headless

@@ -29,6 +29,8 @@ class BaseContainer {
         return Host().container.subContainer(this, id);
     }
     ValueType GetType(Int32 id) const;
+    // The container's own custom data value of that type (borrowed), or null.
+    void* GetCustomDataType(Int32 id, Int32 customType) const;
 
     void SetInt32(Int32 id, Int32 v);
     void SetFloat(Int32 id, Float v);
@@ -36,6 +38,7 @@ class BaseContainer {
     void SetVector(Int32 id, const Vector& v);
     void SetString(Int32 id, const String& v);
     void SetLink(Int32 id, GeListNode* node);
+    void SetCustomData(Int32 id, Int32 customType, const void* data);  // stores a copy
     void SetContainer(Int32 id, const BaseContainer& sub) {
         Host().container.setSubContainer(this, id, &sub);
     }

@@ -37,7 +37,7 @@ void ModuleGlobalFree(void* p);
 // as it was and reports false.
 template <class T>
 class GeDynamicArray {
-public:
+  public:
     explicit GeDynamicArray(Int32 block = 16) : block_(block > 0 ? block : 1) {}
     ~GeDynamicArray() { FreeArray(); }
     GeDynamicArray(const GeDynamicArray&) = delete;
@@ -88,8 +88,8 @@ public:
     }
     void FreeArray() { SetCount(0); }
 
-private:
-    // Capacity is the smallest multiple of the block that holds n elements.
+    // Makes room for n elements without adding any: the capacity becomes the smallest
+    // multiple of the block that holds them. False, and nothing changed, when refused.
     Bool Reserve(Int32 n) {
         if (n <= capacity_) return true;
         Int64 cap = (static_cast<Int64>(n) + block_ - 1) / block_ * block_;
@@ -100,8 +100,11 @@ private:
         capacity_ = static_cast<Int32>(cap);
         return true;
     }
+
+  private:
+    // An empty array never calls the host, so one may outlive it (module-wide arrays).
     void Release() {
-        HostFree(data_);
+        if (data_) HostFree(data_);
         capacity_ = 0;
     }
 

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The ray caster of a render: a pool of render threads, each with its index, shades rows of
+// pixels (surfaces lit by the scene's lights, then every volumetric video post along the
+// camera ray), and answers the module's illumination of a point with shadow rays that run
+// through the shadow video posts on the same thread.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "render/render_job.h"
+#include "render/render_scene.h"
+
+namespace headless {
+
+// What one render thread owns: its volume data for camera rays and for shadow rays (kept
+// apart, so a shadow ray made inside a camera ray's call leaves that ray's data alone).
+struct RenderThreadState {
+    VolumeDataImpl camera;
+    VolumeDataImpl shadow;
+};
+
+class RayCaster {
+  public:
+    RayCaster(RenderJob& job, RenderScene scene, const PinholeCamera& camera);
+    // Renders every row into the job's image; answers a render result number.
+    Int32 Run();
+
+    // The light falling on rec's point from every light, through the shadow posts when the
+    // record asks for shadows. Runs on the render thread of vd.
+    void Illuminate(VolumeDataImpl& vd, const IlluminationRecord& rec, Vector* light) const;
+
+  private:
+    void RenderRows(Int32 index);
+    void FinishPixel(RenderThreadState& t, Float px, Float py, size_t at) const;
+    Vector ShadePixel(RenderThreadState& t, Float px, Float py, PixelSurface* surface) const;
+    Vector VolumeAlong(RenderThreadState& t, const HostRay& ray, Float distance,
+                       Vector behind) const;
+    bool ShadowTransparency(VolumeDataImpl& vd, const Vector& from, const Vector& to,
+                            Vector* pass) const;
+
+    RenderJob& job_;
+    RenderScene scene_;
+    PinholeCamera camera_;
+    std::vector<const RenderPost*> volumetric_;
+    std::vector<const RenderPost*> shadow_;
+    std::vector<const RenderPost*> pixel_;
+    std::vector<std::unique_ptr<RenderThreadState>> threads_;
+    std::atomic<Int32> nextRow_{0};
+    std::atomic<Int32> rowsDone_{0};
+    std::atomic<bool> stop_{false};
+};
+
+// Render threads of a render: the option's count, or one per hardware thread.
+Int32 RenderThreadCount(const RenderOptions& options);
+
+// Table entries of the ray work.
+Int32 RayThreadIndex(VolumeData* vd);
+Int32 RayThreadCount(VolumeData* vd);
+VolumeRay* RayOfVolume(VolumeData* vd);
+void RayIlluminate(VolumeData* vd, const IlluminationRecord* rec, Vector* light1, Vector* light2);
+
+}  // namespace headless

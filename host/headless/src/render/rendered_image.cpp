@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#include "headless/rendered_image.h"
+
+#include <cmath>
+
+namespace headless {
+namespace {
+
+std::uint8_t Level(Float c) {
+    if (!(c > 0.0)) return 0;
+    if (c >= 1.0) return 255;
+    return static_cast<std::uint8_t>(std::lround(c * 255.0));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> RenderedImage::ToRgb8() const {
+    std::vector<std::uint8_t> out;
+    out.reserve(colour.size() * 3);
+    for (const Vector& c : colour) {
+        out.push_back(Level(c.x));
+        out.push_back(Level(c.y));
+        out.push_back(Level(c.z));
+    }
+    return out;
+}
+
+}  // namespace headless

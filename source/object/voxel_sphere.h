@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// One sphere of the voxel effect in world space: its box, radius, material slot and colour.
+// The centre is not stored; it is the box minimum plus the radius.
+
+#include "api/host_types.h"
+
+struct VoxelSphere {
+    Float min[3];
+    Float max[3];
+    Float radius;
+    UInt16 material;  // index of the frame's slot in the hook's material slots
+    Float32 unused;   // 1.0, read by nothing
+    Float32 colour[3];
+};
+
+// Sets the sphere's box around the centre and its radius; nothing else changes.
+inline void SetSphereBounds(VoxelSphere& s, Float cx, Float cy, Float cz, Float r) {
+    s.min[0] = cx - r;
+    s.min[1] = cy - r;
+    s.min[2] = cz - r;
+    s.max[0] = cx + r;
+    s.max[1] = cy + r;
+    s.max[2] = cz + r;
+    s.radius = r;
+}
