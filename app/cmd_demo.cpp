@@ -85,8 +85,8 @@ void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out,
     std::cout << "geo lookups answered by the stand-in service on 127.0.0.1: " << geo.Requests()
               << '\n'
               << "files written:\n";
-    for (const char* name :
-         {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.png", "demo.ASC"}) {
+    for (const char* name : {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.png",
+                             "render.png", "demo.ASC"}) {
         std::error_code ec;
         std::cout << "  " << (out / name).string() << " (" << fs::file_size(out / name, ec)
                   << " bytes)\n";
@@ -112,7 +112,7 @@ int RunDemo(const Options& options, const std::vector<std::string>& args) {
     session.SetGeoService(geo.Address());
     headless::Host& host = session.host();
     BaseDocument* doc = host.NewDocument();
-    BaseObject* op = host.CreateObject(doc, kPointObjectId);
+    BaseObject* op = host.CreateObjectFromMenu(doc, kPointObjectId);
     if (!op) return Complain("the module offers no point-cloud object"), kExitFailed;
     host.Log().fileAnswers.push_back((out / "survey").string());
     PressButtonNamed(host, op, "PCLOUD_LOAD_FOLDER");
@@ -123,6 +123,10 @@ int RunDemo(const Options& options, const std::vector<std::string>& args) {
     ViewImage drawn;
     if (exported &&
         !WriteViewImage(host, doc, (out / "demo.png").string(), 640, 480, &drawn, &error))
+        return Complain(error), kExitFailed;
+    // The render goes through the document's render settings, where creating the object put
+    // the voxel effect.
+    if (exported && !RenderToPng(host, doc, (out / "render.png").string(), 640, 360, 0, &error))
         return Complain(error), kExitFailed;
     session.EndProgress();
     if (!exported) return Complain(error), kExitFailed;

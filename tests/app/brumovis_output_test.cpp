@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// brumovis info reports what each output mode generates, as the host evaluates the scene.
+// brumovis info reports what each output mode generates, as the host evaluates the scene;
+// brumovis record renders a scene back into its point-cloud object.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,51 @@ TEST(BrumovisOutputTest, InfoNamesTheGeneratedOutputOfEveryMode) {
         bool found = false;
         for (const std::string& l : info.OutLines()) found = found || l == c.line;
         EXPECT_TRUE(found) << "mode " << c.mode << ":\n" << info.out;
+    }
+}
+
+bool HasLine(const CliResult& r, const std::string& line) {
+    for (const std::string& l : r.OutLines())
+        if (l == line) return true;
+    return false;
+}
+
+// Button 1 records one frame and clones the camera; button 2 stays armed. Each recording of a
+// recorded scene adds one block.
+TEST(BrumovisRecordTest, EachRecordingAddsOneBlock) {
+    TempDir dir;
+    std::string points = dir.Write("a.xyz", "0 0 0 10 20 30\n10 0 0 10 20 30\n0 10 5 1 2 3\n");
+    std::string scene = dir.File("a.scn"), once = dir.File("b.scn"), armed = dir.File("c.scn");
+    ASSERT_EQ(RunBrumovis({"load", points, "-o", scene}).exitCode, 0);
+
+    CliResult first = RunBrumovis({"record", scene, "--button", "1", "-o", once});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_TRUE(HasLine(first, "added the render-record effect to the render settings"))
+        << first.out;
+    EXPECT_TRUE(HasLine(first, "camera clone under the object: \"Camera\"")) << first.out;
+    CliResult second = RunBrumovis({"record", once, "--button", "2", "-o", armed});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_FALSE(HasLine(second, "added the render-record effect to the render settings"));
+
+    CliResult info = RunBrumovis({"info", armed});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_TRUE(HasLine(info, "  blocks: 3")) << info.out;
+    EXPECT_TRUE(HasLine(info, "  PCLOUD_RECORD_ONCE (1014) = 2")) << info.out;
+}
+
+TEST(BrumovisRecordTest, BadArgumentsAreRefused) {
+    TempDir dir;
+    const std::string none = dir.File("none.scn"), out = dir.File("out.scn");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"record", none, "-o", out},
+          std::vector<std::string>{"record", none, "--button", "3", "-o", out},
+          std::vector<std::string>{"record", none, "--button", "1", "-o", out},
+          std::vector<std::string>{"render", none},
+          std::vector<std::string>{"render", none, "-o", dir.File("a.png"), "--size", "0x10"},
+          std::vector<std::string>{"render", none, "-o", dir.File("a.png")}}) {
+        CliResult r = RunBrumovis(args);
+        EXPECT_EQ(r.exitCode, 1) << args[0] << ' ' << args.size();
+        EXPECT_FALSE(r.err.empty());
     }
 }
 

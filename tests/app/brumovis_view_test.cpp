@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// brumovis view, run as a user runs it: the survey shows where its box lands.
+// brumovis view and render, run as a user runs them: the survey shows where its box lands,
+// and in the render.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "cli_runner.h"
 #include "headless/png_image.h"
@@ -25,12 +28,28 @@ bool FindScreenBox(const CliResult& r, ScreenBox* box) {
     return false;
 }
 
-TEST(BrumovisView, SurveyFillsItsBoxOnScreen) {
-    TempDir dir;
-    std::string scene = dir.File("autzen.scn"), image = dir.File("autzen.png");
-    CliResult load =
-        RunBrumovis({"load", BRUMOVIS_TESTDATA_DIR "/las/large/autzen-5x5.laz", "-o", scene});
-    ASSERT_EQ(load.exitCode, 0) << load.err;
+// The survey is loaded once for every test of the suite.
+class BrumovisSurvey : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<TempDir>();
+        CliResult load =
+            RunBrumovis({"load", BRUMOVIS_TESTDATA_DIR "/las/large/autzen-5x5.laz", "-o", Scene()});
+        loaded_ = load.exitCode == 0;
+        if (!loaded_) std::fprintf(stderr, "%s", load.err.c_str());
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    void SetUp() override { ASSERT_TRUE(loaded_); }
+    static std::string Scene() { return dir_->File("autzen.scn"); }
+    static std::string File(const std::string& name) { return dir_->File(name); }
+
+  private:
+    static inline std::unique_ptr<TempDir> dir_;
+    static inline bool loaded_ = false;
+};
+
+TEST_F(BrumovisSurvey, ViewFillsItsBoxOnScreen) {
+    std::string scene = Scene(), image = File("autzen.png");
     CliResult view = RunBrumovis({"view", scene, "-o", image, "--size", "320x240"});
     ASSERT_EQ(view.exitCode, 0) << view.err;
     ScreenBox box;
@@ -52,6 +71,38 @@ TEST(BrumovisView, SurveyFillsItsBoxOnScreen) {
             covered += p[0] != kBackground[0] || p[1] != kBackground[1] || p[2] != kBackground[2];
         }
     EXPECT_GT(covered * 2, inside) << covered << " of " << inside << " pixels show points";
+}
+
+// The render looks through a camera that frames the scene: most of the survey's pixels differ
+// from the background, which the corners show.
+TEST_F(BrumovisSurvey, RenderShowsTheSurvey) {
+    const std::string image = File("render.png");
+    CliResult render = RunBrumovis({"render", Scene(), "-o", image, "--size", "1280x720"});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0, channels = 0;
+    std::string error;
+    ASSERT_TRUE(headless::ReadPng(image, &pixels, &width, &height, &channels, &error)) << error;
+    ASSERT_EQ(width, 1280);
+    ASSERT_EQ(height, 720);
+    auto at = [&](int x, int y) {
+        return &pixels[(static_cast<size_t>(y) * width + x) * channels];
+    };
+    const std::uint8_t* background = at(0, 0);
+    int shown = 0;
+    int x0 = width, x1 = -1, y0 = height, y1 = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = at(x, y);
+            if (p[0] == background[0] && p[1] == background[1] && p[2] == background[2]) continue;
+            ++shown;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    ASSERT_GT(shown, 0);
+    EXPECT_GT(x1 - x0, width / 4);
+    EXPECT_GT(y1 - y0, height / 8);
+    const int box = (x1 - x0 + 1) * (y1 - y0 + 1);
+    EXPECT_GT(shown * 2, box) << shown << " of " << box << " pixels in the survey's box show it";
 }
 
 TEST(BrumovisView, BadArgumentsAreRefused) {
