@@ -8,39 +8,13 @@
 #include "host_state.h"
 #include "sdk/maths.h"
 #include "sdk/plugins.h"
+#include "vector_maths.h"
 
 namespace headless {
 namespace {
 
 constexpr Int32 kViewDrawsObjects = 1888;
 constexpr Int32 kEditorModeOff = 1;
-
-Vector Cross(const Vector& a, const Vector& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Vector Normalised(const Vector& v) {
-    Float l = Len(v);
-    return l > 0.0 ? v * (1.0 / l) : v;
-}
-
-// The inverse of an affine host matrix (identity when it cannot be inverted).
-Matrix Inverse(const Matrix& m) {
-    const Vector& a = m.v1;
-    const Vector& b = m.v2;
-    const Vector& c = m.v3;
-    Vector r0 = Cross(b, c), r1 = Cross(c, a), r2 = Cross(a, b);
-    Float det = a.x * r0.x + a.y * r0.y + a.z * r0.z;
-    if (det == 0.0 || !std::isfinite(det)) return Matrix();
-    Float k = 1.0 / det;
-    Matrix inv;
-    // Rows of the inverse are r0, r1, r2 (scaled); store them as columns v1, v2, v3.
-    inv.v1 = Vector(r0.x, r1.x, r2.x) * k;
-    inv.v2 = Vector(r0.y, r1.y, r2.y) * k;
-    inv.v3 = Vector(r0.z, r1.z, r2.z) * k;
-    inv.off = (inv * m.off) * -1.0;  // inv.off is still 0 here
-    return inv;
-}
 
 // Camera space (X right, Y up, Z forward) to GL clip space.
 void Projection(const View& view, Float p[4][4]) {
@@ -62,20 +36,6 @@ Matrix CameraFromObject(const View& view, const Matrix& objectMatrix) {
     Matrix cameraMatrix = camera ? camera->mg : Matrix();
     return Inverse(cameraMatrix) * objectMatrix;
 }
-
-struct BoundingBoxUnion {
-    Vector min, max;
-    bool any = false;
-    void Add(const Vector& p) {
-        if (!any) {
-            min = max = p;
-            any = true;
-            return;
-        }
-        min = Vector(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
-        max = Vector(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
-    }
-};
 
 }  // namespace
 
@@ -248,10 +208,10 @@ void Viewport::SetSceneCamera(BaseObject* camera) {
 
 void Viewport::LookAt(const Vector& eye, const Vector& target) {
     if (!view_->editorCamera) return;
-    Vector forward = Normalised(target - eye);
+    Vector forward = Normalise(target - eye);
     Vector up(0, 1, 0);
     if (Len(Cross(up, forward)) < 1e-9) up = Vector(0, 0, 1);
-    Vector right = Normalised(Cross(up, forward));
+    Vector right = Normalise(Cross(up, forward));
     Matrix m;
     m.off = eye;
     m.v1 = right;
@@ -266,12 +226,12 @@ void Viewport::Frame(const Vector& centre, Float radius) {
     Float vertical = std::atan(std::tan(horizontal) * s.height / s.width);
     Float half = std::min(horizontal, vertical);
     Float distance = (radius > 0.0 ? radius : 1.0) / std::sin(half);
-    Vector direction = Normalised(Vector(0.0, 0.7, -1.0));
+    Vector direction = Normalise(Vector(0.0, 0.7, -1.0));
     LookAt(centre + direction * distance, centre);
 }
 
 bool Viewport::ObjectBounds(BaseDocument* doc, Vector* min, Vector* max) const {
-    BoundingBoxUnion all;
+    SceneBox all;
     for (BaseObject* op : host_.Objects(doc)) {
         Node* n = AsNode(op);
         if (!n->plugin || n->kind != NodeKind::Object) continue;
@@ -282,10 +242,10 @@ bool Viewport::ObjectBounds(BaseDocument* doc, Vector* min, Vector* max) const {
             Vector local(centre.x + (corner & 1 ? half.x : -half.x),
                          centre.y + (corner & 2 ? half.y : -half.y),
                          centre.z + (corner & 4 ? half.z : -half.z));
-            all.Add(n->mg * local);
+            all.Extend(n->mg * local);
         }
     }
-    if (!all.any) return false;
+    if (!all.valid) return false;
     *min = all.min;
     *max = all.max;
     return true;

@@ -6,27 +6,6 @@
 
 namespace headless {
 
-void SceneBox::Extend(const Vector& p) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
-    if (!valid) {
-        min = max = p;
-        valid = true;
-        return;
-    }
-    min = Vector(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
-    max = Vector(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
-}
-
-Vector Normalise(const Vector& v) {
-    const Float length = std::sqrt(Dot(v, v));
-    return length > 0.0 ? v * (1.0 / length) : Vector();
-}
-
-// The host's space is left-handed: x right, y up, z forward.
-Vector Cross(const Vector& a, const Vector& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 PinholeCamera::PinholeCamera(const Matrix& m, Int32 width, Int32 height)
     : width_(std::max(width, 1)), height_(std::max(height, 1)) {
     m_.off = m.off;

@@ -4,16 +4,9 @@
 // up. Either a camera object's matrix, or one that frames a box from the front and above.
 
 #include "api/ray_records.h"
+#include "vector_maths.h"
 
 namespace headless {
-
-struct SceneBox {
-    Vector min{1e308, 1e308, 1e308};
-    Vector max{-1e308, -1e308, -1e308};
-    bool valid = false;
-
-    void Extend(const Vector& p);
-};
 
 class PinholeCamera {
   public:
@@ -33,14 +26,5 @@ class PinholeCamera {
     Int32 width_;
     Int32 height_;
 };
-
-Vector Normalise(const Vector& v);
-Vector Cross(const Vector& a, const Vector& b);
-inline Float Dot(const Vector& a, const Vector& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline Vector Mul(const Vector& a, const Vector& b) {
-    return {a.x * b.x, a.y * b.y, a.z * b.z};
-}
 
 }  // namespace headless
