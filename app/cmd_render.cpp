@@ -14,6 +14,7 @@
 #include "output_file.h"
 #include "saving.h"
 #include "session.h"
+#include "view_image.h"
 
 namespace app {
 namespace {
@@ -25,16 +26,6 @@ struct RenderArgs {
     Int32 height = 360;
     Int32 threads = 0;  // one per hardware thread
 };
-
-bool ParseSize(const std::string& text, Int32* width, Int32* height) {
-    int w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2) return false;
-    if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
-    *width = w;
-    *height = h;
-    return true;
-}
 
 bool ParseThreads(const std::string& text, Int32* threads) {
     int n = 0;
@@ -51,8 +42,8 @@ bool ParseArgs(const std::vector<std::string>& args, RenderArgs* out, std::strin
         if (a == "-o" && hasValue) {
             out->output = args[++i];
         } else if (a == "--size" && hasValue) {
-            if (!ParseSize(args[++i], &out->width, &out->height))
-                return *error = "--size takes WIDTHxHEIGHT, each 1 to 16384", false;
+            if (!ParseImageSize(args[++i], &out->width, &out->height))
+                return *error = kImageSizeRule + (", not " + args[i]), false;
         } else if (a == "--threads" && hasValue) {
             if (!ParseThreads(args[++i], &out->threads))
                 return *error = "--threads takes a count from 1 to 1024", false;

@@ -24,18 +24,6 @@ struct ViewArgs {
 
 constexpr char kViewUsage[] =
     "usage: brumovis view SCENE -o VIEW.png [--size WxH] [--set NAME=VALUE ...]";
-constexpr int kLargestSide = 8192;
-
-bool ParseSize(const std::string& text, int* width, int* height) {
-    size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    const char* end = text.data() + text.size();
-    auto w = std::from_chars(text.data(), text.data() + x, *width);
-    auto h = std::from_chars(text.data() + x + 1, end, *height);
-    return w.ec == std::errc() && w.ptr == text.data() + x && h.ec == std::errc() && h.ptr == end &&
-           *width > 0 && *height > 0 && *width <= kLargestSide && *height <= kLargestSide;
-}
-
 bool ParseViewArgs(const std::vector<std::string>& args, ViewArgs* out, std::string* error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -44,8 +32,8 @@ bool ParseViewArgs(const std::vector<std::string>& args, ViewArgs* out, std::str
         if (a == "-o") {
             out->image = args[++i];
         } else if (a == "--size") {
-            if (!ParseSize(args[++i], &out->width, &out->height))
-                return *error = "--size takes WxH (1 to 8192 each), not " + args[i], false;
+            if (!ParseImageSize(args[++i], &out->width, &out->height))
+                return *error = kImageSizeRule + (", not " + args[i]), false;
         } else if (a == "--set") {
             if (!AddSetting(args[++i], &out->settings, error)) return false;
         } else if (a.size() > 1 && a[0] == '-') {

@@ -55,7 +55,7 @@ const Command kCommands[] = {
      "render a scene's render settings (with their voxel effects) into a PNG image",
      "  SCENE             the scene file to read\n"
      "  -o RENDER.png     the image to write (RGB PNG)\n"
-     "  --size WxH        the image size in pixels (default 640x480, each 1 to 16384)\n"
+     "  --size WxH        the image size in pixels (default 640x360, each 1 to 8192)\n"
      "  --threads N       render threads, 1 to 1024 (default: one per hardware thread)\n"
      "The render looks through the scene's first camera, or one that frames the scene. A\n"
      "progress line shows on a terminal.\n",

@@ -2,6 +2,7 @@
 #include "view_image.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -68,6 +69,16 @@ bool WriteViewImage(headless::Host& host, BaseDocument* doc, const std::string& 
     if (!headless::WritePng(path, DropAlpha(view.Pixels()), width, height, 3, error)) return false;
     if (view.ObjectBounds(doc, &min, &max)) FindScreenBox(view, min, max, drawn);
     return true;
+}
+
+bool ParseImageSize(const std::string& text, int* width, int* height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    const char* end = text.data() + text.size();
+    auto w = std::from_chars(text.data(), text.data() + x, *width);
+    auto h = std::from_chars(text.data() + x + 1, end, *height);
+    return w.ec == std::errc() && w.ptr == text.data() + x && h.ec == std::errc() && h.ptr == end &&
+           *width > 0 && *height > 0 && *width <= kLargestImageSide && *height <= kLargestImageSide;
 }
 
 }  // namespace app

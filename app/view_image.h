@@ -14,6 +14,11 @@ struct ViewImage {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
+// Image sizes on the command line: WIDTHxHEIGHT, each side 1 to kLargestImageSide.
+inline constexpr int kLargestImageSide = 8192;
+inline constexpr char kImageSizeRule[] = "--size takes WxH (1 to 8192 each)";
+bool ParseImageSize(const std::string& text, int* width, int* height);
+
 bool WriteViewImage(headless::Host& host, BaseDocument* doc, const std::string& path, int width,
                     int height, ViewImage* drawn, std::string* error);
 
