@@ -13,7 +13,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build and tests"
 ./scripts/build.sh build-san -DBRUMOVIS_WERROR=ON -DBRUMOVIS_SANITIZE=ON -DBRUMOVIS_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# Mesa's rasterizer threads stay off here: LeakSanitizer's stop of every thread at exit can
+# crash on them, which would fail a program that leaks nothing.
+LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-san --output-on-failure -j "$jobs"
 
 echo "== thread sanitizer: the render threads' tests"
