@@ -24,10 +24,11 @@ struct LoadArgs {
     std::vector<std::string> inputs;
     std::string scene;
     std::vector<std::pair<std::string, std::string>> settings;  // NAME, VALUE
+    bool voxel = false;  // create the object as the menu does, with its voxel effect
 };
 
 constexpr char kLoadUsage[] =
-    "usage: brumovis load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...]";
+    "usage: brumovis load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...] [--voxel]";
 
 bool ParseLoadArgs(const std::vector<std::string>& args, LoadArgs* out, std::string* error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -38,6 +39,8 @@ bool ParseLoadArgs(const std::vector<std::string>& args, LoadArgs* out, std::str
             out->scene = args[++i];
         } else if (a == "--set") {
             if (!AddSetting(args[++i], &out->settings, error)) return false;
+        } else if (a == "--voxel") {
+            out->voxel = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return *error = "unknown option " + a, false;
         } else {
@@ -261,7 +264,8 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
     headless::Host& host = session.host();
     BaseDocument* doc = host.NewDocument();
-    BaseObject* op = host.CreateObjectFromMenu(doc, kPointObjectId);
+    BaseObject* op = load.voxel ? host.CreateObjectFromMenu(doc, kPointObjectId)
+                                : host.CreateObject(doc, kPointObjectId);
     if (!op) return Complain("the module offers no point-cloud object"), kExitFailed;
     std::vector<std::string> set;
     for (const auto& [name, value] : load.settings) {

@@ -19,7 +19,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"load", "load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...]",
+    {"load", "load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...] [--voxel]",
      "load point files into a new point-cloud object and save the scene",
      "  FILE_OR_FOLDER    a LAS, LAZ, XYZ, PTS or ASC file, or a folder whose files are loaded\n"
      "                    (sub-folders are not entered)\n"
@@ -27,6 +27,8 @@ const Command kCommands[] = {
      "                    not written when nothing loaded\n"
      "  --set NAME=VALUE  set a parameter of the object before loading, checked against its\n"
      "                    description (brumovis params lists them); may be repeated\n"
+     "  --voxel           create the object as the host's menu does, which puts a voxel render\n"
+     "                    effect linked to it into the render settings\n"
      "Every file is named with the points it gave; a file that gave none is named on standard\n"
      "error with the reason.\n",
      app::RunLoad},

@@ -159,6 +159,8 @@ std::string FormatValue(const headless::ParameterValue& p) {
             return p.text.empty() ? "(no link)" : "-> " + p.text;
         case ValueType::Container:
             return "{...}";
+        case ValueType::CustomData:
+            return p.text;
         default:
             return "?";
     }

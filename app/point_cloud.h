@@ -15,6 +15,8 @@
 namespace app {
 
 inline constexpr Int32 kPointObjectId = 1037074;
+inline constexpr Int32 kVoxelEffectId = 1037077;      // the voxel render effect (a video post)
+inline constexpr Int32 kVoxelSourceParameter = 1003;  // its link to the object it renders
 
 // The point-cloud objects of a document, depth first.
 std::vector<BaseObject*> PointObjects(headless::Host& host, BaseDocument* doc);

@@ -102,6 +102,10 @@ TEST_F(BrumovisLoadTest, DemoRunsEndToEnd) {
     EXPECT_TRUE(r.OutHas("EPSG: 32633")) << r.out;
     EXPECT_TRUE(r.OutHas("geo lookups answered by the stand-in service on 127.0.0.1: 1")) << r.out;
     EXPECT_TRUE(r.OutHas("ASC lines: 340000")) << r.out;
+    bool rendered = false;
+    for (const std::string& l : r.OutLines())
+        rendered = rendered || l.rfind("rendered 640x360 in ", 0) == 0;
+    EXPECT_TRUE(rendered) << r.out;
     CliResult info = RunBrumovis({"info", dir.File("demo/demo.scn")});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_TRUE(info.OutHas("  points: 340000")) << info.out;
@@ -122,6 +126,27 @@ TEST_F(BrumovisLoadTest, CodedFileLoadsWithTheLookupOff) {
         << r.err;
     CliResult info = RunBrumovis({"info", dir.File("s.scn")});
     EXPECT_TRUE(info.OutHas("  PCLOUD_GEO_NORTH (1603) = \"\"")) << info.out;
+}
+
+// The object made as the menu makes it brings its voxel effect, saved with the scene.
+TEST_F(BrumovisLoadTest, LoadWithVoxelAddsALinkedVoxelEffect) {
+    std::string a = dir.Write("a.xyz", Lines(5));
+    CliResult plain = RunBrumovis({"load", a, "-o", dir.File("plain.scn")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_TRUE(RunBrumovis({"info", dir.File("plain.scn")}).OutHas("voxel effects: 0"));
+
+    CliResult load = RunBrumovis({"load", a, "-o", dir.File("v.scn"), "--voxel"});
+    ASSERT_EQ(load.exitCode, 0) << load.err << load.out;
+    CliResult info = RunBrumovis({"info", dir.File("v.scn")});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    for (const char* line :
+         {"voxel effects: 1", "voxel effect \"Brumovis Voxel Render\"", "  VOXEL_SEED (1000) = 100",
+          "  VOXEL_TRANSPARENCY (1022) = 0", "  VOXEL_SOURCE (1003) = -> Brumovis Point Cloud"})
+        EXPECT_TRUE(info.OutHas(line)) << line << '\n' << info.out;
+    bool gradient = false;
+    for (const std::string& l : info.OutLines())
+        gradient |= l.rfind("  VOXEL_GRADIENT (1061) = gradient of 3 knots", 0) == 0;
+    EXPECT_TRUE(gradient) << info.out;
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ class BrumovisSurvey : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<TempDir>();
-        CliResult load =
-            RunBrumovis({"load", BRUMOVIS_TESTDATA_DIR "/las/large/autzen-5x5.laz", "-o", Scene()});
+        CliResult load = RunBrumovis(
+            {"load", BRUMOVIS_TESTDATA_DIR "/las/large/autzen-5x5.laz", "-o", Scene(), "--voxel"});
         loaded_ = load.exitCode == 0;
         if (!loaded_) std::fprintf(stderr, "%s", load.err.c_str());
     }
