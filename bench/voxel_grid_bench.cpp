@@ -194,7 +194,8 @@ RTCRayHit EmbreeRay(const Segment& seg) {
 
 void Finish(benchmark::State& state, Int64 rays, Int64 hits) {
     state.SetItemsProcessed(rays);
-    state.counters["hits_per_ray"] = rays ? static_cast<double>(hits) / rays : 0.0;
+    state.counters["hits_per_ray"] = benchmark::Counter(
+        rays ? static_cast<double>(hits) / rays : 0.0, benchmark::Counter::kAvgThreads);
     if (hits == 0) state.SkipWithError("no ray hit a sphere");
 }
 

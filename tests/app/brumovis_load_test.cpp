@@ -125,6 +125,9 @@ TEST_F(BrumovisLoadTest, DemoRunsEndToEnd) {
     EXPECT_TRUE(Has(r, "EPSG: 32633")) << r.out;
     EXPECT_TRUE(Has(r, "geo lookups answered by the stand-in service on 127.0.0.1: 1")) << r.out;
     EXPECT_TRUE(Has(r, "ASC lines: 340000")) << r.out;
+    bool rendered = false;
+    for (const std::string& l : r.OutLines()) rendered = rendered || l.rfind("rendered 640x360 in ", 0) == 0;
+    EXPECT_TRUE(rendered) << r.out;
     CliResult info = RunBrumovis({"info", dir.File("demo/demo.scn")});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_TRUE(Has(info, "  points: 340000")) << info.out;
