@@ -35,6 +35,7 @@ std::string FormatValue(const headless::ParameterValue& p) {
         case ValueType::String: return "\"" + p.text + "\"";
         case ValueType::Link: return p.text.empty() ? "(no link)" : "-> " + p.text;
         case ValueType::Container: return "{...}";
+        case ValueType::CustomData: return p.text;
         default: return "?";
     }
 }
@@ -55,22 +56,43 @@ void PrintPointTotals(headless::Host& host, BaseObject* op, const std::string& i
     }
 }
 
-void PrintObject(headless::Host& host, BaseObject* op, int depth) {
-    std::string indent(static_cast<size_t>(depth) * 2, ' ');
-    std::cout << indent << "object \"" << host.NodeName(op) << "\" type " << host.NodeType(op) << '\n';
-    auto described = host.Describe(op);
-    for (const headless::ParameterValue& p : host.Parameters(op)) {
+// One line a stored parameter, named as the node's description names it.
+void PrintParameters(headless::Host& host, GeListNode* node, const std::string& indent) {
+    auto described = host.Describe(node);
+    for (const headless::ParameterValue& p : host.Parameters(node)) {
         std::string name = std::to_string(p.id);
         for (const headless::ParameterInfo& d : described)
             if (d.id == p.id && !d.ident.empty()) name = d.ident + " (" + std::to_string(p.id) + ")";
         std::cout << indent << "  " << name << " = " << FormatValue(p) << '\n';
     }
+}
+
+void PrintObject(headless::Host& host, BaseObject* op, int depth) {
+    std::string indent(static_cast<size_t>(depth) * 2, ' ');
+    std::cout << indent << "object \"" << host.NodeName(op) << "\" type " << host.NodeType(op) << '\n';
+    PrintParameters(host, op, indent);
     if (host.NodeType(op) == kPointObjectId) {
         PrintPointTotals(host, op, indent);
         std::cout << indent << "  output: " << GeneratedOutput(host, op) << '\n';
     }
     for (BaseTag* tag : host.Tags(op)) std::cout << indent << "  tag type " << host.NodeType(tag) << '\n';
     for (BaseObject* child : host.Children(op)) PrintObject(host, child, depth + 1);
+}
+
+// The voxel render effects of the active render settings whose source is a point cloud.
+void PrintVoxelEffects(headless::Host& host, BaseDocument* doc) {
+    std::vector<BaseVideoPost*> effects;
+    for (BaseVideoPost* post : host.VideoPosts(doc)) {
+        if (host.NodeType(post) != kVoxelEffectId) continue;
+        for (const headless::ParameterValue& p : host.Parameters(post))
+            if (p.id == kVoxelSourceParameter && p.link && host.NodeType(p.link) == kPointObjectId)
+                effects.push_back(post);
+    }
+    std::cout << "voxel effects: " << effects.size() << '\n';
+    for (BaseVideoPost* post : effects) {
+        std::cout << "voxel effect \"" << host.NodeName(post) << "\"\n";
+        PrintParameters(host, post, "");
+    }
 }
 
 }  // namespace
@@ -84,6 +106,7 @@ int RunInfo(const Options& options, const std::vector<std::string>& args) {
     if (!doc) return Complain(error), 1;
     std::cout << "scene " << args[0] << '\n';
     for (BaseObject* op : session.host().TopObjects(doc)) PrintObject(session.host(), op, 0);
+    PrintVoxelEffects(session.host(), doc);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // brumovis demo: writes a synthetic survey (a LAS file with a coordinate-system code and an
 // XYZ file), loads both into one point-cloud object, saves the scene, exports ASC and says
-// what came out. Its geo lookup asks a stand-in service on 127.0.0.1.
+// what came out, then renders the survey through the object's voxel effect. Its geo lookup
+// asks a stand-in service on 127.0.0.1.
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,7 +76,8 @@ void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out,
     std::cout << "geo lookups answered by the stand-in service on 127.0.0.1: " << geo.Requests()
               << '\n'
               << "files written:\n";
-    for (const char* name : {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.ASC"}) {
+    for (const char* name :
+         {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.ASC", "demo.png"}) {
         std::error_code ec;
         std::cout << "  " << (out / name).string() << " (" << fs::file_size(out / name, ec)
                   << " bytes)\n";
@@ -100,7 +102,8 @@ int RunDemo(const Options& options, const std::vector<std::string>& args) {
     session.SetGeoService(geo.Address());
     headless::Host& host = session.host();
     BaseDocument* doc = host.NewDocument();
-    BaseObject* op = host.CreateObject(doc, kPointObjectId);
+    // As the menu makes it: with a voxel effect in the render settings.
+    BaseObject* op = host.CreateObjectFromMenu(doc, kPointObjectId);
     if (!op) return Complain("the module offers no point-cloud object"), 1;
     host.Log().fileAnswers.push_back((out / "survey").string());
     host.PressButton(op, kLoadFolderButton);
@@ -110,6 +113,8 @@ int RunDemo(const Options& options, const std::vector<std::string>& args) {
     session.EndProgress();
     if (host.Log().statusText.rfind("Saved to : ", 0) != 0)
         return Complain("the export failed: " + host.Log().statusText), 1;
+    if (!RenderToPng(host, doc, (out / "demo.png").string(), 640, 360, 0, &error))
+        return Complain(error), 1;
     PrintSummary(host, op, out, geo);
     return 0;
 }

@@ -18,10 +18,11 @@ struct LoadArgs {
     std::vector<std::string> inputs;
     std::string scene;
     std::vector<std::pair<std::string, std::string>> settings;  // NAME, VALUE
+    bool voxel = false;  // create the object as the menu does, with its voxel effect
 };
 
 constexpr char kLoadUsage[] =
-    "usage: brumovis load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...]";
+    "usage: brumovis load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...] [--voxel]";
 
 bool ParseLoadArgs(const std::vector<std::string>& args, LoadArgs* out, std::string* error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -36,6 +37,8 @@ bool ParseLoadArgs(const std::vector<std::string>& args, LoadArgs* out, std::str
             if (eq == std::string::npos || eq == 0)
                 return *error = "--set takes NAME=VALUE, not " + s, false;
             out->settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+        } else if (a == "--voxel") {
+            out->voxel = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return *error = "unknown option " + a, false;
         } else {
@@ -103,7 +106,7 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
     if (!session.Start(options.modulePath, &error)) return Complain(error), 1;
     headless::Host& host = session.host();
     BaseDocument* doc = host.NewDocument();
-    BaseObject* op = host.CreateObject(doc, kPointObjectId);
+    BaseObject* op = load.voxel ? host.CreateObjectFromMenu(doc, kPointObjectId) : host.CreateObject(doc, kPointObjectId);
     if (!op) return Complain("the module offers no point-cloud object"), 1;
     for (const auto& [name, value] : load.settings)
         if (!SetParameterByName(host, op, name, value, &error)) return Complain(error), 1;

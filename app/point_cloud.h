@@ -13,6 +13,8 @@
 namespace app {
 
 inline constexpr Int32 kPointObjectId = 1037074;
+inline constexpr Int32 kVoxelEffectId = 1037077;      // the voxel render effect (a video post)
+inline constexpr Int32 kVoxelSourceParameter = 1003;  // its link to the object it renders
 inline constexpr Int32 kLoadFileButton = 1003;
 inline constexpr Int32 kLoadFolderButton = 1600;
 inline constexpr Int32 kExportAscButton = 1015;

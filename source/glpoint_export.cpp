@@ -30,9 +30,12 @@ void PointStore::ExportPoints(Vector* out, Int32 max, BoundingBox& box, Float si
     for (Int32 g = 0; g < groups.GetCount(); ++g) {
         GeDynamicArray<PointBlock>& blocks = groups[g].blocks;
         for (Int32 b = 0; b < blocks.GetCount(); ++b) {
-            PointBlock& block = blocks[b];
-            block.frame.DeriveDisplayFields(size);
-            const GeoFrame& frame = chooser.Choose(block.frame);
+            const PointBlock& block = blocks[b];
+            // Derived into a copy: a query from a render's stage thread must not rewrite
+            // the block's frame while the main thread maps through it.
+            GeoFrame own = block.frame;
+            own.DeriveDisplayFields(size);
+            const GeoFrame& frame = chooser.Choose(own);
             Int32 n = block.count < max - visited ? block.count : max - visited;
             if (n <= 0) continue;
             if (what == 0 && block.positions)

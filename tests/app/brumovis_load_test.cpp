@@ -125,6 +125,9 @@ TEST_F(BrumovisLoadTest, DemoRunsEndToEnd) {
     EXPECT_TRUE(Has(r, "EPSG: 32633")) << r.out;
     EXPECT_TRUE(Has(r, "geo lookups answered by the stand-in service on 127.0.0.1: 1")) << r.out;
     EXPECT_TRUE(Has(r, "ASC lines: 340000")) << r.out;
+    bool rendered = false;
+    for (const std::string& l : r.OutLines()) rendered = rendered || l.rfind("rendered 640x360 in ", 0) == 0;
+    EXPECT_TRUE(rendered) << r.out;
     CliResult info = RunBrumovis({"info", dir.File("demo/demo.scn")});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_TRUE(Has(info, "  points: 340000")) << info.out;
@@ -144,6 +147,32 @@ TEST_F(BrumovisLoadTest, CodedFileLoadsWithTheLookupOff) {
         << r.out;
     CliResult info = RunBrumovis({"info", dir.File("s.scn")});
     EXPECT_TRUE(Has(info, "  PCLOUD_GEO_NORTH (1603) = \"\"")) << info.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The object made as the menu makes it brings its voxel effect, saved with the scene.
+TEST_F(BrumovisLoadTest, LoadWithVoxelAddsALinkedVoxelEffect) {
+    std::string a = dir.Write("a.xyz", Lines(5));
+    CliResult plain = RunBrumovis({"load", a, "-o", dir.File("plain.scn")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_TRUE(Has(RunBrumovis({"info", dir.File("plain.scn")}), "voxel effects: 0"));
+
+    CliResult load = RunBrumovis({"load", a, "-o", dir.File("v.scn"), "--voxel"});
+    ASSERT_EQ(load.exitCode, 0) << load.err << load.out;
+    CliResult info = RunBrumovis({"info", dir.File("v.scn")});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_TRUE(Has(info, "voxel effects: 1")) << info.out;
+    EXPECT_TRUE(Has(info, "voxel effect \"Brumovis Voxel Render\"")) << info.out;
+    EXPECT_TRUE(Has(info, "  VOXEL_SEED (1000) = 100")) << info.out;
+    EXPECT_TRUE(Has(info, "  VOXEL_TRANSPARENCY (1022) = 0")) << info.out;
+    EXPECT_TRUE(Has(info, "  VOXEL_SOURCE (1003) = -> Brumovis Point Cloud")) << info.out;
+    bool gradient = false;
+    for (const std::string& l : info.OutLines())
+        gradient |= l.rfind("  VOXEL_GRADIENT (1061) = gradient of 3 knots", 0) == 0;
+    EXPECT_TRUE(gradient) << info.out;
 }
 
 }  // namespace

@@ -44,7 +44,10 @@ class VoxelGatherTest : public PointObjectTest {
         start.sceneBox.Reset();
         start.radiusBox.Reset();
         Gathered g;
-        options.afterStageCall = [&](const headless::VideoPostCall& call) {
+        // The gathering is what these tests look at: a small picture keeps the ray work short.
+        options.width = options.height = 8;
+        options.afterStageCall = [&, also = options.afterStageCall](const headless::VideoPostCall& call) {
+            if (also) also(call);
             if (call.postType != ID_VOXEL_POST || call.record.vp != VIDEOPOSTCALL_FRAME ||
                 !call.record.open)
                 return;

@@ -123,12 +123,17 @@ TEST_F(VoxelGatherTest, TheBreakIsAskedEvery1023rdItemAndTheSpinnerTurnsEvery819
     FillCloud(op, Line(9000), {Vector(1, 1, 1)});
     AddPost(op);
     std::atomic<int> asked{0};
+    int askedByTheFrame = -1;  // the ray work asks too, later
     headless::RenderOptions options;
     options.userBreak = [&] { return ++asked < 0; };
+    options.afterStageCall = [&](const headless::VideoPostCall& call) {
+        if (call.record.vp == VIDEOPOSTCALL_FRAME && call.record.open && askedByTheFrame < 0)
+            askedByTheFrame = asked;
+    };
     host->Log().status.clear();
     Gathered g = Render(options);
     EXPECT_EQ(g.spheres.size(), 9000u);
-    EXPECT_EQ(asked, 9000 / 1023);
+    EXPECT_EQ(askedByTheFrame, 9000 / 1023);
     int spins = 0;
     for (const headless::StatusEvent& e : host->Log().status)
         spins += e.kind == headless::StatusEvent::Kind::Spin;
