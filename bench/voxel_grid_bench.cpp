@@ -99,12 +99,9 @@ void GridBuild(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(GridBuild)
-    ->Arg(1 << 20)
-    ->Arg(4 << 20)
-    ->Arg(16 << 20)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(GridBuild)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(2);
+// 16 million spheres take 1.3 GB and tens of seconds a build: one build is enough.
+BENCHMARK(GridBuild)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The 1-million-sphere cloud, its grid, Embree's scene over the same spheres and the rays.
 struct TraceInput {
@@ -214,8 +211,7 @@ void VoxelTraversal(benchmark::State& state) {
         clip.limit = 1e20;
         ClipRayToBox(ray, in.nodes[0].bounds, clip);
         ResetHits(*buffer);
-        if (clip.hit)
-            TraverseGrid(in.nodes[0], ray, clip, *buffer, in.nodes, in.cloud.spheres.data());
+        if (clip.hit) TraverseGrid(in.nodes[0], ray, clip, *buffer);
         hits += buffer->count;
         ++rays;
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Ray traversal: the segment record, the box clip, the cell walk's order and ties, the
 // sphere intersection against closed forms, and the grid's hits against a brute-force
-// test of every sphere on random rays.
+// test of every sphere and against its own cell lists on random rays.
 
 #include "object/voxel_trace.h"
 
@@ -216,7 +216,7 @@ TEST_F(VoxelTraceTest, GridHitsMatchABruteForceTestOfEverySphere) {
         std::map<Int32, Float> grid;
         if (clip.hit) {
             ResetHits(*buffer);
-            TraverseGrid(nodes[0], ray, clip, *buffer, nodes, spheres.data());
+            TraverseGrid(nodes[0], ray, clip, *buffer);
             ASSERT_LT(buffer->count, kMaxVoxelHits);
             for (Int32 k = 0; k < buffer->count; ++k)
                 grid[buffer->hits[k].sphere] = buffer->hits[k].tNear;
@@ -237,6 +237,58 @@ TEST_F(VoxelTraceTest, GridHitsMatchABruteForceTestOfEverySphere) {
     EXPECT_GT(compared, 1000);
 }
 
+// The walk's copy of the grid is a layout for speed: a ray finds the same hits, in the same
+// order and with the same values, as walking the cell lists of the nodes themselves.
+TEST_F(VoxelTraceTest, TheWalkCopyGivesTheHitsOfTheCellListsInTheirOrder) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<Float> u(0.0, 30.0);
+    std::uniform_real_distribution<Float> radius(0.1, 3.0);
+    std::vector<VoxelSphere> spheres;
+    for (Int32 i = 0; i < 6000; ++i)
+        spheres.push_back(MakeSphere(Vector(u(rng), u(rng) * 0.3, u(rng)), radius(rng)));
+    GridNodeArray nodes(4);
+    ASSERT_EQ(BuildGridOf(nodes, spheres), 0);
+    const GridHeader& h = *nodes[0].content->header;
+    auto buffer = std::make_unique<HitBuffer>();
+    InitHitBuffer(*buffer);
+    std::uniform_real_distribution<Float> end(-10.0, 40.0);
+    size_t walked = 0;
+    for (Int32 i = 0; i < 300; ++i) {
+        VoxelRay ray;
+        MakeVoxelRay(ray, Vector(end(rng), end(rng), end(rng)),
+                     Vector(end(rng), end(rng), end(rng)));
+        const RayClip clip = Clip(ray, nodes[0].bounds, i % 4 == 0 ? 12.0 : 1e300);
+        if (!clip.hit) continue;
+        std::vector<VoxelHit> lists;
+        WalkGridCells(nodes[0], ray, clip, [&](Int32 x, Int32 y, Int32 z) {
+            const Int32 m = h.index[CellEntry(h, x, y, z)];
+            const CellList* list = m != -1 ? nodes[m].content->cells : nullptr;
+            for (Int64 k = 0; list && k < list->Count(); ++k) {
+                const Int32 j = list->Data()[k];
+                if (!lists.empty() && lists.back().sphere == j) continue;
+                VoxelHit hit;
+                if (!IntersectSphere(spheres[j], ray, hit) || !(hit.tNear <= clip.limit)) continue;
+                hit.sphere = j;
+                lists.push_back(hit);
+                if (lists.size() == kMaxVoxelHits) return false;
+            }
+            return true;
+        });
+        ResetHits(*buffer);
+        TraverseGrid(nodes[0], ray, clip, *buffer);
+        ASSERT_EQ(static_cast<size_t>(buffer->count), lists.size()) << "ray " << i;
+        for (size_t k = 0; k < lists.size(); ++k) {
+            const VoxelHit& a = buffer->hits[k];
+            const VoxelHit& b = lists[k];
+            ASSERT_EQ(std::tie(a.sphere, a.tNear, a.tFar, a.centre.x, a.centre.y, a.centre.z),
+                      std::tie(b.sphere, b.tNear, b.tFar, b.centre.x, b.centre.y, b.centre.z))
+                << "ray " << i << " hit " << k;
+        }
+        walked += lists.size();
+    }
+    EXPECT_GT(walked, 3000u);
+}
+
 TEST_F(VoxelTraceTest, ASphereInSeveralCellsIsStoredAgainOnlyAfterAnotherHit) {
     // Cells of edge 2 along x; sphere 0 spans four cells, sphere 1 sits inside one of them.
     std::vector<VoxelSphere> s = {MakeSphere({10, 5, 5}, 3.5), MakeSphere({11, 5, 5}, 0.3),
@@ -249,7 +301,7 @@ TEST_F(VoxelTraceTest, ASphereInSeveralCellsIsStoredAgainOnlyAfterAnotherHit) {
     VoxelRay ray;
     MakeVoxelRay(ray, Vector(-1, 5.01, 5.02), Vector(21, 5.01, 5.02));
     RayClip clip = Clip(ray, nodes[0].bounds);
-    TraverseGrid(nodes[0], ray, clip, *buffer, nodes, s.data());
+    TraverseGrid(nodes[0], ray, clip, *buffer);
     std::vector<Int32> order;
     for (Int32 k = 0; k < buffer->count; ++k) order.push_back(buffer->hits[k].sphere);
     EXPECT_EQ(order, (std::vector<Int32>{0, 1, 0}));
@@ -272,12 +324,12 @@ TEST_F(VoxelTraceTest, TheLimitAndThe1024thHitEndTheWalk) {
     VoxelRay ray;
     MakeVoxelRay(ray, Vector(-1, 0, 0), Vector(200, 0, 0));
     RayClip clip = Clip(ray, nodes[0].bounds);
-    TraverseGrid(nodes[0], ray, clip, *buffer, nodes, s.data());
+    TraverseGrid(nodes[0], ray, clip, *buffer);
     EXPECT_EQ(buffer->count, kMaxVoxelHits);
     // t_near of sphere i is 0.1 i + 0.5 from x = -1: a limit of exactly 10.5 keeps sphere 100.
     ResetHits(*buffer);
     clip = Clip(ray, nodes[0].bounds, static_cast<Float>(static_cast<Float32>(10.5)));
-    TraverseGrid(nodes[0], ray, clip, *buffer, nodes, s.data());
+    TraverseGrid(nodes[0], ray, clip, *buffer);
     Int32 last = -1;
     for (Int32 k = 0; k < buffer->count; ++k) last = std::max(last, buffer->hits[k].sphere);
     EXPECT_EQ(last, 100);
