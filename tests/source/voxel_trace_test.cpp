@@ -191,25 +191,38 @@ TEST(VoxelIntersect, TouchingBehindAndSinglePrecisionValues) {
                                                     1.0 - static_cast<Float32>(1.0 - f * f)))));
 }
 
+// n spheres with centres in [0, side] on x and z and [0, side x flat] on y, radii in
+// [r0, r1].
+std::vector<VoxelSphere> RandomCloud(std::mt19937& rng, Int32 n, Float side, Float flat, Float r0,
+                                     Float r1) {
+    std::uniform_real_distribution<Float> u(0.0, side);
+    std::uniform_real_distribution<Float> radius(r0, r1);
+    std::vector<VoxelSphere> spheres;
+    for (Int32 i = 0; i < n; ++i)
+        spheres.push_back(MakeSphere(Vector(u(rng), u(rng) * flat, u(rng)), radius(rng)));
+    return spheres;
+}
+
+// A segment between two random points of [lo, hi] on every axis.
+VoxelRay RandomSegment(std::mt19937& rng, Float lo, Float hi) {
+    std::uniform_real_distribution<Float> end(lo, hi);
+    VoxelRay ray;
+    MakeVoxelRay(ray, Vector(end(rng), end(rng), end(rng)), Vector(end(rng), end(rng), end(rng)));
+    return ray;
+}
+
 // Every sphere of a random cloud against random segments: the grid finds exactly the
 // spheres that a test of all spheres finds along the segment (and no sphere it would not).
 TEST_F(VoxelTraceTest, GridHitsMatchABruteForceTestOfEverySphere) {
     std::mt19937 rng(11);
-    std::uniform_real_distribution<Float> u(0.0, 60.0);
-    std::uniform_real_distribution<Float> radius(0.2, 2.5);
-    std::vector<VoxelSphere> spheres;
-    for (Int32 i = 0; i < 3000; ++i)
-        spheres.push_back(MakeSphere(Vector(u(rng), u(rng) * 0.5, u(rng)), radius(rng)));
+    const std::vector<VoxelSphere> spheres = RandomCloud(rng, 3000, 60.0, 0.5, 0.2, 2.5);
     GridNodeArray nodes(4);
     ASSERT_EQ(BuildGridOf(nodes, spheres), 0);
     auto buffer = std::make_unique<HitBuffer>();
     InitHitBuffer(*buffer);
-    std::uniform_real_distribution<Float> end(-15.0, 75.0);
     Int32 compared = 0;
     for (Int32 i = 0; i < 400; ++i) {
-        VoxelRay ray;
-        MakeVoxelRay(ray, Vector(end(rng), end(rng), end(rng)),
-                     Vector(end(rng), end(rng), end(rng)));
+        const VoxelRay ray = RandomSegment(rng, -15.0, 75.0);
         const Float length = std::sqrt(Dot(ray.delta, ray.delta));
         const Float limit = i % 3 == 0 ? length * 0.5 : 1e300;
         RayClip clip = Clip(ray, nodes[0].bounds, limit);
@@ -241,22 +254,15 @@ TEST_F(VoxelTraceTest, GridHitsMatchABruteForceTestOfEverySphere) {
 // order and with the same values, as walking the cell lists of the nodes themselves.
 TEST_F(VoxelTraceTest, TheWalkCopyGivesTheHitsOfTheCellListsInTheirOrder) {
     std::mt19937 rng(5);
-    std::uniform_real_distribution<Float> u(0.0, 30.0);
-    std::uniform_real_distribution<Float> radius(0.1, 3.0);
-    std::vector<VoxelSphere> spheres;
-    for (Int32 i = 0; i < 6000; ++i)
-        spheres.push_back(MakeSphere(Vector(u(rng), u(rng) * 0.3, u(rng)), radius(rng)));
+    const std::vector<VoxelSphere> spheres = RandomCloud(rng, 6000, 30.0, 0.3, 0.1, 3.0);
     GridNodeArray nodes(4);
     ASSERT_EQ(BuildGridOf(nodes, spheres), 0);
     const GridHeader& h = *nodes[0].content->header;
     auto buffer = std::make_unique<HitBuffer>();
     InitHitBuffer(*buffer);
-    std::uniform_real_distribution<Float> end(-10.0, 40.0);
     size_t walked = 0;
     for (Int32 i = 0; i < 300; ++i) {
-        VoxelRay ray;
-        MakeVoxelRay(ray, Vector(end(rng), end(rng), end(rng)),
-                     Vector(end(rng), end(rng), end(rng)));
+        const VoxelRay ray = RandomSegment(rng, -10.0, 40.0);
         const RayClip clip = Clip(ray, nodes[0].bounds, i % 4 == 0 ? 12.0 : 1e300);
         if (!clip.hit) continue;
         std::vector<VoxelHit> lists;
