@@ -61,7 +61,7 @@ TEST_F(VoxelGatherTest, ACloudBecomesSpheresWithItsColourModeAndFalloff) {
 }
 
 TEST_F(VoxelGatherTest, DensityKeepsThePointsWhoseDrawIsAtMostIt) {
-    FillCloud(op, Line(200), {Vector(100, 200, 300)});
+    FillCloud(op, Line(200, 0.25), {Vector(100, 200, 300)});
     BaseVideoPost* post = AddPost(op);
     post->GetDataInstance()->SetFloat(VOXEL_DENSITY, 0.5);
     post->GetDataInstance()->SetInt32(VOXEL_SEED, 7);
@@ -70,7 +70,7 @@ TEST_F(VoxelGatherTest, DensityKeepsThePointsWhoseDrawIsAtMostIt) {
     rng.Init(7);
     std::vector<Float> kept;
     for (Int32 i = 0; i < 200; ++i)
-        if (rng.Get01() <= 0.5) kept.push_back(i);
+        if (rng.Get01() <= 0.5) kept.push_back(0.25 * i);
     ASSERT_EQ(g.spheres.size(), kept.size());
     for (size_t k = 0; k < kept.size(); ++k) EXPECT_NEAR(Centre(g.spheres[k]).x, kept[k], 1e-9);
 }
