@@ -18,10 +18,11 @@ echo "== sanitizer build and tests"
 LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-san --output-on-failure -j "$jobs"
 
-echo "== thread sanitizer: the render threads' tests"
+echo "== thread sanitizer: the tests that run on the host's stage and render threads"
 cmake -S . -B build-tsan -G Ninja -DBRUMOVIS_WERROR=ON -DBRUMOVIS_TSAN=ON -DBRUMOVIS_BENCH=OFF >/dev/null
-cmake --build build-tsan --parallel "$jobs" --target module_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'module_tests\.Voxel(Shading|Accumulate)' --output-on-failure -j "$jobs"
+cmake --build build-tsan --parallel "$jobs" --target render_thread_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan -R '^render_thread_tests\.' --output-on-failure -j "$jobs"
 
 echo "== fuzz targets (${FUZZ_SECONDS:-60} s each)"
 CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DBRUMOVIS_FUZZ=ON -DBRUMOVIS_TESTS=OFF -DBRUMOVIS_BENCH=OFF

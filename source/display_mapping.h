@@ -11,16 +11,20 @@
 // Picks the frame a block maps through: the first block with a non-zero code becomes
 // the reference, and every block whose code equals the reference's uses the reference
 // frame, so tiles of one survey keep their relative places. Call it once per block, in
-// store order, after DeriveDisplayFields; the chosen frame must outlive the walk.
+// store order, after DeriveDisplayFields; the chooser keeps its own copy of the reference.
 class FrameChooser {
   public:
     const GeoFrame& Choose(const GeoFrame& own) {
-        if (!reference_ && own.code != 0) reference_ = &own;
-        return reference_ && own.code == reference_->code ? *reference_ : own;
+        if (!hasReference_ && own.code != 0) {
+            reference_ = own;
+            hasReference_ = true;
+        }
+        return hasReference_ && own.code == reference_.code ? reference_ : own;
     }
 
   private:
-    const GeoFrame* reference_ = nullptr;
+    GeoFrame reference_;
+    bool hasReference_ = false;
 };
 
 // Maps stored triples (file x, height, file y) through one frame whose display fields

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The store walk that every mapped output shares: groups, then blocks, in order; each
-// visited block's display fields derived from the size and its frame chosen by the
+// visited block's display fields derived (into a copy) from the size and its frame chosen by the
 // reference-frame rule; at most max points handed out in all.
 
 #include "display_mapping.h"
@@ -17,12 +17,15 @@ void WalkMappedBlocks(PointStore& store, Float size, Int32 max, Visit&& visit) {
     for (Int32 g = 0; g < store.groups.GetCount(); ++g) {
         GeDynamicArray<PointBlock>& blocks = store.groups[g].blocks;
         for (Int32 b = 0; b < blocks.GetCount(); ++b) {
-            PointBlock& block = blocks[b];
-            block.frame.DeriveDisplayFields(size);
-            const GeoFrame& frame = chooser.Choose(block.frame);
+            const PointBlock& block = blocks[b];
+            // Derived into a copy: a query from a render's stage thread must not rewrite the
+            // block's frame while the main thread maps through it.
+            GeoFrame own = block.frame;
+            own.DeriveDisplayFields(size);
+            const GeoFrame& frame = chooser.Choose(own);
             Int32 n = block.count < max - visited ? block.count : max - visited;
             if (n <= 0) continue;
-            visit(static_cast<const PointBlock&>(block), frame, visited, n);
+            visit(block, frame, visited, n);
             visited += n;
             if (visited == max) return;
         }

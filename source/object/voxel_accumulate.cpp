@@ -91,7 +91,7 @@ void TraceVoxels(const VoxelScene& scene, const HitBufferSet& buffers, VolumeDat
     if (!shadow) shadowBuffer.litSphere = -1;
     SetRayFlags(buffer, vr.rayBits, shadow);
     ResetHits(buffer);
-    TraverseGrid(root, ray, clip, buffer, *scene.nodes, scene.spheres);
+    TraverseGrid(root, ray, clip, buffer);
     if (buffer.count == 0) return;
 
     IlluminationRecord rec;

@@ -3,6 +3,7 @@
 
 #include "object/voxel_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -183,6 +184,7 @@ Bool AppendToCell(GridContent& content, Int32 i) {
 void FreeGridContent(GridContent*& content) {
     if (!content) return;
     if (GridHeader* h = content->header) {
+        FreeGridWalk(h->walk);
         HostFree(h->index);
         h->~GridHeader();
         HostFree(content->header);
@@ -215,5 +217,70 @@ Int32 BuildGrid(GridNodeArray& nodes, const VoxelSphere* spheres, Int32 n,
         if (!HasFiniteBounds(spheres[i])) continue;
         if (!InsertSphere(nodes[0], spheres[i], i, nodes, counter)) return 1;
     }
-    return 0;
+    return BuildGridWalk(nodes[0], nodes, counter + 1, spheres, n) ? 0 : 1;
+}
+
+Bool BuildGridWalk(GridNode& root, const GridNodeArray& nodes, Int32 used,
+                   const VoxelSphere* spheres, Int32 n) {
+    GridHeader& h = *root.content->header;
+    FreeGridWalk(h.walk);
+    GridWalk& w = h.walk;
+    if (used < 1 || used > nodes.GetCount()) return false;
+    const GridNode* array = nodes.GetArray();
+    auto listOf = [&](Int32 m) -> const CellList* {
+        return m > 0 && m < used && array[m].content ? array[m].content->cells : nullptr;
+    };
+    w.runs = static_cast<Int32*>(HostAlloc((Int64{used} + 1) * 4, "laz_renderer", 1400));
+    if (!w.runs) return false;
+    w.nodes = used;
+    Int64 total = 0;
+    for (Int32 m = 0; m < used; ++m) {
+        w.runs[m] = static_cast<Int32>(total);
+        if (const CellList* list = listOf(m)) total += list->Count();
+        if (total > 0x7fffffff) return false;
+    }
+    w.runs[used] = static_cast<Int32>(total);
+    w.members = static_cast<Int32*>(HostAlloc(std::max<Int64>(total, 1) * 4, "laz_renderer", 1401));
+    // A sphere's ball position while the copy is made; -1 until a cell lists it.
+    auto* place = static_cast<Int32*>(HostAlloc(std::max<Int64>(n, 1) * 4, "laz_renderer", 1402));
+    if (!w.members || !place) {
+        HostFree(place);
+        return false;
+    }
+    std::fill(place, place + n, -1);
+    // Balls are placed in the table's order of cells, so that a cell's spheres and those of
+    // its neighbours along x lie close together.
+    Int32 balls = 0;
+    const Int64 entries = static_cast<Int64>(h.nx + 1) * (h.ny + 1) * (h.nz + 1);
+    for (Int64 k = 0; k < entries; ++k) {
+        const Int32 m = h.index[k];
+        const CellList* list = listOf(m);
+        for (Int64 e = 0; list && e < list->Count(); ++e) {
+            Int32& p = place[list->Data()[e]];
+            if (p < 0) p = balls++;
+            w.members[w.runs[m] + e] = p;
+        }
+    }
+    w.balls = static_cast<GridBall*>(
+        HostAlloc(std::max(balls, 1) * Int64{sizeof(GridBall)}, "laz_renderer", 1403));
+    w.sphere = static_cast<Int32*>(HostAlloc(std::max(balls, 1) * Int64{4}, "laz_renderer", 1404));
+    if (w.balls && w.sphere)
+        for (Int32 i = 0; i < n; ++i) {
+            const Int32 p = place[i];
+            if (p < 0) continue;
+            const VoxelSphere& s = spheres[i];
+            w.balls[p] = {{s.min[0] + s.radius, s.min[1] + s.radius, s.min[2] + s.radius},
+                          s.radius};
+            w.sphere[p] = i;
+        }
+    HostFree(place);
+    return w.balls && w.sphere;
+}
+
+void FreeGridWalk(GridWalk& walk) {
+    HostFree(walk.runs);
+    HostFree(walk.members);
+    HostFree(walk.balls);
+    HostFree(walk.sphere);
+    walk = GridWalk();
 }

@@ -13,6 +13,24 @@ struct VoxelSphere;
 // Indices (positions in the hook's sphere list) of the spheres touching one cell.
 using CellList = AutoBuffer<Int32>;
 
+// A sphere as the ray walk reads it: its centre (box minimum + radius) and radius.
+struct GridBall {
+    Float centre[3];
+    Float radius;
+};
+
+// The cell lists as the ray walk reads them, made once the lists are complete. The walk
+// tests hundreds of spheres per ray, so they sit in one array in the order the table's
+// cells first list them (neighbours in space are neighbours in memory), and every cell
+// node's list is one run of positions into it, in the list's order.
+struct GridWalk {
+    Int32 nodes = 0;            // nodes in use, the root included
+    Int32* runs = nullptr;      // nodes + 1: node m's run is members[runs[m], runs[m+1])
+    Int32* members = nullptr;   // positions in balls
+    GridBall* balls = nullptr;  // one per listed sphere
+    Int32* sphere = nullptr;    // per ball: its position in the hook's sphere list
+};
+
 struct GridHeader {
     Vector size;     // the root's extent per axis
     Vector cell;     // size / n: one cell's edges
@@ -21,6 +39,7 @@ struct GridHeader {
     // (nx+1)(ny+1)(nz+1) entries addressed (z * ny + y) * nx + x: the node-array position
     // of the cell's GridNode, or -1 for a cell without one.
     Int32* index = nullptr;
+    GridWalk walk;  // made by BuildGrid after the lists; empty until then
 };
 
 struct GridContent {
@@ -52,8 +71,9 @@ struct GridCounts {
 GridCounts GridCountsFor(const BoundingBox& sceneBox, const BoundingBox& radiusBox);
 
 // Builds the grid of n spheres into nodes: node 0 the root over sceneBox, then one node
-// per touched cell. Returns 0, or 1 when an allocation fails (the partial grid stays in
-// nodes for the caller's reset). Spheres whose bounds are not finite are left out.
+// per touched cell, and then the walk's copy of the lists. Returns 0, or 1 when an
+// allocation fails (the partial grid stays in nodes for the caller's reset). Spheres whose
+// bounds are not finite are left out.
 Int32 BuildGrid(GridNodeArray& nodes, const VoxelSphere* spheres, Int32 n,
                 const BoundingBox& sceneBox, const BoundingBox& radiusBox);
 
@@ -65,6 +85,11 @@ void CellBounds(const GridNode& root, Int32 x, Int32 y, Int32 z, Vector* min, Ve
 Bool InsertSphere(const GridNode& root, const VoxelSphere& sphere, Int32 i, GridNodeArray& nodes,
                   Int32& counter);
 Bool AppendToCell(GridContent& content, Int32 i);
+// Makes the root header's walk copy from the finished cell lists of the first used nodes;
+// false when refused.
+Bool BuildGridWalk(GridNode& root, const GridNodeArray& nodes, Int32 used,
+                   const VoxelSphere* spheres, Int32 n);
+void FreeGridWalk(GridWalk& walk);
 void FreeGridContent(GridContent*& content);
 void ClearGridNodes(GridNodeArray& nodes);
 

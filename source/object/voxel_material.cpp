@@ -65,6 +65,19 @@ const SplineData* CurveOf(const BaseContainer& bc, Int32 id) {
     return static_cast<const SplineData*>(bc.GetCustomDataType(id, CUSTOMDATATYPE_SPLINE));
 }
 
+// A new container with copies of the gradient and the curves of bc, or null when the host
+// cannot make one.
+BaseContainer* CopyCustomData(const BaseContainer& bc) {
+    BaseContainer* copy = BaseContainer::Alloc();
+    if (!copy) return nullptr;
+    if (const void* g = bc.GetCustomDataType(VOXEL_GRADIENT, CUSTOMDATATYPE_GRADIENT))
+        copy->SetCustomData(VOXEL_GRADIENT, CUSTOMDATATYPE_GRADIENT, g);
+    for (Int32 id : {VOXEL_SIZE_CURVE, VOXEL_TRANSPARENCY_CURVE, VOXEL_FALLOFF_CURVE})
+        if (const void* curve = bc.GetCustomDataType(id, CUSTOMDATATYPE_SPLINE))
+            copy->SetCustomData(id, CUSTOMDATATYPE_SPLINE, curve);
+    return copy;
+}
+
 // Read as a host boolean and stored as a real, as the settings have always been read.
 Float BoolAsReal(const BaseContainer& bc, Int32 id) {
     return bc.GetBool(id, 1000) ? 1.0 : 0.0;
@@ -103,6 +116,9 @@ Bool BuildMaterial(VoxelMaterial& slot, GeListNode* videoPost, BaseObject* objec
                    InitRenderStruct& record) {
     BaseContainer* bc = videoPost ? videoPost->GetDataInstance() : nullptr;
     if (!bc) return false;
+    slot.settings = CopyCustomData(*bc);
+    if (!slot.settings) return false;
+    const BaseContainer& own = *slot.settings;
     Int32* flags[] = {&slot.castShadows,      &slot.receiveShadows,     &slot.illumination,
                       &slot.seenInReflection, &slot.seenInTransparency, &slot.seenInRefraction,
                       &slot.flags1207,        &slot.flags1208,          &slot.flags1252,
@@ -118,18 +134,18 @@ Bool BuildMaterial(VoxelMaterial& slot, GeListNode* videoPost, BaseObject* objec
     slot.spareInteger = bc->GetBool(VOXEL_SPARE_INTEGER, false) ? 1 : 0;
     slot.source = object;
     slot.sizeRange = MakeRange(bc->GetFloat(VOXEL_SIZE_MIN, 1.0), bc->GetFloat(VOXEL_SIZE_MAX, 1.0),
-                               CurveOf(*bc, VOXEL_SIZE_CURVE));
+                               CurveOf(own, VOXEL_SIZE_CURVE));
     slot.transparencyRange =
         MakeRange(std::clamp(bc->GetFloat(VOXEL_TRANSPARENCY_MIN, 0.0), 0.0, 1.0),
                   std::clamp(bc->GetFloat(VOXEL_TRANSPARENCY, 0.5), 0.0, 1.0),
-                  CurveOf(*bc, VOXEL_TRANSPARENCY_CURVE));
+                  CurveOf(own, VOXEL_TRANSPARENCY_CURVE));
     slot.falloffRange =
-        MakeRange(0.0, bc->GetFloat(VOXEL_FALLOFF, 1.0), CurveOf(*bc, VOXEL_FALLOFF_CURVE));
+        MakeRange(0.0, bc->GetFloat(VOXEL_FALLOFF, 1.0), CurveOf(own, VOXEL_FALLOFF_CURVE));
     slot.angleRange = MakeRange(bc->GetFloat(VOXEL_ANGLE_MIN, 0.0) * kPi,
                                 bc->GetFloat(VOXEL_ANGLE_MAX, 0.0) * kPi, nullptr);
     std::fill(std::begin(slot.gradients), std::end(slot.gradients), nullptr);
     auto* gradient =
-        static_cast<Gradient*>(bc->GetCustomDataType(VOXEL_GRADIENT, CUSTOMDATATYPE_GRADIENT));
+        static_cast<Gradient*>(own.GetCustomDataType(VOXEL_GRADIENT, CUSTOMDATATYPE_GRADIENT));
     if (!gradient || !gradient->InitRender(record)) return false;
     slot.gradients[0] = gradient;
     auto* shader = static_cast<BaseShader*>(bc->GetLink(VOXEL_SHADER, record.doc, kShaderBase));
@@ -173,18 +189,23 @@ void FreeShaderClone(BaseShader*& field) {
     BaseShader::Free(field);
 }
 
-// The gradients belong to the container: only their preparation ends here.
+// The gradients live in the slot's settings copy: only their preparation ends here.
 void ReleaseGradients(VoxelMaterial& slot) {
     for (Gradient* g : slot.gradients)
         if (g) g->FreeRender();
 }
 
+void ReleaseMaterial(VoxelMaterial& slot) {
+    FreeShaderClone(slot.shaderClone);
+    ReleaseGradients(slot);
+    std::fill(std::begin(slot.gradients), std::end(slot.gradients), nullptr);
+    slot.sizeRange.curve = slot.transparencyRange.curve = slot.falloffRange.curve = nullptr;
+    BaseContainer::Free(slot.settings);
+}
+
 void TruncateMaterials(GeDynamicArray<VoxelMaterial>& slots, Int32 index) {
     if (index < 0 || index > slots.GetCount()) return;
-    for (Int32 i = index; i < slots.GetCount(); ++i) {
-        FreeShaderClone(slots[i].shaderClone);
-        ReleaseGradients(slots[i]);
-    }
+    for (Int32 i = index; i < slots.GetCount(); ++i) ReleaseMaterial(slots[i]);
     slots.SetCount(index);
 }
 

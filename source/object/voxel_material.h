@@ -16,7 +16,7 @@ class InitRenderStruct;
 class SplineData;
 struct VoxelHook;
 
-// A value range with an optional curve (borrowed from the container).
+// A value range with an optional curve (the material's own copy of the container's).
 struct CurveRange {
     Float start = 0.0;
     Float end = 0.0;
@@ -27,8 +27,11 @@ struct CurveRange {
 // start + y x span, with y the curve's value at x, or x itself without a curve.
 Float RangeAt(const CurveRange& range, Float x);
 
+// A slot outlives the frame that built it (until render close or the hook's end), so it
+// must not point into the video post's container: the post may be freed or its gradient
+// replaced meanwhile. The slot owns a copy of the custom data it points into.
 struct VoxelMaterial {
-    Gradient* gradients[5] = {};  // the first is the container's VOXEL_GRADIENT, prepared
+    Gradient* gradients[5] = {};  // the first is the copy of VOXEL_GRADIENT, prepared
     Int32 spareInteger = 0;
     Int32 castShadows = 0;
     Int32 receiveShadows = 0;
@@ -50,6 +53,9 @@ struct VoxelMaterial {
     CurveRange angleRange;
     BaseShader* shaderClone = nullptr;  // owned, prepared for rendering
     BaseObject* source = nullptr;       // the object whose gatherer built the slot
+    // Owned: copies of the container's gradient and curves, which the pointers above
+    // point into. Freed with the slot, after the gradient's preparation has ended.
+    BaseContainer* settings = nullptr;
 };
 
 // Stores the effect's defaults in a new video post's container.
@@ -63,6 +69,9 @@ Bool BuildMaterial(VoxelMaterial& slot, GeListNode* videoPost, BaseObject* objec
 Bool CloneShader(BaseShader*& field, BaseShader* shader, InitRenderStruct& record);
 void FreeShaderClone(BaseShader*& field);
 void ReleaseGradients(VoxelMaterial& slot);
+// Ends the slot's preparations and frees what it owns: the shader clone, the gradient's
+// preparation, then the copied settings.
+void ReleaseMaterial(VoxelMaterial& slot);
 // Releases the slots from index on and shortens the array to index.
 void TruncateMaterials(GeDynamicArray<VoxelMaterial>& slots, Int32 index);
 // Releases every slot and empties the array; its block stays.

@@ -12,9 +12,7 @@
 
 namespace {
 
-Float Dot(const Vector& a, const Vector& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using voxel_trace::Dot;
 
 Int32 Sign(Float v) {
     return v < 0.0 ? -1 : (v > 0.0 ? 1 : 0);
@@ -32,18 +30,22 @@ bool ClipAxis(Float start, Float delta, Float inverse, Float boxMin, Float boxMa
     return !(lo > hi || lo > 1.0 || hi < 0.0);
 }
 
-// Intersects the spheres listed in one cell; false once the buffer is full.
-bool VisitCell(const CellList& list, const VoxelRay& ray, Float limit, HitBuffer& buffer,
-               const VoxelSphere* spheres) {
-    const Int32* ids = list.Data();
-    const Int64 n = list.Count();
-    for (Int64 k = 0; k < n; ++k) {
-        const Int32 j = ids[k];
-        if (buffer.count > 0 && buffer.hits[buffer.count - 1].sphere == j) continue;
+// Intersects the spheres of cell node m's run (none for -1); false once the buffer is
+// full. lastBall is the ball of the last stored hit, which a neighbouring cell's run may
+// list again.
+bool VisitRun(const GridWalk& walk, Int32 m, const VoxelRay& ray, Float limit, HitBuffer& buffer,
+              Int32& lastBall) {
+    if (m < 0 || m >= walk.nodes) return true;
+    for (Int32 e = walk.runs[m], end = walk.runs[m + 1]; e < end; ++e) {
+        const Int32 p = walk.members[e];
+        if (p == lastBall) continue;
+        const GridBall& b = walk.balls[p];
         VoxelHit& hit = buffer.hits[buffer.count];
-        if (!IntersectSphere(spheres[j], ray, hit)) continue;
+        if (!IntersectBall(Vector(b.centre[0], b.centre[1], b.centre[2]), b.radius, ray, hit))
+            continue;
         if (!(hit.tNear <= limit)) continue;
-        hit.sphere = j;
+        hit.sphere = walk.sphere[p];
+        lastBall = p;
         if (++buffer.count == kMaxVoxelHits) return false;
     }
     return true;
@@ -88,33 +90,21 @@ void ClipRayToBox(const VoxelRay& ray, const BoundingBox& box, RayClip& clip) {
     clip.tOut = hi > 1.0 ? 1.0 : hi;
 }
 
-void TraverseGrid(const GridNode& root, const VoxelRay& ray, const RayClip& clip, HitBuffer& buffer,
-                  const GridNodeArray& nodes, const VoxelSphere* spheres) {
+void TraverseGrid(const GridNode& root, const VoxelRay& ray, const RayClip& clip,
+                  HitBuffer& buffer) {
     const GridHeader& h = *root.content->header;
-    const GridNode* nodeArray = nodes.GetArray();
+    const GridWalk& walk = h.walk;
+    if (!walk.runs) return;
+    Int32 lastBall = -1;
     WalkGridCells(root, ray, clip, [&](Int32 x, Int32 y, Int32 z) {
-        const Int32 m = h.index[CellEntry(h, x, y, z)];
-        const GridContent* content = m != -1 ? nodeArray[m].content : nullptr;
-        return !content || !content->cells ||
-               VisitCell(*content->cells, ray, clip.limit, buffer, spheres);
+        return VisitRun(walk, h.index[CellEntry(h, x, y, z)], ray, clip.limit, buffer, lastBall);
     });
 }
 
 Bool IntersectSphere(const VoxelSphere& sphere, const VoxelRay& ray, VoxelHit& hit) {
     const Float r = sphere.radius;
-    const Vector c(sphere.min[0] + r, sphere.min[1] + r, sphere.min[2] + r);
-    hit.centre = c;
-    const Vector l = c - ray.start;
-    const Float q = Dot(l, l);
-    // The projection, chord and distances are single precision by design.
-    const Float32 f = static_cast<Float32>(Dot(l, ray.direction));
-    const Float32 d2 = static_cast<Float32>(q - f * f);
-    const Float r2 = r * r;
-    if (d2 > r2) return false;
-    const Float32 h = static_cast<Float32>(std::sqrt(r2 - d2));
-    hit.tNear = f - h;
-    hit.tFar = f + h;
-    return true;
+    return IntersectBall(Vector(sphere.min[0] + r, sphere.min[1] + r, sphere.min[2] + r), r, ray,
+                         hit);
 }
 
 Int32 CompareHits(const VoxelHit& a, const VoxelHit& b) {

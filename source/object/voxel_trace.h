@@ -4,6 +4,8 @@
 // the cell-by-cell walk, the sphere intersection and the per-thread hit buffers, whose
 // hits are sorted front to back. Nothing here allocates.
 
+#include <cmath>
+
 #include "object/voxel_grid.h"
 
 struct VoxelMaterial;
@@ -52,10 +54,34 @@ struct HitBuffer {
 void InitHitBuffer(HitBuffer& buffer);
 void MakeVoxelRay(VoxelRay& ray, const Vector& start, const Vector& end);
 void ClipRayToBox(const VoxelRay& ray, const BoundingBox& box, RayClip& clip);
-// Appends the hits along the clipped segment; the caller has reset the buffer.
-void TraverseGrid(const GridNode& root, const VoxelRay& ray, const RayClip& clip, HitBuffer& buffer,
-                  const GridNodeArray& nodes, const VoxelSphere* spheres);
+// Appends the hits along the clipped segment through the grid's walk copy (BuildGrid);
+// the caller has reset the buffer.
+void TraverseGrid(const GridNode& root, const VoxelRay& ray, const RayClip& clip,
+                  HitBuffer& buffer);
 Bool IntersectSphere(const VoxelSphere& sphere, const VoxelRay& ray, VoxelHit& hit);
+
+namespace voxel_trace {
+inline Float Dot(const Vector& a, const Vector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+}  // namespace voxel_trace
+
+// The sphere of centre c and radius r: true and the hit's distances and centre, or false.
+// The projection, chord and distances are single precision by design.
+inline Bool IntersectBall(const Vector& c, Float r, const VoxelRay& ray, VoxelHit& hit) {
+    using voxel_trace::Dot;
+    const Vector l = c - ray.start;
+    const Float q = Dot(l, l);
+    const Float32 f = static_cast<Float32>(Dot(l, ray.direction));
+    const Float32 d2 = static_cast<Float32>(q - f * f);
+    const Float r2 = r * r;
+    if (d2 > r2) return false;
+    const Float32 h = static_cast<Float32>(std::sqrt(r2 - d2));
+    hit.tNear = f - h;
+    hit.tFar = f + h;
+    hit.centre = c;
+    return true;
+}
 void SortHits(HitBuffer& buffer);
 Int32 CompareHits(const VoxelHit& a, const VoxelHit& b);
 void SetRayFlags(HitBuffer& buffer, Int32 rayBits, Int32 shadow);

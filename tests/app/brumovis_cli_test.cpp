@@ -26,7 +26,8 @@ TEST(BrumovisCli, HelpNamesUsageOptionsAndExitCodes) {
         {{"--help"}, "usage: brumovis [--module PATH] COMMAND [ARGS]"},
         {{"help"}, "usage: brumovis [--module PATH] COMMAND [ARGS]"},
         {{"load", "--help"},
-         "usage: brumovis [--module PATH] load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...]"},
+         "usage: brumovis [--module PATH] load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...] "
+         "[--voxel]"},
         {{"export", "-h"}, "usage: brumovis [--module PATH] export SCENE OUT.ASC"},
         {{"help", "info"}, "usage: brumovis [--module PATH] info SCENE"},
         {{"params", "--help"}, "usage: brumovis [--module PATH] params"},
@@ -124,7 +125,7 @@ TEST(BrumovisCli, InfoOutputHoldsTheReportAlone) {
     }
     CliResult r = RunBrumovis({"info", dir.File("s.scn")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "scene " + dir.File("s.scn") + "\n");
+    EXPECT_EQ(r.out, "scene " + dir.File("s.scn") + "\nvoxel effects: 0\n");
     EXPECT_EQ(r.err, "Brumovis Version 1.44 installed...\n");
 }
 

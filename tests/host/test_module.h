@@ -3,6 +3,7 @@
 // A small module the host tests attach: one object plug-in whose scene-file data is a count
 // and a float array, and one message plug-in. Switches let a test make its parts fail.
 
+#include <functional>
 #include <vector>
 
 #include "sdk/plugins.h"
@@ -15,15 +16,17 @@ struct TestModuleSwitches {
     bool failWrite = false;
     bool failRead = false;
     bool failInit = false;
-    std::vector<Int32> messages;  // ids the object received
+    std::vector<Int32> messages;      // ids the object received
     std::vector<Int32> coreMessages;  // ids the message plug-in received
     Int32 timerInterval = 0;          // what its GetTimer answers
+    // What the object's GetVirtualObjects answers (null without one).
+    std::function<BaseObject*(BaseObject*, HierarchyHelp*)> generate;
 };
 
 TestModuleSwitches& Switches();
 
 class TestObject : public ObjectData {
-public:
+  public:
     Int32 payload = 0;
     std::vector<Float32> values;
     static NodeData* Alloc();
@@ -33,6 +36,11 @@ public:
     Bool Message(GeListNode*, Int32 type, void*) override;
     Bool CopyTo(NodeData* dest, GeListNode*, GeListNode*, Int32, void*) override;
     Int32 GetHandleCount(BaseObject*) override { return 2; }
-    void GetHandle(BaseObject*, Int32 i, HandleInfo& info) override { info.position = Vector(i, 0, 0); }
+    void GetHandle(BaseObject*, Int32 i, HandleInfo& info) override {
+        info.position = Vector(i, 0, 0);
+    }
     void DrawHandles(BaseObject* op, BaseDraw* bd) override;
+    BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override {
+        return Switches().generate ? Switches().generate(op, hh) : nullptr;
+    }
 };

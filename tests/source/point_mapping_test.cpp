@@ -84,7 +84,8 @@ TEST_F(PointMappingTest, MappedCoordinatesPassThroughSinglePrecision) {
     PointStore store;
     AddBlock(store, SurveyFrame(), {1234.567f, 13.3f, 777.7f});
     Export e = ExportFrom(store, 1, 123.4);
-    const GeoFrame& f = store.BlockAt(0)->frame;
+    GeoFrame f = store.BlockAt(0)->frame;
+    f.DeriveDisplayFields(123.4);
     Float x = (Float{1234.567f} - 1000) / 1000 * f.displayWidth + f.displayMinX;
     EXPECT_EQ(e.out[0].x, static_cast<Float>(static_cast<Float32>(x)));
     for (Float v : {e.out[0].x, e.out[0].y, e.out[0].z})
@@ -157,8 +158,7 @@ TEST_F(PointMappingTest, EmptyBlockIsVisitedAndCanBecomeTheReference) {
     other.sourceLeft = 0;
     AddBlock(store, other, {2000, 10, 1000});
     Export e = ExportFrom(store, 1);
-    EXPECT_EQ(e.out[0], Vector(100, 0, 50));
-    EXPECT_EQ(store.BlockAt(0)->frame.displayWidth, 200);
+    EXPECT_EQ(e.out[0], Vector(100, 0, 50));  // mapped through the empty block's frame
 }
 
 TEST_F(PointMappingTest, AnotherSizeRescalesAndKeepsTheStoredFields) {
@@ -167,7 +167,6 @@ TEST_F(PointMappingTest, AnotherSizeRescalesAndKeepsTheStoredFields) {
     EXPECT_EQ(ExportFrom(store, 1, 200).out[0], Vector(100, 2, 50));
     EXPECT_EQ(ExportFrom(store, 1, 400).out[0], Vector(200, 4, 100));
     const GeoFrame& f = store.BlockAt(0)->frame;
-    EXPECT_EQ(f.displayWidth, 400);
     EXPECT_EQ(f.sourceRight, 2000);
     EXPECT_EQ(f.scale, 0.2);
     EXPECT_EQ(f.aspect, 0.5);
@@ -186,12 +185,21 @@ TEST_F(PointMappingTest, ColoursComeOutFromZeroToOneAndLeaveTheBox) {
     EXPECT_EQ(e.box.valid, 1);
 }
 
-TEST_F(PointMappingTest, OtherWhatWritesNothingButDerivesTheFrames) {
+TEST_F(PointMappingTest, OtherWhatWritesNothing) {
     PointStore store;
     AddBlock(store, SurveyFrame(), {1, 2, 3});
     Export e = ExportFrom(store, 1, 200, 7);
     EXPECT_EQ(e.out[0], Vector(-777));
-    EXPECT_EQ(store.BlockAt(0)->frame.displayWidth, 200);
+}
+
+// A query answered on a render's stage thread must not write what the main thread reads:
+// the export derives the display fields into a copy and leaves the store as it was.
+TEST_F(PointMappingTest, ExportLeavesTheStoredFramesAlone) {
+    PointStore store;
+    AddBlock(store, SurveyFrame(), {1, 2, 3});
+    GeoFrame before = store.BlockAt(0)->frame;
+    for (Int32 what : {0, 1}) ExportFrom(store, 1, 200, what);
+    EXPECT_TRUE(SameBytes(store.BlockAt(0)->frame, before));
 }
 
 // A one-column or one-row cloud has a source extent of 0; its loader then also gives an

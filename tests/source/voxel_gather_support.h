@@ -44,18 +44,22 @@ class VoxelGatherTest : public PointObjectTest {
         start.sceneBox.Reset();
         start.radiusBox.Reset();
         Gathered g;
-        options.afterStageCall = [&](const headless::VideoPostCall& call) {
-            if (call.postType != ID_VOXEL_POST || call.record.vp != VIDEOPOSTCALL_FRAME ||
-                !call.record.open)
-                return;
-            VoxelHook& hook = Hook();
-            g.result = call.result;
-            g.spheres.assign(hook.spheres.Data(), hook.spheres.Data() + hook.spheres.Count());
-            g.sceneBox = hook.sceneBox;
-            g.radiusBox = hook.radiusBox;
-            g.materials = hook.materials.GetCount();
-            g.thread = call.thread;
-        };
+        // The gathering is what these tests look at: a small picture keeps the ray work short.
+        options.width = options.height = 8;
+        options.afterStageCall =
+            [&, also = options.afterStageCall](const headless::VideoPostCall& call) {
+                if (also) also(call);
+                if (call.postType != ID_VOXEL_POST || call.record.vp != VIDEOPOSTCALL_FRAME ||
+                    !call.record.open)
+                    return;
+                VoxelHook& hook = Hook();
+                g.result = call.result;
+                g.spheres.assign(hook.spheres.Data(), hook.spheres.Data() + hook.spheres.Count());
+                g.sceneBox = hook.sceneBox;
+                g.radiusBox = hook.radiusBox;
+                g.materials = hook.materials.GetCount();
+                g.thread = call.thread;
+            };
         headless::RenderOutcome out = headless::RenderDocument(*host, doc, options);
         g.callerThread = out.callerThread;
         return g;
@@ -86,9 +90,11 @@ class VoxelGatherTest : public PointObjectTest {
         batch.ReleaseArrays();
     }
 
-    static std::vector<Vector> Line(Int32 n) {
+    // n points step apart along one diagonal. A long line makes a grid of 256 cells per
+    // axis for the render after the frame; a short step keeps it small.
+    static std::vector<Vector> Line(Int32 n, Float step = 1.0) {
         std::vector<Vector> points;
-        for (Int32 i = 0; i < n; ++i) points.emplace_back(i, 0.5 * i, -i);
+        for (Int32 i = 0; i < n; ++i) points.emplace_back(step * i, 0.5 * step * i, -step * i);
         return points;
     }
 };

@@ -10,6 +10,7 @@
 #include "headless/libraries.h"
 #include "headless/modeling.h"
 #include "sdk/geometry.h"
+#include "sdk/libraries.h"
 #include "sdk/random.h"
 #include "voxel_gather_support.h"
 
@@ -60,7 +61,7 @@ TEST_F(VoxelGatherTest, ACloudBecomesSpheresWithItsColourModeAndFalloff) {
 }
 
 TEST_F(VoxelGatherTest, DensityKeepsThePointsWhoseDrawIsAtMostIt) {
-    FillCloud(op, Line(200), {Vector(100, 200, 300)});
+    FillCloud(op, Line(200, 0.25), {Vector(100, 200, 300)});
     BaseVideoPost* post = AddPost(op);
     post->GetDataInstance()->SetFloat(VOXEL_DENSITY, 0.5);
     post->GetDataInstance()->SetInt32(VOXEL_SEED, 7);
@@ -69,7 +70,7 @@ TEST_F(VoxelGatherTest, DensityKeepsThePointsWhoseDrawIsAtMostIt) {
     rng.Init(7);
     std::vector<Float> kept;
     for (Int32 i = 0; i < 200; ++i)
-        if (rng.Get01() <= 0.5) kept.push_back(i);
+        if (rng.Get01() <= 0.5) kept.push_back(0.25 * i);
     ASSERT_EQ(g.spheres.size(), kept.size());
     for (size_t k = 0; k < kept.size(); ++k) EXPECT_NEAR(Centre(g.spheres[k]).x, kept[k], 1e-9);
 }
@@ -120,19 +121,48 @@ TEST_F(VoxelGatherTest, AUserBreakAtThe1023rdItemReturnsSix) {
 }
 
 TEST_F(VoxelGatherTest, TheBreakIsAskedEvery1023rdItemAndTheSpinnerTurnsEvery8191st) {
-    FillCloud(op, Line(9000), {Vector(1, 1, 1)});
+    FillCloud(op, Line(9000, 0.01), {Vector(1, 1, 1)});
     AddPost(op);
     std::atomic<int> asked{0};
+    int askedByTheFrame = -1;  // the ray work asks too, later
     headless::RenderOptions options;
     options.userBreak = [&] { return ++asked < 0; };
+    options.afterStageCall = [&](const headless::VideoPostCall& call) {
+        if (call.record.vp == VIDEOPOSTCALL_FRAME && call.record.open && askedByTheFrame < 0)
+            askedByTheFrame = asked;
+    };
     host->Log().status.clear();
     Gathered g = Render(options);
     EXPECT_EQ(g.spheres.size(), 9000u);
-    EXPECT_EQ(asked, 9000 / 1023);
+    EXPECT_EQ(askedByTheFrame, 9000 / 1023);
     int spins = 0;
     for (const headless::StatusEvent& e : host->Log().status)
         spins += e.kind == headless::StatusEvent::Kind::Spin;
     EXPECT_EQ(spins, 1);
+}
+
+// A frame that stops early never reaches the render close, so its slot stays in the hook;
+// the user may delete the effect (or replace its gradient) before the next render. The
+// slot prepares and frees a gradient of its own, never the container's.
+TEST_F(VoxelGatherTest, ASlotLeftByABrokenFrameOutlivesItsPost) {
+    FillCloud(op, Line(3000), {Vector(1, 1, 1)});
+    BaseVideoPost* post = AddPost(op);
+    const void* postGradient =
+        post->GetDataInstance()->GetCustomDataType(VOXEL_GRADIENT, CUSTOMDATATYPE_GRADIENT);
+    headless::RenderOptions options;
+    options.userBreak = [] { return true; };
+    EXPECT_EQ(Render(options).result, RENDERRESULT_USERBREAK);
+    EXPECT_EQ(headless::GradientPreparations(postGradient), 0);
+    post->Remove();
+    Host().node.free(post);
+    GeDynamicArray<VoxelMaterial>& slots = Hook().materials;
+    ASSERT_EQ(slots.GetCount(), 1);
+    const Gradient* own = slots[0].gradients[0];
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(headless::GradientPreparations(own), 1);
+    EXPECT_EQ(own->CalcGradientPixel(0.0), Vector(1, 1, 1));
+    ReleaseMaterials(slots);
+    EXPECT_EQ(slots.GetCount(), 0);
 }
 
 // Allocations the gathering makes, refused one at a time: each ends the frame with 1.
@@ -271,6 +301,7 @@ TEST_F(VoxelGatherTest, SplineSegmentsOfNoLengthOrNoSizeGiveOneSample) {
         EXPECT_EQ(Render().spheres.size(), c.spheres) << c.size;
         BaseObject::Free(spline);
         post->Remove();
+        Host().node.free(post);  // a removed node belongs to the caller
     }
 }
 

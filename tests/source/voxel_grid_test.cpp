@@ -154,7 +154,9 @@ TEST_F(VoxelGridTest, SpheresWithBoundsThatAreNotFiniteAreLeftOut) {
 TEST_F(VoxelGridTest, ARefusedAllocationFailsTheBuildAndClearingFreesThePartialGrid) {
     std::vector<VoxelSphere> s;
     for (Int32 i = 0; i < 40; ++i) s.push_back(MakeSphere({i * 0.7, i * 0.3, 1}, 0.5));
-    const int lines[] = {250, 282, 291, 322};
+    // The cell index, header, lists and contents, then the walk copy's runs, members, its
+    // scratch places, balls and sphere positions.
+    const int lines[] = {250, 282, 291, 322, 1400, 1401, 1402, 1403, 1404};
     for (int line : lines) {
         host->Memory().Reset();
         host->Memory().FailTag("laz_renderer", line);
@@ -184,8 +186,8 @@ TEST_F(VoxelGridTest, ARebuildReleasesTheEarlierGridFirst) {
     EXPECT_EQ(host->Memory().Live("laz_renderer", 291).size(), lists);
     ClearGridNodes(nodes);
     EXPECT_EQ(nodes.GetCount(), 0);
-    EXPECT_TRUE(host->Memory().Live("laz_renderer", 322).empty());
-    EXPECT_TRUE(host->Memory().Live("laz_renderer", 250).empty());
+    for (int line : {322, 250, 1400, 1401, 1402, 1403, 1404})
+        EXPECT_TRUE(host->Memory().Live("laz_renderer", line).empty()) << line;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Ray traversal: the segment record, the box clip, the cell walk's order and ties, the
 // sphere intersection against closed forms, and the grid's hits against a brute-force
-// test of every sphere on random rays.
+// test of every sphere and against its own cell lists on random rays.
 
 #include "object/voxel_trace.h"
 
@@ -191,32 +191,45 @@ TEST(VoxelIntersect, TouchingBehindAndSinglePrecisionValues) {
                                                     1.0 - static_cast<Float32>(1.0 - f * f)))));
 }
 
+// n spheres with centres in [0, side] on x and z and [0, side x flat] on y, radii in
+// [r0, r1].
+std::vector<VoxelSphere> RandomCloud(std::mt19937& rng, Int32 n, Float side, Float flat, Float r0,
+                                     Float r1) {
+    std::uniform_real_distribution<Float> u(0.0, side);
+    std::uniform_real_distribution<Float> radius(r0, r1);
+    std::vector<VoxelSphere> spheres;
+    for (Int32 i = 0; i < n; ++i)
+        spheres.push_back(MakeSphere(Vector(u(rng), u(rng) * flat, u(rng)), radius(rng)));
+    return spheres;
+}
+
+// A segment between two random points of [lo, hi] on every axis.
+VoxelRay RandomSegment(std::mt19937& rng, Float lo, Float hi) {
+    std::uniform_real_distribution<Float> end(lo, hi);
+    VoxelRay ray;
+    MakeVoxelRay(ray, Vector(end(rng), end(rng), end(rng)), Vector(end(rng), end(rng), end(rng)));
+    return ray;
+}
+
 // Every sphere of a random cloud against random segments: the grid finds exactly the
 // spheres that a test of all spheres finds along the segment (and no sphere it would not).
 TEST_F(VoxelTraceTest, GridHitsMatchABruteForceTestOfEverySphere) {
     std::mt19937 rng(11);
-    std::uniform_real_distribution<Float> u(0.0, 60.0);
-    std::uniform_real_distribution<Float> radius(0.2, 2.5);
-    std::vector<VoxelSphere> spheres;
-    for (Int32 i = 0; i < 3000; ++i)
-        spheres.push_back(MakeSphere(Vector(u(rng), u(rng) * 0.5, u(rng)), radius(rng)));
+    const std::vector<VoxelSphere> spheres = RandomCloud(rng, 3000, 60.0, 0.5, 0.2, 2.5);
     GridNodeArray nodes(4);
     ASSERT_EQ(BuildGridOf(nodes, spheres), 0);
     auto buffer = std::make_unique<HitBuffer>();
     InitHitBuffer(*buffer);
-    std::uniform_real_distribution<Float> end(-15.0, 75.0);
     Int32 compared = 0;
     for (Int32 i = 0; i < 400; ++i) {
-        VoxelRay ray;
-        MakeVoxelRay(ray, Vector(end(rng), end(rng), end(rng)),
-                     Vector(end(rng), end(rng), end(rng)));
+        const VoxelRay ray = RandomSegment(rng, -15.0, 75.0);
         const Float length = std::sqrt(Dot(ray.delta, ray.delta));
         const Float limit = i % 3 == 0 ? length * 0.5 : 1e300;
         RayClip clip = Clip(ray, nodes[0].bounds, limit);
         std::map<Int32, Float> grid;
         if (clip.hit) {
             ResetHits(*buffer);
-            TraverseGrid(nodes[0], ray, clip, *buffer, nodes, spheres.data());
+            TraverseGrid(nodes[0], ray, clip, *buffer);
             ASSERT_LT(buffer->count, kMaxVoxelHits);
             for (Int32 k = 0; k < buffer->count; ++k)
                 grid[buffer->hits[k].sphere] = buffer->hits[k].tNear;
@@ -237,6 +250,51 @@ TEST_F(VoxelTraceTest, GridHitsMatchABruteForceTestOfEverySphere) {
     EXPECT_GT(compared, 1000);
 }
 
+// The walk's copy of the grid is a layout for speed: a ray finds the same hits, in the same
+// order and with the same values, as walking the cell lists of the nodes themselves.
+TEST_F(VoxelTraceTest, TheWalkCopyGivesTheHitsOfTheCellListsInTheirOrder) {
+    std::mt19937 rng(5);
+    const std::vector<VoxelSphere> spheres = RandomCloud(rng, 6000, 30.0, 0.3, 0.1, 3.0);
+    GridNodeArray nodes(4);
+    ASSERT_EQ(BuildGridOf(nodes, spheres), 0);
+    const GridHeader& h = *nodes[0].content->header;
+    auto buffer = std::make_unique<HitBuffer>();
+    InitHitBuffer(*buffer);
+    size_t walked = 0;
+    for (Int32 i = 0; i < 300; ++i) {
+        const VoxelRay ray = RandomSegment(rng, -10.0, 40.0);
+        const RayClip clip = Clip(ray, nodes[0].bounds, i % 4 == 0 ? 12.0 : 1e300);
+        if (!clip.hit) continue;
+        std::vector<VoxelHit> lists;
+        WalkGridCells(nodes[0], ray, clip, [&](Int32 x, Int32 y, Int32 z) {
+            const Int32 m = h.index[CellEntry(h, x, y, z)];
+            const CellList* list = m != -1 ? nodes[m].content->cells : nullptr;
+            for (Int64 k = 0; list && k < list->Count(); ++k) {
+                const Int32 j = list->Data()[k];
+                if (!lists.empty() && lists.back().sphere == j) continue;
+                VoxelHit hit;
+                if (!IntersectSphere(spheres[j], ray, hit) || !(hit.tNear <= clip.limit)) continue;
+                hit.sphere = j;
+                lists.push_back(hit);
+                if (lists.size() == kMaxVoxelHits) return false;
+            }
+            return true;
+        });
+        ResetHits(*buffer);
+        TraverseGrid(nodes[0], ray, clip, *buffer);
+        ASSERT_EQ(static_cast<size_t>(buffer->count), lists.size()) << "ray " << i;
+        for (size_t k = 0; k < lists.size(); ++k) {
+            const VoxelHit& a = buffer->hits[k];
+            const VoxelHit& b = lists[k];
+            ASSERT_EQ(std::tie(a.sphere, a.tNear, a.tFar, a.centre.x, a.centre.y, a.centre.z),
+                      std::tie(b.sphere, b.tNear, b.tFar, b.centre.x, b.centre.y, b.centre.z))
+                << "ray " << i << " hit " << k;
+        }
+        walked += lists.size();
+    }
+    EXPECT_GT(walked, 3000u);
+}
+
 TEST_F(VoxelTraceTest, ASphereInSeveralCellsIsStoredAgainOnlyAfterAnotherHit) {
     // Cells of edge 2 along x; sphere 0 spans four cells, sphere 1 sits inside one of them.
     std::vector<VoxelSphere> s = {MakeSphere({10, 5, 5}, 3.5), MakeSphere({11, 5, 5}, 0.3),
@@ -249,7 +307,7 @@ TEST_F(VoxelTraceTest, ASphereInSeveralCellsIsStoredAgainOnlyAfterAnotherHit) {
     VoxelRay ray;
     MakeVoxelRay(ray, Vector(-1, 5.01, 5.02), Vector(21, 5.01, 5.02));
     RayClip clip = Clip(ray, nodes[0].bounds);
-    TraverseGrid(nodes[0], ray, clip, *buffer, nodes, s.data());
+    TraverseGrid(nodes[0], ray, clip, *buffer);
     std::vector<Int32> order;
     for (Int32 k = 0; k < buffer->count; ++k) order.push_back(buffer->hits[k].sphere);
     EXPECT_EQ(order, (std::vector<Int32>{0, 1, 0}));
@@ -272,12 +330,12 @@ TEST_F(VoxelTraceTest, TheLimitAndThe1024thHitEndTheWalk) {
     VoxelRay ray;
     MakeVoxelRay(ray, Vector(-1, 0, 0), Vector(200, 0, 0));
     RayClip clip = Clip(ray, nodes[0].bounds);
-    TraverseGrid(nodes[0], ray, clip, *buffer, nodes, s.data());
+    TraverseGrid(nodes[0], ray, clip, *buffer);
     EXPECT_EQ(buffer->count, kMaxVoxelHits);
     // t_near of sphere i is 0.1 i + 0.5 from x = -1: a limit of exactly 10.5 keeps sphere 100.
     ResetHits(*buffer);
     clip = Clip(ray, nodes[0].bounds, static_cast<Float>(static_cast<Float32>(10.5)));
-    TraverseGrid(nodes[0], ray, clip, *buffer, nodes, s.data());
+    TraverseGrid(nodes[0], ray, clip, *buffer);
     Int32 last = -1;
     for (Int32 k = 0; k < buffer->count; ++k) last = std::max(last, buffer->hits[k].sphere);
     EXPECT_EQ(last, 100);

@@ -377,6 +377,7 @@ std::vector<ParameterValue> Host::Parameters(GeListNode* node) const {
         if (e.value.type == ValueType::Link) {
             Node* target = FindNode(e.value.link);
             p.text = target ? target->name : "";
+            p.link = AsHandle(target);
         }
         out.push_back(p);
     }

@@ -44,6 +44,7 @@ struct ParameterValue {
     Float f = 0.0;
     Vector v;
     std::string text;  // String values; the linked node's name for links
+    GeListNode* link = nullptr;  // the linked node, null when it is gone
 };
 
 struct DrawnHandle {
