@@ -24,13 +24,15 @@ class FrameChooser {
     const GeoFrame* reference_ = nullptr;
 };
 
-// A Plain DisplayMapping (below) four points at a time: their twelve stored values in three chunks
-// of four lanes, lane k of chunk j holding axis (4j + k) % 3. Every value goes through
+// A Plain DisplayMapping (below) eight points at a time: their 24 stored values in three
+// chunks of eight lanes, lane k of chunk j holding axis (8j + k) % 3. Every value goes through
 // MapPlain's operations in the same order in 64-bit lanes; a lane of the height axis divides
 // by 1 and adds -0, both exact, so one lane formula serves all three axes and the results
 // are MapPlain's, bit for bit. Built without fused multiply-add (see the module's flags).
 class DisplayLanes {
   public:
+    // Four floats: the results come as six of them, lane k of the i-th holding axis
+    // (4i + k) % 3.
     using Floats = Float32 __attribute__((vector_size(16)));
 
     DisplayLanes(const GeoFrame& f, Float extentX, Float extentZ) {
@@ -39,8 +41,8 @@ class DisplayLanes {
         const Float mul[3] = {f.displayWidth, f.heightFactor, f.displayDepth};
         const Float add[3] = {f.displayMinX, -0.0, f.displayMinZ};
         for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 4; ++k) {
-                int axis = (4 * j + k) % 3;
+            for (int k = 0; k < 8; ++k) {
+                int axis = (8 * j + k) % 3;
                 sub_[j][k] = sub[axis];
                 div_[j][k] = div[axis];
                 mul_[j][k] = mul[axis];
@@ -49,18 +51,22 @@ class DisplayLanes {
     }
 
     // Always inlined, so that a caller built for wider vectors gets its lanes in them.
-    __attribute__((always_inline)) void Map(const Float32* in, Floats out[3]) const {
+    __attribute__((always_inline)) void Map(const Float32* in, Floats out[6]) const {
 #pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
-            Floats p;
-            std::memcpy(&p, in + 4 * j, sizeof p);
+            Floats8 p;
+            std::memcpy(&p, in + 8 * j, sizeof p);
             Reals v = __builtin_convertvector(p, Reals);
-            out[j] = __builtin_convertvector((v - sub_[j]) / div_[j] * mul_[j] + add_[j], Floats);
+            Floats8 r =
+                __builtin_convertvector((v - sub_[j]) / div_[j] * mul_[j] + add_[j], Floats8);
+            out[2 * j] = __builtin_shufflevector(r, r, 0, 1, 2, 3);
+            out[2 * j + 1] = __builtin_shufflevector(r, r, 4, 5, 6, 7);
         }
     }
 
   private:
-    using Reals = Float __attribute__((vector_size(32)));
+    using Floats8 = Float32 __attribute__((vector_size(32)));
+    using Reals = Float __attribute__((vector_size(64)));
     Reals sub_[3], div_[3], mul_[3], add_[3];
 };
 

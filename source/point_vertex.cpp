@@ -10,13 +10,14 @@
 
 #include "mapped_walk.h"
 
-// The per-run work is inlined into one function that is built twice on x86-64 with GCC or
-// Clang: for AVX2 and for the baseline, chosen once at load. AVX2 brings no fused
-// multiply-add, so every operation rounds as in the baseline: the same bits on every machine.
+// The per-run work is inlined into one function that is built three times on x86-64 with
+// GCC or Clang: for AVX-512 (x86-64-v4), for AVX2 and for the baseline, chosen once at load.
+// The module is built without fused multiply-add, so every operation rounds as in the
+// baseline: the same bits on every machine.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define BRUMOVIS_CLONES __attribute__((target_clones("avx2", "default")))
+#define BRUMOVIS_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #define BRUMOVIS_INLINE __attribute__((always_inline)) inline
-#define BRUMOVIS_UNROLL _Pragma("GCC unroll 3")
+#define BRUMOVIS_UNROLL _Pragma("GCC unroll 6")
 #else
 #define BRUMOVIS_UNROLL
 #define BRUMOVIS_CLONES
@@ -101,19 +102,19 @@ struct LaneBounds {
 // How a block's positions are mapped, chosen once per block.
 enum class Mapped { Stored, Plain, Checked };
 
-// The positions of four points in lanes.
+// The positions of eight points in lanes, as DisplayLanes gives them.
 template <Mapped M>
 BRUMOVIS_INLINE void MapGroup(const DisplayMapping& mapping, const DisplayLanes& lanes,
-                              const Float32* p, FloatLanes out[3]) {
+                              const Float32* p, FloatLanes out[6]) {
     if constexpr (M == Mapped::Plain) {
         lanes.Map(p, out);
     } else if constexpr (M == Mapped::Stored) {
         BRUMOVIS_UNROLL
-        for (int j = 0; j < 3; ++j) out[j] = LoadLanes(p + 4 * j);
+        for (int j = 0; j < 6; ++j) out[j] = LoadLanes(p + 4 * j);
     } else {
-        Float32 mapped[12];
-        for (int i = 0; i < 4; ++i) mapping.Map(p + 3 * i, mapped + 3 * i);
-        for (int j = 0; j < 3; ++j) out[j] = LoadLanes(mapped + 4 * j);
+        Float32 mapped[24];
+        for (int i = 0; i < 8; ++i) mapping.Map(p + 3 * i, mapped + 3 * i);
+        for (int j = 0; j < 6; ++j) out[j] = LoadLanes(mapped + 4 * j);
     }
 }
 
@@ -160,17 +161,20 @@ BRUMOVIS_INLINE void FillPoint(const DisplayMapping& mapping, const Float32* p, 
     std::memcpy(static_cast<void*>(out), &v, sizeof v);
 }
 
+// Groups of eight points, each two of four in lanes.
 template <Mapped M>
 BRUMOVIS_INLINE void FillGroups(const DisplayMapping& mapping, const DisplayLanes& lanes,
                                 const Float32* p, const UInt16* c, Int32 groups, PointVertex* out,
                                 LaneBounds& bounds, bool stream) {
     for (Int32 g = 0; g < groups; ++g) {
-        FloatLanes pos[3], col[3];
-        MapGroup<M>(mapping, lanes, p + 12 * static_cast<Int64>(g), pos);
+        FloatLanes pos[6], col[6];
+        MapGroup<M>(mapping, lanes, p + 24 * static_cast<Int64>(g), pos);
         bounds.Widen(pos);
+        bounds.Widen(pos + 3);
         BRUMOVIS_UNROLL
-        for (int j = 0; j < 3; ++j) col[j] = UnitChannels(c + 12 * static_cast<Int64>(g) + 4 * j);
-        StoreGroup(pos, col, out + 4 * static_cast<Int64>(g), stream);
+        for (int j = 0; j < 6; ++j) col[j] = UnitChannels(c + 24 * static_cast<Int64>(g) + 4 * j);
+        StoreGroup(pos, col, out + 8 * static_cast<Int64>(g), stream);
+        StoreGroup(pos + 3, col + 3, out + 8 * static_cast<Int64>(g) + 4, stream);
     }
 }
 
@@ -180,11 +184,11 @@ constexpr Int32 kRun = 1024;
 
 // The vertices of n points, n at most kRun; stream asks for 16-byte aligned stores past the
 // cache.
-BRUMOVIS_CLONES void FillRun(const DisplayMapping& mapping, const DisplayLanes& lanes,
-                             Mapped kind, const Float32* p, const UInt16* c, Int32 n,
-                             PointVertex* out, Bounds& bounds, bool stream) {
+BRUMOVIS_CLONES void FillRun(const DisplayMapping& mapping, const DisplayLanes& lanes, Mapped kind,
+                             const Float32* p, const UInt16* c, Int32 n, PointVertex* out,
+                             Bounds& bounds, bool stream) {
     const Bounds before = bounds;
-    const Int32 groups = n / 4;
+    const Int32 groups = n / 8;
     LaneBounds lanesBounds(bounds);
     if (kind == Mapped::Plain)
         FillGroups<Mapped::Plain>(mapping, lanes, p, c, groups, out, lanesBounds, stream);
@@ -193,7 +197,8 @@ BRUMOVIS_CLONES void FillRun(const DisplayMapping& mapping, const DisplayLanes& 
     else
         FillGroups<Mapped::Checked>(mapping, lanes, p, c, groups, out, lanesBounds, stream);
     lanesBounds.FoldInto(bounds);
-    for (Int32 i = 4 * groups; i < n; ++i) FillPoint(mapping, p + 3 * i, c + 3 * i, out + i, bounds);
+    for (Int32 i = 8 * groups; i < n; ++i)
+        FillPoint(mapping, p + 3 * i, c + 3 * i, out + i, bounds);
     // A bound that became zero in this run takes the sign of the first zero in store order:
     // the run is walked again for it (a bound that was zero already stays as it was).
     for (int k = 0; k < 3; ++k) {

@@ -85,7 +85,6 @@ TEST_F(PointVertexFill, WritesAtMostTheVerticesAskedFor) {
     EXPECT_EQ(vertices[5].red, -7.0f);
 }
 
-
 // The fill's definition, one point at a time: Map, the colour division, Extend.
 void ReferenceFill(PointStore& store, PointVertex* out, Int32 n, BoundingBox& box, Float size) {
     FrameChooser chooser;
@@ -119,10 +118,10 @@ Float32 FromBits(std::uint32_t bits) {
 
 // How a block's stored positions are made.
 enum class Values {
-    Survey,    // spread over the source extents, a few outside
-    Edges,     // zeros of both signs, infinities, NaN, the extremes, subnormals, the extents
-    AnyBits,   // every kind of float bit pattern, NaN payloads included
-    Zeros,     // +0 and -0 in an uneven pattern, among positive values
+    Survey,   // spread over the source extents, a few outside
+    Edges,    // zeros of both signs, infinities, NaN, the extremes, subnormals, the extents
+    AnyBits,  // every kind of float bit pattern, NaN payloads included
+    Zeros,    // +0 and -0 in an uneven pattern, among positive values
 };
 
 struct BlockCase {
@@ -144,21 +143,30 @@ Float32 MakeValue(Values kind, const BlockCase& b, int axis, Int32 i, Sequence& 
     const Float lo[3] = {b.left, b.minZ, b.bottom}, hi[3] = {b.right, b.minZ + 80, b.top};
     switch (kind) {
         case Values::Survey:
-            return static_cast<Float32>(lo[axis] + (hi[axis] - lo[axis]) * (seq.Unit() * 1.2 - 0.1));
+            return static_cast<Float32>(lo[axis] +
+                                        (hi[axis] - lo[axis]) * (seq.Unit() * 1.2 - 0.1));
         case Values::Edges: {
             constexpr Float32 inf = std::numeric_limits<Float32>::infinity();
-            const Float32 edges[] = {0.0f,      -0.0f,     inf,           -inf,
-                                     std::nanf(""), std::numeric_limits<Float32>::max(),
+            const Float32 edges[] = {0.0f,
+                                     -0.0f,
+                                     inf,
+                                     -inf,
+                                     std::nanf(""),
+                                     std::numeric_limits<Float32>::max(),
                                      -std::numeric_limits<Float32>::max(),
                                      std::numeric_limits<Float32>::denorm_min(),
-                                     -1e-40f,   static_cast<Float32>(lo[axis]),
-                                     static_cast<Float32>(hi[axis]), 1.0f};
+                                     -1e-40f,
+                                     static_cast<Float32>(lo[axis]),
+                                     static_cast<Float32>(hi[axis]),
+                                     1.0f};
             return edges[(i * 5 + axis * 3) % (sizeof edges / sizeof edges[0])];
         }
         case Values::AnyBits:
             return FromBits(seq.Next());
         case Values::Zeros:
-            return (i * 7 + axis) % 5 == 3 ? -0.0f : (i * 3 + axis) % 4 == 1 ? 0.0f : seq.Unit() + 1;
+            return (i * 7 + axis) % 5 == 3   ? -0.0f
+                   : (i * 3 + axis) % 4 == 1 ? 0.0f
+                                             : seq.Unit() + 1;
     }
     return 0.0f;
 }
@@ -193,7 +201,8 @@ void AppendCaseBlock(PointStore& store, const BlockCase& b, Sequence& seq) {
 // signed zeros, counts that end inside a block and runs, and boxes already widened.
 TEST_F(PointVertexFill, EqualsThePointByPointFillBitForBit) {
     constexpr Float kInf = std::numeric_limits<Float>::infinity();
-    const BlockCase survey{1, 637000.5, 639000.25, 851000.0, 853000.75, 400.0, 2500, Values::Survey};
+    const BlockCase survey{1,         637000.5, 639000.25, 851000.0,
+                           853000.75, 400.0,    2500,      Values::Survey};
     const BlockCase tile{1, 639000.25, 641000.0, 851000.0, 853000.75, 380.0, 1500, Values::Survey};
     const BlockCase other{32633, -10.0, 10.0, -5.0, 5.0, -1.0, 777, Values::Survey};
     const BlockCase recorded{0, 0, 0, 0, 0, 0, 1030, Values::AnyBits};
@@ -209,7 +218,7 @@ TEST_F(PointVertexFill, EqualsThePointByPointFillBitForBit) {
         std::string name;
         std::vector<BlockCase> blocks;
         Float size;
-        Int32 less;              // n = total - less
+        Int32 less;               // n = total - less
         bool widenedBox = false;  // the box already holds an earlier extent
     } cases[] = {
         {"survey tiles and a recording", {survey, tile, recorded, other}, 200.0, 0},
@@ -246,6 +255,24 @@ TEST_F(PointVertexFill, EqualsThePointByPointFillBitForBit) {
                 break;
             }
         ExpectSameBox(fillBox, referenceBox);
+    }
+}
+
+// Every one of the 65536 channel values comes out as its division by 65535 in 64-bit reals.
+TEST_F(PointVertexFill, EveryChannelValueIsItsDivision) {
+    constexpr Int32 n = 65536 / 3 + 1;
+    TestBatch batch(n);
+    for (Int32 j = 0; j < 3 * n; ++j) batch.colours[j] = static_cast<UInt16>(j);
+    PointStore store;
+    ASSERT_EQ(store.AppendBlock(batch), 1);
+    std::vector<PointVertex> vertices(n);
+    BoundingBox box;
+    FillPointVertices(store, vertices.data(), n, box, 200.0);
+    for (Int32 j = 0; j < 3 * n; ++j) {
+        const PointVertex& v = vertices[j / 3];
+        Float32 got = j % 3 == 0 ? v.red : j % 3 == 1 ? v.green : v.blue;
+        Float32 want = static_cast<Float32>(static_cast<UInt16>(j) / 65535.0);
+        ASSERT_TRUE(SameBytes(got, want)) << "channel value " << static_cast<UInt16>(j);
     }
 }
 
