@@ -56,7 +56,7 @@ void PrintObject(headless::Host& host, BaseObject* op, int depth) {
                 name = d.ident + " (" + std::to_string(p.id) + ")";
         std::cout << indent << "  " << name << " = " << FormatValue(p) << '\n';
     }
-    if (host.NodeType(op) == kPointObjectId) PrintPointTotals(host, op, indent);
+    if (IsPointObject(host, op)) PrintPointTotals(host, op, indent);
     for (BaseTag* tag : host.Tags(op))
         std::cout << indent << "  tag type " << host.NodeType(tag) << '\n';
     for (BaseObject* child : host.Children(op)) PrintObject(host, child, depth + 1);

@@ -16,10 +16,26 @@ constexpr Int32 kPrefsGeoService = 1010;
 
 }  // namespace
 
+Int32 PointObjectType(headless::Host& host) {
+    for (const headless::RegisteredPlugin& p : host.Registrations())
+        if (p.kind == PluginKind::Object && p.name == kPointObjectName) return p.id;
+    return 0;
+}
+
+bool IsPointObject(headless::Host& host, GeListNode* node) {
+    Int32 type = PointObjectType(host);
+    return type != 0 && host.NodeType(node) == type;
+}
+
+BaseObject* NewPointObject(headless::Host& host, BaseDocument* doc) {
+    Int32 type = PointObjectType(host);
+    return type != 0 ? host.CreateObject(doc, type) : nullptr;
+}
+
 std::vector<BaseObject*> PointObjects(headless::Host& host, BaseDocument* doc) {
     std::vector<BaseObject*> found;
     for (BaseObject* op : host.Objects(doc))
-        if (host.NodeType(op) == kPointObjectId) found.push_back(op);
+        if (IsPointObject(host, op)) found.push_back(op);
     return found;
 }
 

@@ -14,7 +14,15 @@
 
 namespace app {
 
-inline constexpr Int32 kPointObjectId = 1037074;
+// The point-cloud object's name in the host's list of object plug-ins (its object menu).
+inline constexpr char kPointObjectName[] = "Brumovis Point Cloud";
+
+// The type the host registered the point-cloud object under; 0 when the module offers none.
+Int32 PointObjectType(headless::Host& host);
+// Whether the node is a point-cloud object.
+bool IsPointObject(headless::Host& host, GeListNode* node);
+// A new point-cloud object last in the document; null when the module offers none.
+BaseObject* NewPointObject(headless::Host& host, BaseDocument* doc);
 
 // The point-cloud objects of a document, depth first.
 std::vector<BaseObject*> PointObjects(headless::Host& host, BaseDocument* doc);
