@@ -198,7 +198,8 @@ void AppendCaseBlock(PointStore& store, const BlockCase& b, Sequence& seq) {
 
 // The fill against its one-point-at-a-time definition, bit for bit: vertices and box, over
 // frames of every kind (stored, shared reference, own, unusable axes), sizes that give
-// signed zeros, counts that end inside a block and runs, and boxes already widened.
+// signed zeros, counts that end inside a block and runs, boxes already widened, and outputs
+// large enough to be streamed past the cache.
 TEST_F(PointVertexFill, EqualsThePointByPointFillBitForBit) {
     constexpr Float kInf = std::numeric_limits<Float>::infinity();
     const BlockCase survey{1,         637000.5, 639000.25, 851000.0,
@@ -214,12 +215,17 @@ TEST_F(PointVertexFill, EqualsThePointByPointFillBitForBit) {
     BlockCase bare = survey;
     bare.count = 9;
     bare.arrays = false;
+    // Over 8 MB of vertices are written past the cache, in 16-byte aligned stores.
+    BlockCase large = survey, largeTile = tile;
+    large.count = 300001;
+    largeTile.count = 60003;
     struct Case {
         std::string name;
         std::vector<BlockCase> blocks;
         Float size;
         Int32 less;               // n = total - less
         bool widenedBox = false;  // the box already holds an earlier extent
+        Int32 offset = 0;         // the first vertex written, 1 for an output 8 bytes off 16
     } cases[] = {
         {"survey tiles and a recording", {survey, tile, recorded, other}, 200.0, 0},
         {"ends inside a block and a run", {survey, tile, other}, 150.0, 1700},
@@ -232,6 +238,8 @@ TEST_F(PointVertexFill, EqualsThePointByPointFillBitForBit) {
         {"signed zeros at the bounds", {zeros, zeros}, 200.0, 5},
         {"block without arrays", {survey, bare, tile}, 200.0, 0},
         {"one point", {other}, 200.0, 776},
+        {"streamed", {large, recorded, largeTile}, 200.0, 0},
+        {"streamed from 8 bytes off", {large, recorded, largeTile, other}, 200.0, 11, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,11 +253,11 @@ TEST_F(PointVertexFill, EqualsThePointByPointFillBitForBit) {
                 box->Extend(Vector(-0.0f, 0.5f, 0.0f));
                 box->Extend(Vector(0.25f, -0.0f, 1.5f));
             }
-        std::vector<PointVertex> filled(n + 1, PointVertex{-7, -7, -7, -7, -7, -7});
+        std::vector<PointVertex> filled(c.offset + n + 1, PointVertex{-7, -7, -7, -7, -7, -7});
         std::vector<PointVertex> reference = filled;
-        FillPointVertices(store, filled.data(), n, fillBox, c.size);
-        ReferenceFill(store, reference.data(), n, referenceBox, c.size);
-        for (Int32 i = 0; i <= n; ++i)
+        FillPointVertices(store, filled.data() + c.offset, n, fillBox, c.size);
+        ReferenceFill(store, reference.data() + c.offset, n, referenceBox, c.size);
+        for (Int32 i = 0; i < c.offset + n + 1; ++i)
             if (!SameBytes(filled[i], reference[i])) {
                 ADD_FAILURE() << "vertex " << i << " differs";
                 break;
