@@ -62,7 +62,7 @@ void PrintObject(headless::Host& host, BaseObject* op, int depth) {
     std::cout << indent << "object \"" << host.NodeName(op) << "\" type " << host.NodeType(op)
               << '\n';
     PrintParameters(host, op, indent);
-    if (host.NodeType(op) == kPointObjectId) {
+    if (IsPointObject(host, op)) {
         PrintPointTotals(host, op, indent);
         std::cout << indent << "  output: " << GeneratedOutput(host, op) << '\n';
     }
@@ -73,11 +73,13 @@ void PrintObject(headless::Host& host, BaseObject* op, int depth) {
 
 // The voxel render effects of the active render settings whose source is a point cloud.
 void PrintVoxelEffects(headless::Host& host, BaseDocument* doc) {
+    const Int32 effectType = RegisteredType(host, PluginKind::VideoPost, kVoxelEffectName);
     std::vector<BaseVideoPost*> effects;
     for (BaseVideoPost* post : host.VideoPosts(doc)) {
-        if (host.NodeType(post) != kVoxelEffectId) continue;
+        if (effectType == 0 || host.NodeType(post) != effectType) continue;
+        const Int32 source = ParameterId(host, post, "VOXEL_SOURCE");
         for (const headless::ParameterValue& p : host.Parameters(post))
-            if (p.id == kVoxelSourceParameter && p.link && host.NodeType(p.link) == kPointObjectId)
+            if (source && p.id == source && p.link && IsPointObject(host, p.link))
                 effects.push_back(post);
     }
     std::cout << "voxel effects: " << effects.size() << '\n';

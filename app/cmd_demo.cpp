@@ -112,7 +112,7 @@ int RunDemo(const Options& options, const std::vector<std::string>& args) {
     session.SetGeoService(geo.Address());
     headless::Host& host = session.host();
     BaseDocument* doc = host.NewDocument();
-    BaseObject* op = host.CreateObjectFromMenu(doc, kPointObjectId);
+    BaseObject* op = NewPointObject(host, doc, true);
     if (!op) return Complain("the module offers no point-cloud object"), kExitFailed;
     host.Log().fileAnswers.push_back((out / "survey").string());
     PressButtonNamed(host, op, "PCLOUD_LOAD_FOLDER");

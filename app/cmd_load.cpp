@@ -264,8 +264,7 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
     headless::Host& host = session.host();
     BaseDocument* doc = host.NewDocument();
-    BaseObject* op = load.voxel ? host.CreateObjectFromMenu(doc, kPointObjectId)
-                                : host.CreateObject(doc, kPointObjectId);
+    BaseObject* op = NewPointObject(host, doc, load.voxel);
     if (!op) return Complain("the module offers no point-cloud object"), kExitFailed;
     std::vector<std::string> set;
     for (const auto& [name, value] : load.settings) {

@@ -16,7 +16,7 @@ int RunParams(const Options& options, const std::vector<std::string>& args) {
     Session session;
     std::string error;
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
-    BaseObject* op = session.host().CreateObject(session.host().NewDocument(), kPointObjectId);
+    BaseObject* op = NewPointObject(session.host(), session.host().NewDocument());
     if (!op) return Complain("the module offers no point-cloud object"), kExitFailed;
     PrintParameterTable(session.host(), op, std::cout);
     return kExitOk;

@@ -16,7 +16,6 @@
 namespace app {
 namespace {
 
-constexpr Int32 kRenderRecordPost = 1037073;
 constexpr const char* kRecordButtons[] = {"PCLOUD_RECORD_BUTTON_1", "PCLOUD_RECORD_BUTTON_2"};
 constexpr Int64 kTimerWaitMs = 100;
 constexpr int kMaxRounds = 20;
@@ -59,9 +58,9 @@ bool HasSurface(headless::Host& host, BaseDocument* doc) {
     return false;
 }
 
-bool HasRenderRecord(headless::Host& host, BaseDocument* doc) {
+bool HasRenderRecord(headless::Host& host, BaseDocument* doc, Int32 type) {
     for (BaseVideoPost* vp : host.VideoPosts(doc))
-        if (host.NodeType(vp) == kRenderRecordPost) return true;
+        if (host.NodeType(vp) == type) return true;
     return false;
 }
 
@@ -118,8 +117,9 @@ int RunRecord(const Options& options, const std::vector<std::string>& args) {
     if (clouds.empty()) return Complain(record.scene + " holds no point-cloud object"), kExitFailed;
     BaseObject* op = clouds.front();
     const StoreTotals before = ShownTotals(host, op).value_or(StoreTotals{});
-    if (!HasRenderRecord(host, doc)) {
-        if (!host.AddVideoPost(doc, kRenderRecordPost))
+    const Int32 recordType = RegisteredType(host, PluginKind::VideoPost, kRenderRecordName);
+    if (!HasRenderRecord(host, doc, recordType)) {
+        if (recordType == 0 || !host.AddVideoPost(doc, recordType))
             return Complain("the module offers no render-record effect"), kExitFailed;
         std::cout << "added the render-record effect to the render settings\n";
     }

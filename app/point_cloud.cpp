@@ -16,10 +16,31 @@ constexpr Int32 kPrefsGeoService = 1010;
 
 }  // namespace
 
+Int32 RegisteredType(headless::Host& host, PluginKind kind, const std::string& name) {
+    for (const headless::RegisteredPlugin& p : host.Registrations())
+        if (p.kind == kind && p.name == name) return p.id;
+    return 0;
+}
+
+Int32 PointObjectType(headless::Host& host) {
+    return RegisteredType(host, PluginKind::Object, kPointObjectName);
+}
+
+bool IsPointObject(headless::Host& host, GeListNode* node) {
+    Int32 type = PointObjectType(host);
+    return type != 0 && host.NodeType(node) == type;
+}
+
+BaseObject* NewPointObject(headless::Host& host, BaseDocument* doc, bool fromMenu) {
+    Int32 type = PointObjectType(host);
+    if (type == 0) return nullptr;
+    return fromMenu ? host.CreateObjectFromMenu(doc, type) : host.CreateObject(doc, type);
+}
+
 std::vector<BaseObject*> PointObjects(headless::Host& host, BaseDocument* doc) {
     std::vector<BaseObject*> found;
     for (BaseObject* op : host.Objects(doc))
-        if (host.NodeType(op) == kPointObjectId) found.push_back(op);
+        if (IsPointObject(host, op)) found.push_back(op);
     return found;
 }
 
@@ -45,7 +66,7 @@ std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op) {
     return totals;
 }
 
-Int32 ParameterId(headless::Host& host, BaseObject* op, const std::string& name) {
+Int32 ParameterId(headless::Host& host, GeListNode* op, const std::string& name) {
     for (const headless::ParameterInfo& p : host.Describe(op))
         if (p.ident == name) return p.id;
     return 0;

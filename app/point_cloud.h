@@ -14,9 +14,22 @@
 
 namespace app {
 
-inline constexpr Int32 kPointObjectId = 1037074;
-inline constexpr Int32 kVoxelEffectId = 1037077;      // the voxel render effect (a video post)
-inline constexpr Int32 kVoxelSourceParameter = 1003;  // its link to the object it renders
+// The point-cloud object's name in the host's list of object plug-ins (its object menu).
+inline constexpr char kPointObjectName[] = "Brumovis Point Cloud";
+
+// The type the host registered the point-cloud object under; 0 when the module offers none.
+Int32 PointObjectType(headless::Host& host);
+// Whether the node is a point-cloud object.
+bool IsPointObject(headless::Host& host, GeListNode* node);
+// A new point-cloud object last in the document; null when the module offers none. From the
+// menu, the object also puts a voxel effect linked to it into the render settings.
+BaseObject* NewPointObject(headless::Host& host, BaseDocument* doc, bool fromMenu = false);
+
+// The effects the module offers, by their names in the host's list of video posts.
+inline constexpr char kVoxelEffectName[] = "Brumovis Voxel Render";
+inline constexpr char kRenderRecordName[] = "Kelmaro RenderRecord";
+// The type a plug-in of this kind is registered under by this name; 0 when there is none.
+Int32 RegisteredType(headless::Host& host, PluginKind kind, const std::string& name);
 
 // The point-cloud objects of a document, depth first.
 std::vector<BaseObject*> PointObjects(headless::Host& host, BaseDocument* doc);
@@ -31,7 +44,7 @@ struct StoreTotals {
 std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op);
 
 // The id of the parameter or button with this description symbol; 0 when there is none.
-Int32 ParameterId(headless::Host& host, BaseObject* op, const std::string& name);
+Int32 ParameterId(headless::Host& host, GeListNode* op, const std::string& name);
 // Presses the button with this description symbol; false when there is none.
 bool PressButtonNamed(headless::Host& host, BaseObject* op, const std::string& name);
 

@@ -5,6 +5,7 @@
 // exported points coincide bit for bit.
 
 #include <cmath>
+#include <cstring>
 
 #include "point_records.h"
 
@@ -25,6 +26,52 @@ class FrameChooser {
   private:
     GeoFrame reference_;
     bool hasReference_ = false;
+};
+
+// A Plain DisplayMapping (below) eight points at a time: their 24 stored values in three
+// chunks of eight lanes, lane k of chunk j holding axis (8j + k) % 3. Every value goes through
+// MapPlain's operations in the same order in 64-bit lanes; a lane of the height axis divides
+// by 1 and adds -0, both exact, so one lane formula serves all three axes and the results
+// are MapPlain's, bit for bit. Built without fused multiply-add (see the module's flags).
+class DisplayLanes {
+  public:
+    // Four floats: the results come as six of them, lane k of the i-th holding axis
+    // (4i + k) % 3.
+    using Floats = Float32 __attribute__((vector_size(16)));
+
+    DisplayLanes(const GeoFrame& f, Float extentX, Float extentZ) {
+        const Float sub[3] = {f.sourceLeft, f.sourceMinZ, f.sourceBottom};
+        const Float div[3] = {extentX, 1.0, extentZ};
+        const Float mul[3] = {f.displayWidth, f.heightFactor, f.displayDepth};
+        const Float add[3] = {f.displayMinX, -0.0, f.displayMinZ};
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 8; ++k) {
+                int axis = (8 * j + k) % 3;
+                sub_[j][k] = sub[axis];
+                div_[j][k] = div[axis];
+                mul_[j][k] = mul[axis];
+                add_[j][k] = add[axis];
+            }
+    }
+
+    // Always inlined, so that a caller built for wider vectors gets its lanes in them.
+    __attribute__((always_inline)) void Map(const Float32* in, Floats out[6]) const {
+#pragma GCC unroll 3
+        for (int j = 0; j < 3; ++j) {
+            Floats8 p;
+            std::memcpy(&p, in + 8 * j, sizeof p);
+            Reals v = __builtin_convertvector(p, Reals);
+            Floats8 r =
+                __builtin_convertvector((v - sub_[j]) / div_[j] * mul_[j] + add_[j], Floats8);
+            out[2 * j] = __builtin_shufflevector(r, r, 0, 1, 2, 3);
+            out[2 * j + 1] = __builtin_shufflevector(r, r, 4, 5, 6, 7);
+        }
+    }
+
+  private:
+    using Floats8 = Float32 __attribute__((vector_size(32)));
+    using Reals = Float __attribute__((vector_size(64)));
+    Reals sub_[3], div_[3], mul_[3], add_[3];
 };
 
 // Maps stored triples (file x, height, file y) through one frame whose display fields
@@ -60,6 +107,10 @@ class DisplayMapping {
                      : 0.0f;
     }
 
+    // The lanes of a Plain mapping.
+    DisplayLanes Lanes() const { return DisplayLanes(frame_, extentX_, extentZ_); }
+    // True for code 0: Map copies the stored positions.
+    bool Identity() const { return identity_; }
     // True when MapPlain may stand in for Map: a mapped frame with every axis usable.
     bool Plain() const { return !identity_ && usableX_ && usableY_ && usableZ_; }
     // Map for a Plain mapping, without its per-point tests.
