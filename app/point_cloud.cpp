@@ -38,6 +38,9 @@ std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op) {
     settings.width = 16;
     settings.height = 16;
     headless::Viewport view(host, settings);
+    // The object writes its totals before it asks for a vertex buffer; refusing the buffer
+    // spares copying every point to GL for a picture nobody looks at.
+    view.RefuseVertexBuffers(true);
     if (!view.Ready() || view.DrawObject(op, 0) != 1) return std::nullopt;
     StoreTotals totals;
     totals.points = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_TOTAL"));
