@@ -16,6 +16,7 @@
 #include "node.h"
 #include "prefs/prefs_host.h"
 #include "registry.h"
+#include "scene/node_data_place.h"
 
 namespace headless {
 
@@ -44,8 +45,9 @@ struct HostState {
     Int64 clockMs = 0;
     std::map<Int32, Int64> timersDue;            // message plug-in id -> clock time of its timer
     std::vector<DescriptionImpl*> descriptions;  // alive during a description call
-    // Each plug-in node's own data as last written to or read from a scene file, by serial.
-    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> nodeData;
+    // Where each plug-in node's own data lies in the scene file it was last written to or
+    // read from, by serial.
+    std::unordered_map<std::uint64_t, NodeDataPlace> nodeData;
     // Views, their GL context and caches: made by the first view.
     std::unique_ptr<DrawState> drawing;
     LibraryState libraries;
