@@ -37,11 +37,11 @@ std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op) {
     headless::ViewSettings settings;
     settings.width = 16;
     settings.height = 16;
-    headless::Viewport view(host, settings);
-    // The object writes its totals before it asks for a vertex buffer; refusing the buffer
+    // The object writes its totals before it asks for a vertex buffer: a view without GL
     // spares copying every point to GL for a picture nobody looks at.
-    view.RefuseVertexBuffers(true);
-    if (!view.Ready() || view.DrawObject(op, 0) != 1) return std::nullopt;
+    settings.pixels = false;
+    headless::Viewport view(host, settings);
+    if (view.DrawObject(op, 0) != 1) return std::nullopt;
     StoreTotals totals;
     totals.points = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_TOTAL"));
     totals.blocks = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_BLOCKS"));
