@@ -73,7 +73,7 @@ void* TakeKept(std::size_t mapped) {
 
 }  // namespace
 
-bool IsLarge(std::size_t bytes) {
+bool IsLarge([[maybe_unused]] std::size_t bytes) {
 #if defined(__SANITIZE_ADDRESS__)
     return false;  // the sanitizer keeps watching every block's bounds
 #else
