@@ -43,15 +43,8 @@ bool FileSink::Open(const std::string& path, std::size_t headerBytes) {
 }
 
 bool FileSink::WriteAll(const void* data, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (n > 0) {
-        ssize_t done = write(fd_, p, n);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return failed_ = true, false;
-        p += done;
-        n -= static_cast<std::size_t>(done);
-        flushedBytes_ += static_cast<std::uint64_t>(done);
-    }
+    if (!WriteAt(flushedBytes_, data, n)) return false;
+    flushedBytes_ += n;
     return true;
 }
 
