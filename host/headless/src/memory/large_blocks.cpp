@@ -19,7 +19,7 @@ constexpr std::size_t kLargeFrom = std::size_t{4} << 20;
 // Freed blocks kept for reuse: at most this many bytes, and a request takes a kept block
 // only when it uses at least half of it.
 constexpr std::size_t kMostKept = std::size_t{512} << 20;
-constexpr std::size_t kMostKeptBlocks = 8;
+constexpr std::size_t kMostKeptBlocks = 16;
 
 std::size_t Mapped(std::size_t bytes) {
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;
