@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 
 #include "commands.h"
@@ -107,7 +108,8 @@ class Loader {
 
   private:
     bool AnyFileShort() const;
-    void Attribute(const std::vector<std::string>& files, std::size_t statusFrom);
+    void Attribute(const std::vector<std::string>& files, std::size_t statusFrom,
+                   const std::vector<LasCount>& lasCounts);
     void FailInput(const std::string& input, const std::string& why);
 
     headless::Host& host_;
@@ -152,6 +154,17 @@ void Loader::LoadInput(const std::string& input) {
             return FailInput(
                 input, "the folder holds no file with a known suffix (las, laz, xyz, pts, ASC)");
     }
+    // The LAS/LAZ files are counted by the loading rules while the object loads them: the
+    // loader reports no count of its own.
+    const int step = static_cast<int>(IntParameter(host_, op_, "PCLOUD_LOAD_NTH", 1));
+    const std::int64_t maximum = IntParameter(host_, op_, "PCLOUD_MAX_MILLIONS", 100) * 1000000;
+    std::future<std::vector<LasCount>> lasCounts =
+        std::async(std::launch::async, [&files, step, maximum] {
+            std::vector<LasCount> counts;
+            for (const std::string& path : files)
+                if (IsLas(path)) counts.push_back(CountLasFile(path, step, maximum));
+            return counts;
+        });
     std::size_t statusFrom = host_.Log().status.size();
     host_.Log().fileAnswers.push_back(input);
     PressButtonNamed(host_, op_, folder ? "PCLOUD_LOAD_FOLDER" : "PCLOUD_LOAD_FILE");
@@ -159,14 +172,15 @@ void Loader::LoadInput(const std::string& input) {
         outOfMemory_ = true;
         return Complain(host_.Log().statusText);
     }
-    Attribute(files, statusFrom);
+    Attribute(files, statusFrom, lasCounts.get());
 }
 
 // Works out what each file of one command gave, in the command's order: a text file's count
-// is the loader's closing status text ("Loaded : N Points"); a LAS/LAZ file is read again
-// through lasread to count its points by the loading rules, since its loader reports none.
-// The command stops once its total passes the maximum; the files after that are not read.
-void Loader::Attribute(const std::vector<std::string>& files, std::size_t statusFrom) {
+// is the loader's closing status text ("Loaded : N Points"); a LAS/LAZ file's comes from
+// lasCounts (one for each, in order), since its loader reports none. The command stops once
+// its total passes the maximum; the files after that are not read.
+void Loader::Attribute(const std::vector<std::string>& files, std::size_t statusFrom,
+                       const std::vector<LasCount>& lasCounts) {
     const std::vector<headless::StatusEvent>& status = host_.Log().status;
     std::vector<std::int64_t> textCounts;
     const std::string loaded = "Loaded : ";
@@ -174,16 +188,16 @@ void Loader::Attribute(const std::vector<std::string>& files, std::size_t status
         if (status[i].kind == headless::StatusEvent::Kind::Text &&
             status[i].text.rfind(loaded, 0) == 0)
             textCounts.push_back(std::atoll(status[i].text.c_str() + loaded.size()));
-    int step = static_cast<int>(IntParameter(host_, op_, "PCLOUD_LOAD_NTH", 1));
     std::int64_t maximum = IntParameter(host_, op_, "PCLOUD_MAX_MILLIONS", 100) * 1000000;
-    std::size_t nextText = 0;
+    std::size_t nextText = 0, nextLas = 0;
     std::int64_t total = 0;
     for (const std::string& path : files) {
         FileResult r{path, 0, {}, {}};
+        const LasCount* counted = IsLas(path) ? &lasCounts[nextLas++] : nullptr;
         if (total > maximum) {
             r.detail = "not read: the load stops once more than " + std::to_string(maximum) +
                        " points are loaded (PCLOUD_MAX_MILLIONS)";
-        } else if (!IsLas(path)) {
+        } else if (!counted) {
             // Every text file read ends with one such text, a file that cannot be opened too.
             r.kept = nextText < textCounts.size() ? textCounts[nextText++] : 0;
             std::string why = r.kept ? std::string() : WhyNoFileData(path);
@@ -194,10 +208,9 @@ void Loader::Attribute(const std::vector<std::string>& files, std::size_t status
         } else if (std::string why = WhyNoFileData(path); !why.empty()) {
             r.detail = why;
         } else {
-            LasCount c = CountLasFile(path, step, maximum);
-            r.kept = static_cast<std::int64_t>(c.kept);
-            r.detail = DescribeLasCount(c);
-            r.damage = DescribeLasDamage(c);
+            r.kept = static_cast<std::int64_t>(counted->kept);
+            r.detail = DescribeLasCount(*counted);
+            r.damage = DescribeLasDamage(*counted);
         }
         total += r.kept;
         kept_ += r.kept;

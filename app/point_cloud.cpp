@@ -58,8 +58,11 @@ std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op) {
     headless::ViewSettings settings;
     settings.width = 16;
     settings.height = 16;
+    // The object writes its totals before it asks for a vertex buffer: a view without GL
+    // spares copying every point to GL for a picture nobody looks at.
+    settings.pixels = false;
     headless::Viewport view(host, settings);
-    if (!view.Ready() || view.DrawObject(op, 0) != 1) return std::nullopt;
+    if (view.DrawObject(op, 0) != 1) return std::nullopt;
     StoreTotals totals;
     totals.points = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_TOTAL"));
     totals.blocks = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_BLOCKS"));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bare_decode.h"
 #include "bench_host.h"
 #include "bench_memory.h"
 #include "headless/host.h"
@@ -32,20 +33,9 @@ void Fail(benchmark::State& state, const char* why) {
 }
 
 void BM_BareDecode(benchmark::State& state) {
-    for (auto _ : state) {
-        LASreadOpener opener;
-        opener.set_io_ibuffer_size(kBufferSize);
-        opener.set_file_name(kPath.c_str());
-        std::unique_ptr<LASreader> reader(opener.open());
-        if (!reader) return Fail(state, "cannot open the file");
-        Int64 sum = 0;
-        while (reader->read_point())
-            sum += Int64{reader->point.X} + reader->point.Y + reader->point.Z;
-        benchmark::DoNotOptimize(sum);
-        const Int64 read = reader->p_count;
-        reader->close();
-        if (read != kPoints) return Fail(state, "wrong number of points");
-    }
+    for (auto _ : state)
+        if (DecodeEveryPoint(kPath, kBufferSize) != kPoints)
+            return Fail(state, "wrong number of points");
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 

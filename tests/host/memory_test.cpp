@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Host memory: tags, refusals and the growable array.
 
+#include "sdk/memory.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host_fixture.h"
-#include "sdk/memory.h"
 
 namespace {
 
@@ -130,6 +132,43 @@ TEST_F(MemoryTest, DynamicArraySetCountConstructsAndDestroys) {
         EXPECT_EQ(a.GetCount(), 3);
     }
     EXPECT_EQ(Counted::alive, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Large blocks come from the kernel and freed ones are kept for reuse: a cleared block is
+// cleared whichever way it came, and a resized one keeps its bytes.
+TEST_F(MemoryTest, LargeBlocksAreClearedAndKeepTheirBytesWhenResized) {
+    auto allZero = [](const unsigned char* p, std::size_t n) {
+        return std::all_of(p, p + n, [](unsigned char c) { return c == 0; });
+    };
+    const Int64 before = host->Memory().LiveBytes();
+    for (std::size_t bytes : {std::size_t{5} << 20, (std::size_t{9} << 20) + 3}) {
+        for (int round = 0; round < 2; ++round) {  // the second may take the first's block
+            auto* p = static_cast<unsigned char*>(
+                HostAllocClear(static_cast<Int64>(bytes), "glpoint", 300));
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(allZero(p, bytes)) << bytes << " round " << round;
+            EXPECT_EQ(host->Memory().LiveBytes(), before + static_cast<Int64>(bytes));
+            std::memset(p, 0xab, bytes);
+            HostFree(p);
+        }
+    }
+    auto* p = static_cast<unsigned char*>(HostAlloc(Int64{6} << 20, "glpoint", 301));
+    ASSERT_NE(p, nullptr);
+    for (std::size_t i = 0; i < (std::size_t{6} << 20); ++i) p[i] = static_cast<unsigned char>(i);
+    for (Int64 bytes : {Int64{13} << 20, Int64{1000}}) {
+        p = static_cast<unsigned char*>(HostRealloc(p, bytes, "glpoint", 301));
+        ASSERT_NE(p, nullptr);
+        bool kept = true;
+        for (std::size_t i = 0; i < std::min<std::size_t>(std::size_t{6} << 20, bytes); ++i)
+            kept = kept && p[i] == static_cast<unsigned char>(i);
+        EXPECT_TRUE(kept) << bytes;
+    }
+    HostFree(p);
+    EXPECT_EQ(host->Memory().LiveBytes(), before);
 }
 
 }  // namespace

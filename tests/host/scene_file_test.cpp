@@ -152,6 +152,31 @@ TEST_F(SceneFileTest, NodeDataBytesAreWhatTheLastSaveOrOpenCarried) {
     ExpectTestForm(host->NodeDataBytes(op), 7, 2);
 }
 
+// Node data larger than the writer's buffer, beside a small one, round trips; the host gives
+// a node's bytes back from the file, and none once the file has changed.
+TEST_F(SceneFileTest, LargeNodeDataRoundTripsAndIsReadBackFromTheFile) {
+    TempDir dir;
+    BaseObject* large = host->CreateObject(doc, kTestObjectId);
+    BaseObject* small = host->CreateObject(doc, kTestObjectId);
+    Data(large)->payload = 1;
+    for (int i = 0; i < 700000; ++i) Data(large)->values.push_back(static_cast<Float32>(i));
+    Data(small)->payload = 2;
+    Data(small)->values = {4.0f};
+    BaseDocument* loaded = SaveAndOpen(*host, doc, dir.File("a.scn"));
+    ASSERT_NE(loaded, nullptr);
+    auto objects = host->Objects(loaded);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(Data(objects[0])->values, Data(large)->values);
+    EXPECT_EQ(Data(objects[1])->values, Data(small)->values);
+    ExpectTestForm(host->NodeDataBytes(objects[0]), 1, 700000);
+    ExpectTestForm(host->NodeDataBytes(small), 2, 1);
+
+    std::string error;
+    ASSERT_TRUE(host->SaveScene(doc, dir.File("b.scn"), &error)) << error;
+    WriteBytes(dir.File("b.scn"), {'c', 'h', 'a', 'n', 'g', 'e', 'd'});
+    EXPECT_EQ(host->NodeDataBytes(large), nullptr);
+}
+
 class DamagedSceneTest : public SceneFileTest {
   protected:
     void SetUp() override {

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "colour/word_curve_table.h"
+
 namespace headless {
 
-Int32 RealToText(Float v, Int32 digitsBefore, Int32 digitsAfter, Bool exponent, char fill, char* out,
-                 Int32 capacity) {
+Int32 RealToText(Float v, Int32 digitsBefore, Int32 digitsAfter, Bool exponent, char fill,
+                 char* out, Int32 capacity) {
     if (!out || capacity <= 0) return 0;
     if (digitsAfter < 0) digitsAfter = kDefaultRealDigits;
     if (digitsAfter > 40) digitsAfter = 40;
@@ -75,14 +77,24 @@ Int32 TextToInt32(const char* text, Bool* error) {
 
 namespace {
 
-Float ToSrgb(Float c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055; }
-Float ToLinear(Float c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+Float ToSrgb(Float c) {
+    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+Float ToLinear(Float c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
 
 }  // namespace
 
 Vector TransformColour(const Vector& c, Int32 mode) {
-    if (mode == 1) return {ToSrgb(c.x), ToSrgb(c.y), ToSrgb(c.z)};
-    if (mode == 2) return {ToLinear(c.x), ToLinear(c.y), ToLinear(c.z)};
+    if (mode == 1) {
+        static const WordCurveTable toSrgb(ToSrgb);
+        return {toSrgb(c.x), toSrgb(c.y), toSrgb(c.z)};
+    }
+    if (mode == 2) {
+        static const WordCurveTable toLinear(ToLinear);
+        return {toLinear(c.x), toLinear(c.y), toLinear(c.z)};
+    }
     return c;
 }
 

@@ -428,7 +428,7 @@ BaseDocument* Host::LoadScene(const std::string& path, std::string* error) {
 const std::vector<std::uint8_t>* Host::NodeDataBytes(GeListNode* node) const {
     if (!node) return nullptr;
     auto it = state_->nodeData.find(AsNode(node)->serial);
-    return it == state_->nodeData.end() ? nullptr : &it->second;
+    return it == state_->nodeData.end() ? nullptr : headless::NodeDataBytes(it->second);
 }
 
 BaseVideoPost* Host::AddVideoPost(BaseDocument* doc, Int32 type) {

@@ -18,6 +18,7 @@
 #include "node.h"
 #include "prefs/prefs_host.h"
 #include "registry.h"
+#include "scene/node_data_place.h"
 
 namespace headless {
 
@@ -53,8 +54,9 @@ struct HostState {
     std::mutex mainEventsMutex;
     std::vector<Int32> mainEvents;
     std::vector<DescriptionImpl*> descriptions;  // alive during a description call
-    // Each plug-in node's own data as last written to or read from a scene file, by serial.
-    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> nodeData;
+    // Where each plug-in node's own data lies in the scene file it was last written to or
+    // read from, by serial.
+    std::unordered_map<std::uint64_t, NodeDataPlace> nodeData;
     // Views, their GL context and caches: made by the first view.
     std::unique_ptr<DrawState> drawing;
     LibraryState libraries;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "headless/memory_control.h"
+#include "memory/large_blocks.h"
 
 namespace headless {
 namespace {
@@ -56,6 +57,25 @@ const char* Intern(State& s, const char* file) {
     return s.names.insert(file ? file : "").first->c_str();
 }
 
+// Large blocks come from the kernel already cleared; others from operator new.
+void* Get(size_t size, bool clear) {
+    if (memory::IsLarge(size)) return memory::TakeLarge(size, clear);
+    void* p = ::operator new(size, std::nothrow);
+    if (p && clear) std::memset(p, 0, size);
+    return p;
+}
+
+void Put(void* p, size_t size) {
+    if (memory::IsLarge(size))
+        memory::GiveBackLarge(p, size);
+    else
+        ::operator delete(p);
+}
+
+size_t SizeOf(std::int64_t bytes) {
+    return bytes > 0 ? static_cast<size_t>(bytes) : 1;
+}
+
 }  // namespace
 
 namespace memory {
@@ -66,10 +86,8 @@ void* Alloc(std::int64_t bytes, bool clear, const char* file, int line) {
         std::lock_guard lock(s.mutex);
         if (Refuse(s, bytes, file, line)) return nullptr;
     }
-    size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 1;
-    void* p = ::operator new(size, std::nothrow);
+    void* p = Get(SizeOf(bytes), clear);
     if (!p) return nullptr;
-    if (clear) std::memset(p, 0, size);
     std::lock_guard lock(s.mutex);
     s.live[p] = Block{bytes, Intern(s, file), line};
     return p;
@@ -86,8 +104,7 @@ void* Realloc(void* p, std::int64_t bytes, const char* file, int line) {
         old = it->second.bytes;
         if (Refuse(s, bytes, file, line)) return nullptr;
     }
-    size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 1;
-    void* q = ::operator new(size, std::nothrow);
+    void* q = Get(SizeOf(bytes), false);
     if (!q) return nullptr;
     std::memcpy(q, p, static_cast<size_t>(old < bytes ? old : bytes));
     {
@@ -95,18 +112,23 @@ void* Realloc(void* p, std::int64_t bytes, const char* file, int line) {
         s.live.erase(p);
         s.live[q] = Block{bytes, Intern(s, file), line};
     }
-    ::operator delete(p);
+    Put(p, SizeOf(old));
     return q;
 }
 
 void Release(void* p) {
     if (!p) return;
     State& s = S();
+    std::int64_t bytes = 0;
     {
         std::lock_guard lock(s.mutex);
-        s.live.erase(p);
+        auto it = s.live.find(p);
+        if (it != s.live.end()) {
+            bytes = it->second.bytes;
+            s.live.erase(it);
+        }
     }
-    ::operator delete(p);
+    Put(p, SizeOf(bytes));
 }
 
 }  // namespace memory

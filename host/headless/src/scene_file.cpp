@@ -4,8 +4,10 @@
 // and its render settings with their video posts. A node's own data is a length-prefixed
 // run of bytes that its plug-in wrote; links are stored as node numbers in file order.
 
-#include <zlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +18,9 @@
 #include <unordered_map>
 
 #include "host_state.h"
+#include "memory/large_blocks.h"
+#include "scene/file_sink.h"
+#include "scene/node_data_place.h"
 #include "sdk/plugins.h"
 #include "stream.h"
 
@@ -28,19 +33,27 @@ constexpr std::size_t kHeaderSize = 8 + 4 + 8 + 4;
 constexpr int kMaxDepth = 256;
 constexpr std::size_t kMaxName = 1 << 16;
 
-// Plug-in nodes' own data by serial, handed to the host once the whole file went well.
-using KeptData = std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>;
+// Where plug-in nodes' own data lies in the file (offset, size) by serial, handed to the
+// host once the whole file went well.
+struct KeptData {
+    std::vector<std::pair<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>>> places;
+
+    void Add(std::uint64_t serial, std::uint64_t offset, std::uint64_t size) {
+        places.push_back({serial, {offset, size}});
+    }
+    void Keep(HostState& s, const std::string& path, const FileStamp& stamp) const {
+        for (const auto& [serial, place] : places)
+            s.nodeData[serial] = NodeDataPlace{path, stamp, place.first, place.second, nullptr};
+    }
+};
 
 struct Writer {
-    Stream out = Stream::Writer();
+    FileSink& sink;
+    Stream out;
     std::unordered_map<std::uint64_t, Int32> numbers;  // node serial -> number in file order
     KeptData kept;
     std::string error;
 };
-
-void Keep(HostState& s, KeptData& kept) {
-    for (auto& [serial, bytes] : kept) s.nodeData[serial] = std::move(bytes);
-}
 
 void Number(Node* n, std::unordered_map<std::uint64_t, Int32>* numbers) {
     for (; n; n = n->next) {
@@ -98,14 +111,15 @@ bool PutNode(Writer& w, Node* n, BaseDocument* doc) {
         !PutContainer(w, n->data) || !w.out.PutInt32(n->plugin ? 1 : 0))
         return false;
     if (n->plugin) {
-        Stream own = Stream::Writer(doc);
+        if (!w.out.OpenBlob()) return false;
+        const std::uint64_t start = w.sink.BodyBytes();
+        Stream own = Stream::Writer(&w.sink, doc);  // straight into the file after the length
         if (!n->plugin->Write(AsHandle(n), AsHyperFile(&own)) || own.Failed()) {
-            w.error = own.OutOfMemory() ? "not enough memory to save the scene"
-                                        : "object \"" + n->name + "\" could not be written";
+            if (!w.sink.Failed()) w.error = "object \"" + n->name + "\" could not be written";
             return false;
         }
-        if (!w.out.PutBlob(own.Bytes())) return false;
-        w.kept.emplace_back(n->serial, own.TakeBytes());
+        if (!w.out.CloseBlob()) return false;
+        w.kept.Add(n->serial, kHeaderSize + start, w.sink.BodyBytes() - start);
     }
     return PutNodes(w, n->tags.first, doc) && PutNodes(w, n->children.first, doc);
 }
@@ -135,6 +149,7 @@ struct Reader {
     std::vector<PendingLink> links;
     KeptData kept;
     std::string error;
+    const std::uint8_t* file;  // the whole file, header first
 };
 
 bool Fail(Reader& r, const std::string& why) {
@@ -235,7 +250,7 @@ bool GetNode(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expecte
         Stream own = Stream::Reader(bytes, size, reinterpret_cast<BaseDocument*>(r.doc));
         if (!n->plugin->Read(AsHandle(n), AsHyperFile(&own), 0))
             return Fail(r, "object \"" + n->name + "\" could not be read");
-        r.kept.emplace_back(n->serial, std::vector<std::uint8_t>(bytes, bytes + size));
+        r.kept.Add(n->serial, static_cast<std::uint64_t>(bytes - r.file), size);
     }
     return GetNodes(r, &n->tags, n, depth + 1, NodeKind::Tag) &&
            GetNodes(r, &n->children, n, depth + 1,
@@ -268,51 +283,51 @@ void PutLE(std::string* s, T v) {
     s->append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
+// The body goes straight to a file beside the target, which is renamed over the target only
+// when everything was written, so a failed save never leaves half a file.
 bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::string* error) {
-    Writer w;
+    const std::string temp = path + ".partial";
+    FileSink sink;
+    Writer w{sink, Stream::Writer(&sink), {}, {}, {}};
     Number(doc->objects.first, &w.numbers);
     Number(doc->renderData.first, &w.numbers);
     auto* bdoc = reinterpret_cast<BaseDocument*>(doc);
-    bool ok = PutContainer(w, doc->data) && PutNodes(w, doc->objects.first, bdoc) &&
-              PutNodes(w, doc->renderData.first, bdoc);
+    bool ok = sink.Open(temp, kHeaderSize) && PutContainer(w, doc->data) &&
+              PutNodes(w, doc->objects.first, bdoc) && PutNodes(w, doc->renderData.first, bdoc);
+    if (ok) {
+        std::string header(kMagic, sizeof kMagic);
+        PutLE<std::uint32_t>(&header, kVersion);
+        PutLE<std::uint64_t>(&header, sink.BodyBytes());
+        PutLE<std::uint32_t>(&header, sink.Crc());
+        ok = sink.Finish(header.data(), header.size());
+    }
     if (!ok) {
-        // The host's own stream fails only when memory runs out.
+        const bool unwritten = sink.Failed();
+        sink.Finish(nullptr, 0);
+        std::remove(temp.c_str());
         *error = path + ": " +
-                 (w.error.empty() && w.out.OutOfMemory() ? "not enough memory to save the scene"
-                  : w.error.empty()                      ? "the scene could not be written"
-                                                         : w.error);
+                 (unwritten && w.error.empty() ? "cannot be written"
+                  : w.error.empty()            ? "the scene could not be written"
+                                               : w.error);
         return false;
     }
-    const std::vector<std::uint8_t>& body = w.out.Bytes();
-    std::string header(kMagic, sizeof kMagic);
-    PutLE<std::uint32_t>(&header, kVersion);
-    PutLE<std::uint64_t>(&header, body.size());
-    PutLE<std::uint32_t>(
-        &header, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-    // Write beside the target and rename, so a failed save never leaves half a file.
-    std::string temp = path + ".partial";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(header.data(), static_cast<std::streamsize>(header.size()));
-        out.write(reinterpret_cast<const char*>(body.data()),
-                  static_cast<std::streamsize>(body.size()));
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            return *error = path + ": cannot be written", false;
-        }
+    FileStamp stamp;
+    if (int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        stamp = FileStamp::Of(fd);
+        close(fd);
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         return *error = path + ": cannot be written", false;
     }
-    Keep(s, w.kept);
+    w.kept.Keep(s, path, stamp);
     return true;
 }
 
-// The whole file, read without streams that throw on a read error. Anything but a regular
-// file (a folder, a device, a pipe) is refused by name.
-bool ReadSceneBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+// The whole file, read in one go into memory of its size. Anything but a regular file (a
+// folder, a device, a pipe) is refused by name.
+bool ReadSceneBytes(const std::string& path, std::unique_ptr<memory::ByteBuffer>* bytes,
+                    FileStamp* stamp, std::string* error) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) return *error = path + ": cannot be opened", false;
@@ -320,33 +335,49 @@ bool ReadSceneBytes(const std::string& path, std::vector<std::uint8_t>* bytes, s
         return *error = path + ": is a folder, not a scene file", false;
     if (!std::filesystem::is_regular_file(status))
         return *error = path + ": not a regular file", false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!in) return *error = path + ": cannot be opened", false;
-    std::uint8_t chunk[1 << 16];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    if (std::ferror(in.get())) return *error = path + ": cannot be read", false;
+    std::unique_ptr<int, void (*)(int*)> fd(new int(open(path.c_str(), O_RDONLY | O_CLOEXEC)),
+                                            [](int* f) {
+                                                if (*f >= 0) close(*f);
+                                                delete f;
+                                            });
+    if (*fd < 0) return *error = path + ": cannot be opened", false;
+    *stamp = FileStamp::Of(*fd);
+    auto buffer = std::make_unique<memory::ByteBuffer>(static_cast<std::size_t>(stamp->size));
+    if (!buffer->Ok()) return *error = path + ": not enough memory to open the scene", false;
+    std::size_t got = 0;
+    while (got < buffer->Size()) {
+        ssize_t n = read(*fd, buffer->Data() + got, buffer->Size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return *error = path + ": cannot be read", false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    stamp->size = got;  // a file cut short while it was read is judged by what it gave
+    *bytes = std::move(buffer);
     return true;
 }
 
 Document* ReadSceneFile(HostState& s, const std::string& path, std::string* error) {
-    std::vector<std::uint8_t> file;
-    if (!ReadSceneBytes(path, &file, error)) return nullptr;
-    if (file.size() < kHeaderSize || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0)
+    std::unique_ptr<memory::ByteBuffer> buffer;
+    FileStamp stamp;
+    if (!ReadSceneBytes(path, &buffer, &stamp, error)) return nullptr;
+    const std::uint8_t* file = buffer->Data();
+    const std::size_t size = static_cast<std::size_t>(stamp.size);
+    if (size < kHeaderSize || std::memcmp(file, kMagic, sizeof kMagic) != 0)
         return *error = path + ": not a scene file", nullptr;
     std::uint32_t version = 0, crc = 0;
     std::uint64_t length = 0;
-    std::memcpy(&version, file.data() + 8, 4);
-    std::memcpy(&length, file.data() + 12, 8);
-    std::memcpy(&crc, file.data() + 20, 4);
+    std::memcpy(&version, file + 8, 4);
+    std::memcpy(&length, file + 12, 8);
+    std::memcpy(&crc, file + 20, 4);
     if (version != kVersion)
         return *error =
                    path + ": scene file version " + std::to_string(version) + " is not supported",
                nullptr;
-    if (length != file.size() - kHeaderSize)
+    if (length != size - kHeaderSize)
         return *error = path + ": the scene file is cut short or too long", nullptr;
-    const std::uint8_t* body = file.data() + kHeaderSize;
-    if (crc32(0, body, static_cast<uInt>(length)) != crc)
+    const std::uint8_t* body = file + kHeaderSize;
+    if (Crc32(0, body, static_cast<std::size_t>(length)) != crc)
         return *error = path + ": the scene file is damaged (checksum)", nullptr;
 
     // Build the document; on any failure it goes away whole.
@@ -357,7 +388,8 @@ Document* ReadSceneFile(HostState& s, const std::string& path, std::string* erro
              {},
              {},
              {},
-             {}};
+             {},
+             file};
     bool ok = GetContainer(r, &doc->data, 0) &&
               GetNodes(r, &doc->objects, nullptr, 0, NodeKind::Object) &&
               GetNodes(r, &doc->renderData, nullptr, 0, NodeKind::RenderData) && ResolveLinks(r);
@@ -370,7 +402,7 @@ Document* ReadSceneFile(HostState& s, const std::string& path, std::string* erro
         doc->activeRenderData = rd;
     }
     AddSceneHooks(s, doc.get());
-    Keep(s, r.kept);
+    r.kept.Keep(s, path, stamp);
     return doc.release();
 }
 

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "headless/stream.h"
+#include "scene/file_sink.h"
 
 namespace headless {
 namespace {
@@ -54,6 +55,12 @@ Stream Stream::Writer(BaseDocument* doc) {
     return s;
 }
 
+Stream Stream::Writer(FileSink* sink, BaseDocument* doc) {
+    Stream s = Writer(doc);
+    s.sink_ = sink;
+    return s;
+}
+
 Stream Stream::Reader(const std::uint8_t* data, std::size_t size, BaseDocument* doc) {
     Stream s;
     s.in_ = data;
@@ -77,6 +84,7 @@ bool Stream::CountedRefusal() {
 // Memory running out is a failed write like any other: the module sees false, never a throw.
 bool Stream::PutRaw(const void* p, std::size_t n) {
     if (failed_ || !writing_) return failed_ = true, false;
+    if (sink_) return sink_->Write(p, n) || (failed_ = true, false);
     const auto* b = static_cast<const std::uint8_t*>(p);
     try {
         out_.insert(out_.end(), b, b + n);
@@ -179,9 +187,13 @@ bool Stream::GetText(std::string* s, std::size_t maxLength) {
     return true;
 }
 
-bool Stream::PutBlob(const std::vector<std::uint8_t>& bytes) {
-    std::uint64_t n = bytes.size();
-    return PutTag(kBlobTag) && PutRaw(&n, 8) && PutRaw(bytes.data(), bytes.size());
+bool Stream::OpenBlob() {
+    if (!sink_) return failed_ = true, false;
+    return PutTag(kBlobTag) && (sink_->OpenLength() || (failed_ = true, false));
+}
+
+bool Stream::CloseBlob() {
+    return !failed_ && sink_ && (sink_->CloseLength() || (failed_ = true, false));
 }
 
 bool Stream::GetBlob(const std::uint8_t** data, std::size_t* size) {

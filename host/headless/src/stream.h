@@ -12,9 +12,13 @@
 
 namespace headless {
 
+class FileSink;
+
 class Stream {
   public:
     static Stream Writer(BaseDocument* doc = nullptr);
+    // Writes through to a scene file as it goes; Bytes() stays empty.
+    static Stream Writer(FileSink* sink, BaseDocument* doc = nullptr);
     static Stream Reader(const std::uint8_t* data, std::size_t size, BaseDocument* doc = nullptr);
 
     // What the module reaches through the table (counted by StreamControl).
@@ -36,8 +40,10 @@ class Stream {
     bool GetMatrix(Matrix* m) { return Take(StreamKind::LMatrix, m, 96); }
     bool PutText(const std::string& s);
     bool GetText(std::string* s, std::size_t maxLength);
-    // A length-prefixed run of raw bytes (a node's own data).
-    bool PutBlob(const std::vector<std::uint8_t>& bytes);
+    // A length-prefixed run of raw bytes (a node's own data). Written through a sink: opened,
+    // then what other writers on the same sink write, then closed with its length.
+    bool OpenBlob();
+    bool CloseBlob();
     bool GetBlob(const std::uint8_t** data, std::size_t* size);
 
     Int64 Remaining() const { return writing_ ? INT64_MAX : static_cast<Int64>(size_ - pos_); }
@@ -67,6 +73,7 @@ class Stream {
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
     BaseDocument* doc_ = nullptr;
+    FileSink* sink_ = nullptr;
 };
 
 inline Stream* AsStream(HyperFile* hf) {

@@ -145,7 +145,8 @@ class Host {
     bool SaveScene(BaseDocument* doc, const std::string& path, std::string* error);
     BaseDocument* LoadScene(const std::string& path, std::string* error);
     // A plug-in node's own data as the last scene file this host saved or opened holds it
-    // (the bytes its write made); null when no scene file carried data of this node.
+    // (the bytes its write made), read back from that file; null when no scene file carried
+    // data of this node, or the file has changed since.
     const std::vector<std::uint8_t>* NodeDataBytes(GeListNode* node) const;
 
     // Adds a video post of a registered type at the end of doc's active render settings,

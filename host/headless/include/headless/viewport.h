@@ -28,6 +28,9 @@ struct ViewSettings {
     Float fieldOfView = 0.9272952180016122;  // horizontal, radians (a 36 mm lens)
     Float nearClip = 0.5;
     Float farClip = 1e7;
+    // false: a view without GL that draws no pixels and makes no vertex buffers, for what
+    // objects show about themselves when drawn (their information texts).
+    bool pixels = true;
 };
 
 struct ViewCounters {
@@ -65,7 +68,7 @@ class Viewport {
     Viewport(const Viewport&) = delete;
     Viewport& operator=(const Viewport&) = delete;
 
-    bool Ready() const;  // false when no GL context or framebuffer could be made
+    bool Ready() const;  // false when no GL context or framebuffer could be made (or asked for)
     const std::string& Error() const;
     BaseDraw* Handle() const;
     int Width() const;

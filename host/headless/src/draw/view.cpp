@@ -155,6 +155,7 @@ Viewport::Viewport(Host& host, const ViewSettings& settings)
     v.parameters[kViewDrawsObjects] = 1;
     v.editorCamera = CreateObjectNode(Ocamera);
     LookAt(Vector(0, 0, -1000), Vector());
+    if (!settings.pixels) return;
     DrawState& d = Drawing(host.State());
     if (!d.context.Open(&v.error)) return;
     d.context.MakeCurrent();

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The baseline of the LAS/LAZ benchmarks: lasread alone, opening the file and reading every
+// point while touching X, Y and Z, single-threaded.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "lasread/las_reader.h"
+
+// The points read, or -1 when the file cannot be opened.
+inline long long DecodeEveryPoint(const std::string& path, lasread::U32 bufferSize) {
+    LASreadOpener opener;
+    opener.set_io_ibuffer_size(bufferSize);
+    opener.set_file_name(path.c_str());
+    std::unique_ptr<LASreader> reader(opener.open());
+    if (!reader) return -1;
+    long long sum = 0;
+    while (reader->read_point())
+        sum += static_cast<long long>(reader->point.X) + reader->point.Y + reader->point.Z;
+    benchmark::DoNotOptimize(sum);
+    const long long read = reader->p_count;
+    reader->close();
+    return read;
+}
