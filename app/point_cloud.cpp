@@ -33,12 +33,20 @@ std::int64_t TextCount(const std::string& text) {
 
 }  // namespace
 
-std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op) {
+std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op, std::string* why) {
     headless::ViewSettings settings;
     settings.width = 16;
     settings.height = 16;
     headless::Viewport view(host, settings);
-    if (!view.Ready() || view.DrawObject(op, 0) != 1) return std::nullopt;
+    std::string reason;
+    if (!view.Ready())
+        reason = "no view to draw it in (" + view.Error() + ")";
+    else if (view.DrawObject(op, 0) != 1)
+        reason = "the object draws nothing in its output mode";
+    if (!reason.empty()) {
+        if (why) *why = reason;
+        return std::nullopt;
+    }
     StoreTotals totals;
     totals.points = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_TOTAL"));
     totals.blocks = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_BLOCKS"));

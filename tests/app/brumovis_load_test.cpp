@@ -30,6 +30,20 @@ class BrumovisLoadTest : public ::testing::Test {
     TempDir dir;
 };
 
+// Without a GL driver the scene is still saved; the totals only a drawing shows are not
+// made up.
+TEST_F(BrumovisLoadTest, WithoutAViewTheSavedSceneIsNamedWithoutTotals) {
+    std::string a = dir.Write("a.xyz", Lines(5));
+    CliResult load = RunBrumovis({"load", a, "-o", dir.File("s.scn")},
+                                 "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json ");
+    ASSERT_EQ(load.exitCode, 0) << load.err << load.out;
+    EXPECT_EQ(load.out, "loaded " + a + ": 5 points\nsaved " + dir.File("s.scn") + "\n");
+    EXPECT_TRUE(load.err.find("brumovis: the object's totals cannot be shown: no view to draw it "
+                              "in (") != std::string::npos)
+        << load.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("s.scn")));
+}
+
 TEST_F(BrumovisLoadTest, LoadThenInfoThenExport) {
     std::string a = dir.Write("a.xyz", Lines(5));
     std::filesystem::create_directory(dir.path() / "more");
