@@ -299,9 +299,15 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
     if (loader.Kept() == 0)
         return Complain("nothing loaded; " + load.scene + " was not written"), kExitFailed;
     if (!SaveSceneTo(host, doc, load.scene, &error)) return Complain(error), kExitFailed;
-    std::optional<StoreTotals> totals = ShownTotals(host, op);
-    std::cout << "saved " << load.scene << ": " << (totals ? totals->points : 0) << " points in "
-              << (totals ? totals->blocks : 0) << " blocks\n";
+    std::string why;
+    std::optional<StoreTotals> totals = ShownTotals(host, op, &why);
+    if (totals) {
+        std::cout << "saved " << load.scene << ": " << totals->points << " points in "
+                  << totals->blocks << " blocks\n";
+    } else {
+        std::cout << "saved " << load.scene << '\n';
+        Complain("the object's totals cannot be shown: " + why);
+    }
     if (totals && totals->points != loader.Kept())
         Complain("note: the files above account for " + std::to_string(loader.Kept()) +
                  " points, the object holds " + std::to_string(totals->points));

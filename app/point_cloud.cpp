@@ -54,7 +54,7 @@ std::int64_t TextCount(const std::string& text) {
 
 }  // namespace
 
-std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op) {
+std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op, std::string* why) {
     headless::ViewSettings settings;
     settings.width = 16;
     settings.height = 16;
@@ -62,7 +62,10 @@ std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op) {
     // spares copying every point to GL for a picture nobody looks at.
     settings.pixels = false;
     headless::Viewport view(host, settings);
-    if (view.DrawObject(op, 0) != 1) return std::nullopt;
+    if (view.DrawObject(op, 0) != 1) {
+        if (why) *why = "the object draws nothing in its output mode";
+        return std::nullopt;
+    }
     StoreTotals totals;
     totals.points = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_TOTAL"));
     totals.blocks = TextCount(TextParameterByName(host, op, "PCLOUD_INFO_BLOCKS"));

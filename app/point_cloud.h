@@ -40,8 +40,10 @@ struct StoreTotals {
 };
 
 // The totals the object shows after it is drawn (PCLOUD_INFO_TOTAL and PCLOUD_INFO_BLOCKS):
-// it is drawn once in a small view. None when it draws nothing in its output mode.
-std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op);
+// it is drawn once in a small view without GL. None, with the reason in `why` when given,
+// when the object draws nothing in its output mode.
+std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op,
+                                       std::string* why = nullptr);
 
 // The id of the parameter or button with this description symbol; 0 when there is none.
 Int32 ParameterId(headless::Host& host, GeListNode* op, const std::string& name);

@@ -121,7 +121,10 @@ void SymbolModel::buildTable() {
 }
 
 void ModelSet::add(U32 count, U32 symbols) {
-    models_.reserve(models_.size() + count);
+    // Grows geometrically: the integer decoders add their models one at a time, and reserving
+    // just enough each time moved every model already there on every add.
+    if (models_.capacity() - models_.size() < count)
+        models_.reserve(std::max<std::size_t>(models_.size() + count, 2 * models_.capacity()));
     for (U32 i = 0; i < count; ++i) models_.emplace_back(symbols);
 }
 

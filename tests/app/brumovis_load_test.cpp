@@ -30,6 +30,29 @@ class BrumovisLoadTest : public ::testing::Test {
     TempDir dir;
 };
 
+// Loading draws nothing on screen: without a GL driver the scene is saved with its totals.
+TEST_F(BrumovisLoadTest, LoadNeedsNoGlDriver) {
+    std::string a = dir.Write("a.xyz", Lines(5));
+    CliResult load = RunBrumovis({"load", a, "-o", dir.File("s.scn")},
+                                 "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json ");
+    ASSERT_EQ(load.exitCode, 0) << load.err << load.out;
+    EXPECT_EQ(load.out, "loaded " + a + ": 5 points\nsaved " + dir.File("s.scn") +
+                            ": 5 points in 1 blocks\n");
+}
+
+// An output mode that draws nothing shows no totals: the scene is named without made-up ones.
+TEST_F(BrumovisLoadTest, WithoutShownTotalsTheSavedSceneIsNamedAlone) {
+    std::string a = dir.Write("a.xyz", Lines(5));
+    CliResult load =
+        RunBrumovis({"load", a, "-o", dir.File("s.scn"), "--set", "PCLOUD_OUTPUT_MODE=2"});
+    ASSERT_EQ(load.exitCode, 0) << load.err << load.out;
+    EXPECT_TRUE(load.OutHas("saved " + dir.File("s.scn"))) << load.out;
+    EXPECT_TRUE(
+        load.ErrHas("brumovis: the object's totals cannot be shown: the object draws "
+                    "nothing in its output mode"))
+        << load.err;
+}
+
 TEST_F(BrumovisLoadTest, LoadThenInfoThenExport) {
     std::string a = dir.Write("a.xyz", Lines(5));
     std::filesystem::create_directory(dir.path() / "more");

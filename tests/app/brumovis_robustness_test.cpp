@@ -24,14 +24,15 @@ std::string TestData(const std::string& name) {
 }
 
 // The 2.75 million point LAZ file under address-space limits from where its records cannot
-// be reserved to where the scene's save runs short.
+// be reserved, through where the scene's save runs short, to where all of it loads and is
+// drawn for its totals (there Mesa once failed to start a rasterizer thread and hung at exit).
 TEST(BrumovisMemoryTest, ALoadEitherSucceedsOrSaysMemoryRanOut) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
     TempDir dir;
     const std::string scene = dir.Write("kept.scn", "an earlier scene");
-    for (int megabytes : {200, 300, 400}) {
+    for (int megabytes : {200, 300, 400, 500}) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         CliResult r = RunBrumovis({"load", TestData("large/autzen-5x5.laz"), "-o", scene},
                                   "ulimit -v " + std::to_string(megabytes * 1024) + "; ");

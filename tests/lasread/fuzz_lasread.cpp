@@ -16,11 +16,17 @@ constexpr std::size_t kMaxInput = 1 << 16;
 constexpr int kMaxPoints = 64;
 }  // namespace
 
-// Each input builds its decoders' models afresh, some hundred kilobytes: a small quarantine
-// reuses that memory between inputs instead of faulting in new pages for every one, and
-// still holds far more than one input frees, so a use after free within an input is caught.
+// Each input builds its decoders' models afresh, some hundred kilobytes in a few thousand
+// allocations, which cost more than the decoding itself:
+// - a small quarantine reuses that memory between inputs instead of faulting in new pages for
+//   every one, and still holds far more than one input frees, so a use after free within an
+//   input is caught;
+// - no filling of new blocks (kilobytes each; AddressSanitizer does not report reads of
+//   unwritten memory anyway);
+// - allocation stacks cut to the frames that name the decoder (ASAN_OPTIONS overrides all
+//   three when a finding needs more).
 extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=16";
+    return "quarantine_size_mb=16:max_malloc_fill_size=0:malloc_context_size=8";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

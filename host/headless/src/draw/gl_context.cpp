@@ -3,8 +3,10 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace headless {
 namespace {
@@ -22,10 +24,23 @@ EGLDisplay OpenDisplay() {
     return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
 }
 
+// llvmpipe starts one rasterizer thread per core when the display is initialised and waits for
+// every one of them at each fence. Under an address-space limit a thread's stack may not be
+// found; Mesa then carries on with fewer threads and the next fence wait (at the latest the
+// context's destruction at exit) never ends. Under such a limit it rasterizes on the drawing
+// thread instead, unless LP_NUM_THREADS already says otherwise. Read once, at the display's
+// initialisation, on the thread that opens the views.
+void KeepRasterizerOnThisThreadUnderAddressLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        setenv("LP_NUM_THREADS", "0", 0);
+}
+
 }  // namespace
 
 bool GlContext::Open(std::string* error) {
     if (context_) return true;
+    KeepRasterizerOnThisThreadUnderAddressLimit();
     EGLDisplay display = OpenDisplay();
     if (display == EGL_NO_DISPLAY) return *error = "no surfaceless EGL display", false;
     EGLint major = 0, minor = 0;
