@@ -13,9 +13,23 @@
 // The per-run work is inlined into one function that is built three times on x86-64 with
 // GCC or Clang: for AVX-512 (x86-64-v4), for AVX2 and for the baseline, chosen once at load.
 // The module is built without fused multiply-add, so every operation rounds as in the
-// baseline: the same bits on every machine.
+// baseline: the same bits on every machine. Sanitizer builds keep the baseline only: the
+// loader runs the chooser before the sanitizer's runtime is set up.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BRUMOVIS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BRUMOVIS_SANITIZED 1
+#endif
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(BRUMOVIS_SANITIZED)
+#define BRUMOVIS_CLONES
+#else
 #define BRUMOVIS_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 #define BRUMOVIS_INLINE __attribute__((always_inline)) inline
 #define BRUMOVIS_UNROLL _Pragma("GCC unroll 6")
 #else

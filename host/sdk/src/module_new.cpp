@@ -12,14 +12,24 @@ void* operator new(size_t bytes) {
     if (!p) throw std::bad_alloc();
     return p;
 }
-void* operator new[](size_t bytes) { return operator new(bytes); }
+void* operator new[](size_t bytes) {
+    return operator new(bytes);
+}
 void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
     return ModuleGlobalAlloc(static_cast<Int64>(bytes));
 }
 void* operator new[](size_t bytes, const std::nothrow_t&) noexcept {
     return ModuleGlobalAlloc(static_cast<Int64>(bytes));
 }
-void operator delete(void* p) noexcept { ModuleGlobalFree(p); }
-void operator delete[](void* p) noexcept { ModuleGlobalFree(p); }
-void operator delete(void* p, size_t) noexcept { ModuleGlobalFree(p); }
-void operator delete[](void* p, size_t) noexcept { ModuleGlobalFree(p); }
+void operator delete(void* p) noexcept {
+    ModuleGlobalFree(p);
+}
+void operator delete[](void* p) noexcept {
+    ModuleGlobalFree(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    ModuleGlobalFree(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    ModuleGlobalFree(p);
+}

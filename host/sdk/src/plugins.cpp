@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "node_registration.h"
 #include "sdk/memory.h"
 
 BaseData::~BaseData() = default;
@@ -13,7 +14,9 @@ void* BaseData::operator new(size_t bytes) {
     return p;
 }
 
-void BaseData::operator delete(void* p) { ModuleGlobalFree(p); }
+void BaseData::operator delete(void* p) {
+    ModuleGlobalFree(p);
+}
 
 // Nothing may allocate before set-up has handed over the table.
 void* ModuleGlobalAlloc(Int64 bytes) {
@@ -26,16 +29,8 @@ void ModuleGlobalFree(void* p) {
 
 Bool RegisterObjectPlugin(Int32 id, const String& name, Int32 info, NodeAllocator allocator,
                           const String& description, BaseBitmap* icon, Int32 diskLevel) {
-    PluginRegistration r;
-    r.kind = PluginKind::Object;
-    r.id = id;
-    r.name = name.c_str();
-    r.info = info;
-    r.allocator = allocator;
-    r.description = description.c_str();
-    r.icon = icon;
-    r.value1 = diskLevel;
-    return Host().plugin.registerPlugin(&r);
+    return RegisterNodePlugin(PluginKind::Object, id, name, info, allocator, description.c_str(),
+                              diskLevel, 0, icon);
 }
 
 Bool RegisterMessagePlugin(Int32 id, const String& name, Int32 info, MessageData* instance) {
@@ -48,7 +43,9 @@ Bool RegisterMessagePlugin(Int32 id, const String& name, Int32 info, MessageData
     return Host().plugin.registerPlugin(&r);
 }
 
-String GeLoadString(Int32 id) { return String(Host().plugin.resourceString(id)); }
+String GeLoadString(Int32 id) {
+    return String(Host().plugin.resourceString(id));
+}
 
 Bool InitModuleResource() {
     Filename res = GeGetPluginPath() + Filename("res");

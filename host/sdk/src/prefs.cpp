@@ -3,6 +3,8 @@
 
 #include <exception>
 
+#include "node_registration.h"
+
 Bool PrefsDialogObject::HostReadParameter(GeListNode* node, const DescID* id, HostValue* out) {
     try {
         GeData value;
@@ -31,13 +33,6 @@ Bool PrefsDialogObject::HostWriteParameter(GeListNode* node, const DescID* id,
 
 Bool RegisterPrefPlugin(Int32 id, NodeAllocator allocator, const String& name,
                         const String& description, Int32 parent, Int32 sortId) {
-    PluginRegistration r;
-    r.kind = PluginKind::Preferences;
-    r.id = id;
-    r.name = name.c_str();
-    r.allocator = allocator;
-    r.description = description.c_str();
-    r.value1 = sortId;
-    r.value2 = parent;
-    return Host().plugin.registerPlugin(&r);
+    return RegisterNodePlugin(PluginKind::Preferences, id, name, 0, allocator, description.c_str(),
+                              sortId, parent);
 }

@@ -8,9 +8,12 @@
 #include "sdk/feedback.h"
 #include "sdk/memory.h"
 
-String String::IntToString(Int64 v) { return String(std::to_string(v)); }
+String String::IntToString(Int64 v) {
+    return String(std::to_string(v));
+}
 
-String String::FloatToString(Float v, Int32 digitsBefore, Int32 digitsAfter, Bool exponent, char fill) {
+String String::FloatToString(Float v, Int32 digitsBefore, Int32 digitsAfter, Bool exponent,
+                             char fill) {
     char buffer[512];
     Int32 n = Host().text.fromReal(v, digitsBefore, digitsAfter, exponent, fill, buffer,
                                    static_cast<Int32>(sizeof buffer));
@@ -93,8 +96,8 @@ Filename Filename::operator+(const Filename& name) const {
 }
 
 Bool Filename::FileSelect(Int32 type, Int32 flags, const String& title, const String& forceSuffix) {
-    char* answer = Host().feedback.fileSelect(type, flags, title.c_str(),
-                                              forceSuffix.Content() ? forceSuffix.c_str() : nullptr);
+    char* answer = Host().feedback.fileSelect(
+        type, flags, title.c_str(), forceSuffix.Content() ? forceSuffix.c_str() : nullptr);
     if (!answer) return false;
     path_ = String(answer);
     HostFree(answer);
