@@ -24,3 +24,16 @@ inline void SetSphereBounds(VoxelSphere& s, Float cx, Float cy, Float cz, Float 
     s.max[2] = cz + r;
     s.radius = r;
 }
+
+// A sphere around centre with its slot and colour.
+inline VoxelSphere MakeSphere(const Vector& centre, Float radius, UInt16 slot = 0,
+                              const Vector& colour = Vector(1.0)) {
+    VoxelSphere s{};
+    SetSphereBounds(s, centre.x, centre.y, centre.z, radius);
+    s.material = slot;
+    s.unused = 1.0f;
+    s.colour[0] = static_cast<Float32>(colour.x);
+    s.colour[1] = static_cast<Float32>(colour.y);
+    s.colour[2] = static_cast<Float32>(colour.z);
+    return s;
+}

@@ -20,17 +20,6 @@ inline bool Survives(Random& rng, Float density) {
     return density >= 1.0 || rng.Get01() <= density;
 }
 
-VoxelSphere MakeSphere(const Vector& centre, Float radius, UInt16 slot, const Vector& colour) {
-    VoxelSphere s;
-    SetSphereBounds(s, centre.x, centre.y, centre.z, radius);
-    s.material = slot;
-    s.unused = 1.0f;
-    s.colour[0] = static_cast<Float32>(colour.x);
-    s.colour[1] = static_cast<Float32>(colour.y);
-    s.colour[2] = static_cast<Float32>(colour.z);
-    return s;
-}
-
 // The arrays of one cloud's point queries, released on every return.
 struct CloudArrays {
     PointArrayQuery colours;

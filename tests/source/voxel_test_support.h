@@ -7,18 +7,6 @@
 #include "object/voxel_grid.h"
 #include "object/voxel_sphere.h"
 
-inline VoxelSphere MakeSphere(const Vector& centre, Float radius, UInt16 material = 0,
-                              Vector colour = Vector(1.0)) {
-    VoxelSphere s{};
-    SetSphereBounds(s, centre.x, centre.y, centre.z, radius);
-    s.material = material;
-    s.unused = 1.0f;
-    s.colour[0] = static_cast<Float32>(colour.x);
-    s.colour[1] = static_cast<Float32>(colour.y);
-    s.colour[2] = static_cast<Float32>(colour.z);
-    return s;
-}
-
 // The scene and radius boxes that gathering these spheres would leave.
 struct SphereBoxes {
     BoundingBox scene;
