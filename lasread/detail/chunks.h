@@ -33,6 +33,8 @@ class ChunkWalker {
     // The next chunk; `previousEnd` is where the last chunk's data ended when there is no table.
     Fault next(U64 previousEnd, ChunkSpan& span);
     U64 dataStart() const { return dataStart_; }
+    // Empty starts when the file has no usable table and the chunks are read one after another.
+    const ChunkTable& table() const { return table_; }
     // The most points the chunks can hold: what the table lists, or without a table as many
     // full chunks as the data has room for raw first records. `recordLength` bytes at least
     // start every chunk. Saturates instead of wrapping.
