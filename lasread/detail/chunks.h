@@ -4,6 +4,7 @@
 // point counts for variable chunks) and the walk from chunk to chunk, falling back to reading
 // chunk after chunk when the table is missing or unreadable.
 
+#include <cstring>
 #include <vector>
 
 #include "lasread/detail/fault.h"
@@ -25,6 +26,15 @@ struct ChunkSpan {
     U64 points = 0;
     bool exact = false;  // limit is the chunk's size from the table, not just the data left
 };
+
+// A chunk's first point is its raw record: handed out as is when no point of the chunk has been
+// (`done` == 0). Returns how many records that wrote at `out`, which it moves past them.
+inline U64 HandOutRawRecord(const std::vector<U8>& raw, U64& done, U8*& out) {
+    if (done != 0) return 0;
+    std::memcpy(out, raw.data(), raw.size());
+    out += raw.size();
+    return done = 1;
+}
 
 class ChunkWalker {
   public:

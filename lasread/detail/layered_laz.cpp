@@ -97,12 +97,7 @@ bool LayeredLaz::corrupt(bool lastPoint) const {
 
 U64 LayeredLaz::decode(U8* out, U64 count, Fault& fault) {
     if (count == 0) return 0;
-    U64 n = 0;
-    if (done_ == 0) {
-        std::memcpy(out, record_.data(), record_.size());
-        out += record_.size();
-        n = done_ = 1;
-    }
+    U64 n = HandOutRawRecord(record_, done_, out);
     for (; n < count; ++n, out += record_.size()) {
         U8* p = out;
         U32 context = point_.decode(p);

@@ -132,14 +132,9 @@ Fault PointwiseLaz::begin(FileStream& in, const ChunkSpan& span) {
 
 U64 PointwiseLaz::decode(U8* out, U64 count, Fault& fault) {
     if (count == 0) return 0;
-    U64 n = 0;
-    if (done_ == 0) {
-        std::memcpy(out, raw_.data(), raw_.size());
-        out += raw_.size();
-        n = done_ = 1;
-        // The coded stream starts only with the second point: a one-point chunk may have none.
-        if (points_ > 1) dec_.start();
-    }
+    U64 n = HandOutRawRecord(raw_, done_, out);
+    // The coded stream starts only with the second point: a one-point chunk may have none.
+    if (n == 1 && points_ > 1) dec_.start();
     return n + run_(*this, out, count - n, fault);
 }
 
