@@ -7,10 +7,8 @@ namespace lasread::detail {
 
 namespace {
 
-// Bounds a chunk's bytes and a worker's run of records: larger chunks (forged tables, absurd
-// chunk sizes) are not decoded ahead.
+// Bounds a chunk's bytes: with a larger one (a forged table) the file is not decoded ahead.
 constexpr U64 kMaxChunkBytes = U64{64} << 20;
-constexpr U64 kMaxRunBytes = U64{64} << 20;
 constexpr U32 kJobsPerWorker = 2;
 
 }  // namespace
@@ -25,12 +23,12 @@ bool ChunkPool::suits(const ChunkWalker& walker) {
 }
 
 ChunkPool::ChunkPool(FileStream& in, ChunkWalker& walker, const LaszipInfo& info, U16 recordLength,
-                     U32 threads)
+                     U32 threads, U64 maxRunBytes)
     : in_(in),
       walker_(walker),
       info_(info),
       recordLength_(recordLength),
-      maxRunPoints_(std::max<U64>(1, kMaxRunBytes / std::max<U16>(recordLength, 1))),
+      maxRunPoints_(std::max<U64>(1, maxRunBytes / std::max<U16>(recordLength, 1))),
       jobs_(std::size_t{threads} * kJobsPerWorker) {
     try {
         workers_.reserve(threads);

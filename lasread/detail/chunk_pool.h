@@ -25,9 +25,10 @@ class ChunkPool {
     static bool suits(const ChunkWalker& walker);
 
     // Starts `threads` workers and queues the first chunks of `walker`, whose table the caller
-    // walks no further itself. Throws when threads cannot be started (none are left running).
+    // walks no further itself. A chunk of more than `maxRunBytes` of records is decoded by the
+    // caller. Throws when threads cannot be started (none are left running).
     ChunkPool(FileStream& in, ChunkWalker& walker, const LaszipInfo& info, U16 recordLength,
-              U32 threads);
+              U32 threads, U64 maxRunBytes);
     // Stops the workers and waits for them, also in the middle of the file.
     ~ChunkPool();
     ChunkPool(const ChunkPool&) = delete;

@@ -37,13 +37,14 @@ LazPoints::LazPoints(FileStream& in, const LaszipInfo& info, U16 recordLength)
 
 LazPoints::~LazPoints() = default;
 
-Fault LazPoints::open(const LASheader& h, U64 pointCount, U32 threads) {
+Fault LazPoints::open(const LASheader& h, U64 pointCount, U32 threads, U64 maxWorkerRunBytes) {
     left_ = pointCount;
     if (pointCount == 0) return Fault::None;
     if (Fault f = walker_.open(in_, h, info_, pointCount); f != Fault::None) return f;
     if (threads > 1 && ChunkPool::suits(walker_)) {
         try {
-            pool_ = std::make_unique<ChunkPool>(in_, walker_, info_, recordLength_, threads);
+            pool_ = std::make_unique<ChunkPool>(in_, walker_, info_, recordLength_, threads,
+                                                maxWorkerRunBytes);
         } catch (...) {  // no threads to be had: the chunks decode here
             pool_.reset();
         }

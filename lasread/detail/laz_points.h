@@ -15,6 +15,10 @@ namespace lasread::detail {
 
 class ChunkPool;
 
+// The most bytes of records a worker decodes a chunk into; a chunk of more points (a forged
+// table, an absurd chunk size) decodes in the reading thread when its turn comes.
+inline constexpr U64 kMaxWorkerRunBytes = U64{64} << 20;
+
 // The chunk decoder of the file's compressor.
 class ChunkDecoder {
   public:
@@ -61,7 +65,8 @@ class LazPoints {
 
     // Reads the chunk table. With `threads` > 1 and a table of several chunks, decoding runs on
     // that many worker threads, which live until this object is destroyed.
-    Fault open(const LASheader& h, U64 pointCount, U32 threads);
+    Fault open(const LASheader& h, U64 pointCount, U32 threads,
+               U64 maxWorkerRunBytes = kMaxWorkerRunBytes);
     const ChunkWalker& chunks() const { return walker_; }
     bool parallel() const { return pool_ != nullptr; }
     // The next records in file order, at least one and at most `maxCount`, valid until the next

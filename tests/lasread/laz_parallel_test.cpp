@@ -11,6 +11,7 @@
 #include "lasread/detail/chunks.h"
 #include "lasread/detail/header_reader.h"
 #include "lasread/detail/laszip_info.h"
+#include "lasread/detail/laz_points.h"
 #include "lasread/detail/point_source.h"
 #include "lasread/detail/reader_access.h"
 #include "test_files.h"
@@ -108,18 +109,26 @@ INSTANTIATE_TEST_SUITE_P(SharedData, LazWorkers, testing::ValuesIn(kLazFiles),
 
 // ---- damaged chunks ----
 
+// A LAZ file's header and laszip VLR read from memory, for the parts below the reader.
+struct LazParts {
+    std::unique_ptr<FileStream> in;
+    LASheader h;
+    lasread::detail::LaszipInfo info;
+    bool ok = false;
+
+    explicit LazParts(const Bytes& bytes) : in(FileStream::openMemory(bytes.data(), bytes.size())) {
+        lasread::U8 formatByte = 0;
+        ok = lasread::detail::readHeader(*in, h, formatByte) == Fault::None &&
+             lasread::detail::readLaszipInfo(h, info) == Fault::None;
+    }
+};
+
 // Where the chunks of a LAZ file start, from its chunk table.
 std::vector<std::uint64_t> ChunkStarts(const Bytes& bytes) {
-    using namespace lasread::detail;
-    auto in = FileStream::openMemory(bytes.data(), bytes.size());
-    LASheader h;
-    lasread::U8 formatByte = 0;
-    LaszipInfo info;
-    ChunkWalker walker;
-    if (readHeader(*in, h, formatByte) != Fault::None || readLaszipInfo(h, info) != Fault::None ||
-        walker.open(*in, h, info, h.get_point_count()) != Fault::None) {
+    LazParts laz(bytes);
+    lasread::detail::ChunkWalker walker;
+    if (!laz.ok || walker.open(*laz.in, laz.h, laz.info, laz.h.get_point_count()) != Fault::None)
         return {};
-    }
     return walker.table().starts;
 }
 
@@ -169,6 +178,43 @@ INSTANTIATE_TEST_SUITE_P(Broken, DamagedChunk, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) {
                              return std::string(info.param.name);
                          });
+
+// A chunk of more records than a worker decodes at once (`maxRunBytes`) is decoded in the reading
+// thread when its turn comes, between chunks the workers decoded.
+Decoded DecodeWithRunLimit(const Bytes& bytes, std::uint64_t maxRunBytes) {
+    Decoded d;
+    LazParts parts(bytes);
+    if (!parts.ok) return d;
+    lasread::detail::LazPoints laz(*parts.in, parts.info, parts.h.point_data_record_length);
+    d.fault = laz.open(parts.h, parts.h.get_point_count(), kWorkers, maxRunBytes);
+    if (d.fault != Fault::None) return d;
+    d.opened = true;
+    d.parallel = laz.parallel();
+    for (;;) {
+        std::span<const std::uint8_t> records = laz.next(~std::uint64_t{0}, d.fault);
+        if (records.empty()) break;
+        d.records.insert(d.records.end(), records.begin(), records.end());
+        d.count += records.size() / parts.h.point_data_record_length;
+    }
+    if (d.fault == Fault::TruncatedPoints && d.count == parts.h.get_point_count())
+        d.fault = Fault::None;
+    return d;
+}
+
+TEST(LazWorkers, ChunksTooLargeForAWorkerDecodeInTheReadingThread) {
+    Bytes intact = lastest::ReadBytes(lastest::DataPath("autzen_trim.laz"));  // 50000, 50000, 10000
+    Bytes damaged = intact;
+    damaged[ChunkStarts(damaged).at(1) + 100000] ^= 0x5A;
+    for (const Bytes* bytes : {&intact, &damaged}) {
+        Decoded serial = DecodeAll(*bytes, 1);
+        // All chunks in the reading thread; the first two there and the last on a worker.
+        for (std::uint64_t maxRunBytes : {34u * 1000u, 34u * 20000u}) {
+            Decoded mixed = DecodeWithRunLimit(*bytes, maxRunBytes);
+            EXPECT_TRUE(mixed.parallel);
+            ExpectSameDecode(serial, mixed);
+        }
+    }
+}
 
 // ---- the reader's setting, and its lifetime ----
 
