@@ -33,13 +33,13 @@ ChunkPool::ChunkPool(FileStream& in, ChunkWalker& walker, const LaszipInfo& info
     try {
         workers_.reserve(threads);
         for (U32 i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
-    } catch (...) {
+        for (Job& job : jobs_) {
+            if (ended_) break;
+            dispatch(job);
+        }
+    } catch (...) {  // no threads or no memory: the workers started so far are joined
         stop();
         throw;
-    }
-    for (Job& job : jobs_) {
-        if (ended_) break;
-        dispatch(job);
     }
 }
 
@@ -84,12 +84,14 @@ void ChunkPool::dispatch(Job& job) {
     }
     job.span = span;
     job.span.start = 0;
-    job.state = Job::Queued;
     queue_.push_back(&job);
+    job.state = Job::Queued;
     queued_.notify_one();
 }
 
-void ChunkPool::work() {
+// Only the lock and the waits can throw here, and only when the system fails them: the worker
+// then ends without taking the exception out of its thread.
+void ChunkPool::work() try {
     std::unique_ptr<ChunkDecoder> decoder;  // this thread's own, made on its first chunk
     for (;;) {
         Job* job = nullptr;
@@ -107,9 +109,10 @@ void ChunkPool::work() {
         }
         decoded_.notify_one();  // only the caller's thread waits for decoded chunks
     }
+} catch (...) {
 }
 
-void ChunkPool::decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const {
+void ChunkPool::decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const noexcept {
     try {
         if (!decoder) decoder = std::make_unique<ChunkDecoder>(info_, recordLength_);
         std::unique_ptr<FileStream> input =

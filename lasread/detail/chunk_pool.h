@@ -53,7 +53,8 @@ class ChunkPool {
 
     void dispatch(Job& job);
     void work();
-    void decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const;
+    // Decodes `job` on a worker; every failure becomes the job's fault.
+    void decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const noexcept;
     void stop();
 
     FileStream& in_;
