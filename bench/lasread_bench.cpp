@@ -105,6 +105,7 @@ void ReadPoints(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         LASreadOpener opener;
         opener.set_io_ibuffer_size(kBufferSize);
+        opener.set_decompression_threads(1);  // the single-thread rate; see laz_parallel_bench
         opener.set_file_name(path.c_str());
         std::unique_ptr<LASreader> reader(opener.open());
         if (!reader) return Fail(state, "cannot open the file");

@@ -156,6 +156,7 @@ bool Dump(const char* path, const std::string& name, const DumpOptions& options,
           std::string& error) {
     LASreadOpener opener;
     opener.set_io_ibuffer_size(524288);
+    opener.set_decompression_threads(options.threads);
     opener.set_file_name(path);
     std::unique_ptr<LASreader> reader(opener.open());
     if (!reader) {

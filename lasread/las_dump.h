@@ -11,11 +11,11 @@
 namespace lasread {
 
 class Fnv1a64 {
-public:
+  public:
     void add(const void* data, std::size_t size);
     U64 value() const { return hash_; }
 
-private:
+  private:
     U64 hash_ = 0xcbf29ce484222325ull;
 };
 
@@ -29,11 +29,12 @@ std::string Hex64(U64 value);
 struct DumpOptions {
     U64 headPoints = 200;  // point lines from the start; the tail follows the remaining points
     U64 tailPoints = 50;
+    U32 threads = 0;  // LAZ decompression threads (LASreadOpener's setting; 0: its default)
 };
 
 // Appends the dump of the file at `path` to `out`, naming it `name`. False, with a sentence in
 // `error`, when the file cannot be opened or a point cannot be read.
-bool DumpLasFile(const char* path, const std::string& name, const DumpOptions& options, std::string& out,
-                 std::string& error);
+bool DumpLasFile(const char* path, const std::string& name, const DumpOptions& options,
+                 std::string& out, std::string& error);
 
 }  // namespace lasread

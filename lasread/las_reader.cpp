@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "lasread/las_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "lasread/detail/point_source.h"
 #include "lasread/detail/reader_access.h"
@@ -53,6 +56,21 @@ void LASreadOpener::set_file_name(const char* file_name, BOOL /*unique*/) {
 
 namespace {
 
+constexpr U32 kMaxDefaultThreads = 8;
+constexpr U32 kMaxThreads = 64;
+
+// 0 picks the count: the environment variable, else the cores (one core: no workers).
+U32 DecodeThreads(U32 asked) {
+    if (asked != 0) return std::min(asked, kMaxThreads);
+    if (const char* env = std::getenv("BRUMOVIS_LAZ_THREADS")) {
+        char* end = nullptr;
+        unsigned long n = std::strtoul(env, &end, 10);
+        if (end != env && *end == '\0' && n >= 1)
+            return static_cast<U32>(std::min<unsigned long>(n, kMaxThreads));
+    }
+    return std::clamp<U32>(std::thread::hardware_concurrency(), 1, kMaxDefaultThreads);
+}
+
 // The caller sees only null; the reason goes to standard error, naming the file.
 LASreader* Refused(const std::string& name, Fault fault) {
     std::fprintf(stderr, "ERROR: cannot open '%s': %s\n", name.c_str(), describe(fault));
@@ -67,7 +85,8 @@ LASreader* LASreadOpener::open() {
     try {
         std::unique_ptr<FileStream> in = FileStream::openFile(fileName_.c_str(), bufferSize_);
         if (!in) return Refused(fileName_, Fault::CannotOpen);
-        LASreader* reader = detail::ReaderAccess::open(std::move(in), fault);
+        LASreader* reader =
+            detail::ReaderAccess::open(std::move(in), fault, DecodeThreads(threads_));
         return reader ? reader : Refused(fileName_, fault);
     } catch (...) {  // allocation failure: no exception leaves the reader
         return Refused(fileName_, Fault::OutOfMemory);
@@ -76,7 +95,7 @@ LASreader* LASreadOpener::open() {
 
 namespace lasread::detail {
 
-LASreader* ReaderAccess::open(std::unique_ptr<FileStream> in, Fault& fault) {
+LASreader* ReaderAccess::open(std::unique_ptr<FileStream> in, Fault& fault, U32 threads) {
     std::unique_ptr<LASreader> reader;
     try {
         reader.reset(new LASreader);
@@ -84,7 +103,7 @@ LASreader* ReaderAccess::open(std::unique_ptr<FileStream> in, Fault& fault) {
         fault = Fault::OutOfMemory;
         return nullptr;
     }
-    reader->source_ = PointSource::open(std::move(in), reader->header, fault);
+    reader->source_ = PointSource::open(std::move(in), reader->header, fault, threads);
     if (!reader->source_) return nullptr;
     U64 count = reader->source_->pointCount();
     reader->npoints = count > static_cast<U64>(INT64_MAX) ? INT64_MAX : static_cast<I64>(count);
@@ -95,6 +114,10 @@ LASreader* ReaderAccess::open(std::unique_ptr<FileStream> in, Fault& fault) {
     reader->rgbOffset_ = layout.rgbOffset;
     reader->point.quantizer = &reader->header;
     return reader.release();
+}
+
+bool ReaderAccess::decodesInParallel(const LASreader& reader) {
+    return reader.source_ && reader.source_->decodesInParallel();
 }
 
 Fault ReaderAccess::readFault(const LASreader& reader) {

@@ -4,6 +4,7 @@
 // Everything is inline: this is the innermost loop of LAZ decoding.
 
 #include <algorithm>
+#include <bit>
 
 #include "lasread/detail/byte_source.h"
 #include "lasread/detail/models.h"
@@ -16,7 +17,7 @@
 namespace lasread::detail {
 
 class ArithDecoder {
-public:
+  public:
     ArithDecoder() = default;
     explicit ArithDecoder(const ByteSource& source) : src_(source) {}
 
@@ -95,16 +96,18 @@ public:
         return (U64{readInt()} << 32) | low;
     }
 
-private:
+  private:
     static constexpr U32 kMinLength = 1u << 24;
 
     // Brings length back to at least 2^24 with 0 to 3 new bytes. Whether any are needed is a
     // coin toss per symbol, so with 4 bytes in the window all are taken without a branch.
     LASREAD_HOT void renormalise() {
-        U32 n = (length_ < (1u << 24)) + (length_ < (1u << 16)) + (length_ < (1u << 8));
+        // Bytes needed: 0 from 2^24 up, 1 from 2^16, 2 from 2^8, 3 below (0 included).
+        U32 n = static_cast<U32>(std::countl_zero(length_ | 1u)) >> 3;
         if (src_.buffered() >= 4) [[likely]] {
             U32 shift = 8 * n;
-            value_ = static_cast<U32>(((U64{value_} << 32 | src_.peekBigEndian32()) << shift) >> 32);
+            value_ =
+                static_cast<U32>(((U64{value_} << 32 | src_.peekBigEndian32()) << shift) >> 32);
             length_ <<= shift;
             src_.skip(n);
             return;

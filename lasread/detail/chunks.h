@@ -4,6 +4,7 @@
 // point counts for variable chunks) and the walk from chunk to chunk, falling back to reading
 // chunk after chunk when the table is missing or unreadable.
 
+#include <cstring>
 #include <vector>
 
 #include "lasread/detail/fault.h"
@@ -26,6 +27,15 @@ struct ChunkSpan {
     bool exact = false;  // limit is the chunk's size from the table, not just the data left
 };
 
+// A chunk's first point is its raw record: handed out as is when no point of the chunk has been
+// (`done` == 0). Returns how many records that wrote at `out`, which it moves past them.
+inline U64 HandOutRawRecord(const std::vector<U8>& raw, U64& done, U8*& out) {
+    if (done != 0) return 0;
+    std::memcpy(out, raw.data(), raw.size());
+    out += raw.size();
+    return done = 1;
+}
+
 class ChunkWalker {
   public:
     // Reads the chunk table (chunked compressors) and works out where the point data ends.
@@ -33,6 +43,8 @@ class ChunkWalker {
     // The next chunk; `previousEnd` is where the last chunk's data ended when there is no table.
     Fault next(U64 previousEnd, ChunkSpan& span);
     U64 dataStart() const { return dataStart_; }
+    // Empty starts when the file has no usable table and the chunks are read one after another.
+    const ChunkTable& table() const { return table_; }
     // The most points the chunks can hold: what the table lists, or without a table as many
     // full chunks as the data has room for raw first records. `recordLength` bytes at least
     // start every chunk. Saturates instead of wrapping.

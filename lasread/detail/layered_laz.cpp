@@ -30,8 +30,8 @@ U32 layerCountOf(const LayeredItem& item) {
 
 }  // namespace
 
-LayeredLaz::LayeredLaz(FileStream& in, const LaszipInfo& info, U16 recordLength)
-    : in_(in), info_(info), point_(info.items.front().version == 4), record_(recordLength) {
+LayeredLaz::LayeredLaz(const LaszipInfo& info, U16 recordLength)
+    : info_(info), point_(info.items.front().version == 4), record_(recordLength) {
     items_.reserve(info.items.size());
     for (std::size_t i = 1; i < info.items.size(); ++i) {
         items_.push_back(makeItem(info.items[i]));
@@ -42,12 +42,10 @@ LayeredLaz::LayeredLaz(FileStream& in, const LaszipInfo& info, U16 recordLength)
         std::visit([&](const auto& c) { c.collectLayers(decoders_); }, item);
 }
 
-// The layers stay in the stream's buffer (or the caller's memory) while the chunk decodes: the
-// stream is not touched again until the next chunk.
-Fault LayeredLaz::loadChunk(const ChunkSpan& span, U32& count) {
+Fault LayeredLaz::loadChunk(FileStream& in, const ChunkSpan& span, U32& count) {
     U64 head = record_.size() + 4 + 4 * U64{layerCount_};
     if (span.limit < head) return Fault::CorruptChunk;
-    const U8* h = in_.seek(span.start) ? in_.take(head) : nullptr;
+    const U8* h = in.seek(span.start) ? in.take(head) : nullptr;
     if (!h) return Fault::TruncatedPoints;
     std::memcpy(record_.data(), h, record_.size());
     count = load<U32>(h + record_.size());
@@ -56,7 +54,7 @@ Fault LayeredLaz::loadChunk(const ChunkSpan& span, U32& count) {
     for (U32 i = 0; i < layerCount_; ++i)
         total += layerSizes_[i] = load<U32>(h + record_.size() + 4 + 4 * i);
     if (total > span.limit - head) return Fault::CorruptChunk;
-    const U8* data = in_.take(total);
+    const U8* data = in.take(total);
     if (!data) return Fault::TruncatedPoints;
     layers_.clear();
     for (U32 size : layerSizes_) {
@@ -67,16 +65,14 @@ Fault LayeredLaz::loadChunk(const ChunkSpan& span, U32& count) {
     return Fault::None;
 }
 
-Fault LayeredLaz::beginChunk() {
-    ChunkSpan span;
+Fault LayeredLaz::begin(FileStream& in, const ChunkSpan& span) {
+    done_ = points_ = 0;
     U32 count = 0;
-    Fault f = chunks_.next(chunkEnd_, span);
-    if (f == Fault::None) f = loadChunk(span, count);
-    if (f != Fault::None) return f;
+    if (Fault f = loadChunk(in, span, count); f != Fault::None) return f;
     // The chunk says how many points it holds; a forged header count or table entry may claim
     // more, and points beyond it would be decoded from past the chunk's data.
-    chunkPoints_ = span.points && (count == 0 || span.points < count) ? span.points : count;
-    if (chunkPoints_ == 0) return Fault::CorruptChunk;
+    U64 points = span.points && (count == 0 || span.points < count) ? span.points : count;
+    if (points == 0) return Fault::CorruptChunk;
     const U8* raw = record_.data();
     std::span<const LayerBytes> layers(layers_);
     U32 context = point_.init(raw, layers.first<Point14Codec::kLayers>());
@@ -88,8 +84,8 @@ Fault LayeredLaz::beginChunk() {
         size += info_.items[i + 1].size;
         layer += n;
     }
-    if (chunkPoints_ > 1 && !point_.canDecode()) return Fault::CorruptChunk;
-    inChunk_ = 1;
+    if (points > 1 && !point_.canDecode()) return Fault::CorruptChunk;
+    points_ = points;
     return Fault::None;
 }
 
@@ -99,22 +95,21 @@ bool LayeredLaz::corrupt(bool lastPoint) const {
     });
 }
 
-const U8* LayeredLaz::next(Fault& fault) {
-    if (inChunk_ == chunkPoints_) {
-        fault = beginChunk();
-        return fault == Fault::None ? record_.data() : nullptr;
+U64 LayeredLaz::decode(U8* out, U64 count, Fault& fault) {
+    if (count == 0) return 0;
+    U64 n = HandOutRawRecord(record_, done_, out);
+    for (; n < count; ++n, out += record_.size()) {
+        U8* p = out;
+        U32 context = point_.decode(p);
+        p += Point14Fields::kSize;
+        for (LayeredItem& item : items_)
+            p = std::visit([&](auto& codec) { return codec.decode(context, p); }, item);
+        if (corrupt(++done_ == points_)) {
+            fault = Fault::CorruptChunk;
+            return n;
+        }
     }
-    U8* out = record_.data();
-    U32 context = point_.decode(out);
-    out += Point14Fields::kSize;
-    for (LayeredItem& item : items_)
-        out = std::visit([&](auto& codec) { return codec.decode(context, out); }, item);
-    ++inChunk_;
-    if (corrupt(inChunk_ == chunkPoints_)) {
-        fault = Fault::CorruptChunk;
-        return nullptr;
-    }
-    return record_.data();
+    return n;
 }
 
 }  // namespace lasread::detail

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Decoding of LAZ compressor 3 (LAS 1.4 point formats 6-10): per chunk a raw first record, its
+// Decoding of one chunk of LAZ compressor 3 (LAS 1.4 point formats 6-10): a raw first record, its
 // point count, the byte count of every layer, then the layers, each its own coded stream.
 
 #include <variant>
@@ -17,35 +17,37 @@ using LayeredItem = std::variant<Rgb14Codec, WavePacket14Codec, Byte14Codec>;
 
 class LayeredLaz {
   public:
-    // `in` must outlive this object; `info` has been checked against the point format.
-    LayeredLaz(FileStream& in, const LaszipInfo& info, U16 recordLength);
+    // `info` has been checked against the point format.
+    LayeredLaz(const LaszipInfo& info, U16 recordLength);
     LayeredLaz(const LayeredLaz&) = delete;  // decoders_ points into this object
     LayeredLaz& operator=(const LayeredLaz&) = delete;
-    Fault open(const LASheader& h, U64 pointCount) {
-        return chunks_.open(in_, h, info_, pointCount);
-    }
-    const ChunkWalker& chunks() const { return chunks_; }
-    // The next record, or null with `fault` set.
-    const U8* next(Fault& fault);
+
+    // Starts the chunk `span` of `in`; its layers stay in the stream's buffer (or the caller's
+    // memory) until the next chunk, so `in` is not read again before then.
+    Fault begin(FileStream& in, const ChunkSpan& span);
+    // Points of the current chunk not decoded yet.
+    U64 left() const { return points_ - done_; }
+    // Decodes up to `count` (<= left()) records into `out`; returns how many. Fewer, with `fault`
+    // set, when the chunk does not decode: the records before the bad one are good.
+    U64 decode(U8* out, U64 count, Fault& fault);
+    // Where the chunk's data ended, for a walk without a chunk table.
+    U64 end() const { return chunkEnd_; }
 
   private:
-    Fault beginChunk();
     // Reads the chunk's head and layers; `count` receives the point count stored in it.
-    Fault loadChunk(const ChunkSpan& span, U32& count);
+    Fault loadChunk(FileStream& in, const ChunkSpan& span, U32& count);
     // After a point: a layer ran dry, or (at the chunk's last point) did not end on its last byte.
     bool corrupt(bool lastPoint) const;
 
-    FileStream& in_;
     LaszipInfo info_;
-    ChunkWalker chunks_;
     Point14Codec point_;
     std::vector<LayeredItem> items_;  // the items after POINT14, in record order
     U32 layerCount_ = Point14Codec::kLayers;
     std::vector<U32> layerSizes_;
     std::vector<LayerBytes> layers_;
     std::vector<const Layer*> decoders_;  // every item's layers, for the checks after each point
-    std::vector<U8> record_;
-    U64 inChunk_ = 0, chunkPoints_ = 0;
+    std::vector<U8> record_;              // the chunk's first record
+    U64 done_ = 0, points_ = 0;
     U64 chunkEnd_ = 0;
 };
 

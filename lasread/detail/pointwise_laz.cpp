@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "lasread/detail/pointwise_laz.h"
 
+#include <cstring>
+#include <tuple>
+#include <utility>
+
 namespace lasread::detail {
 
 namespace {
@@ -9,11 +13,14 @@ PointItem makeItem(const LaszipItem& item) {
     bool v1 = item.version == 1;
     switch (item.type) {
         case ItemType::Point10:
-            return v1 ? PointItem{std::in_place_type<Point10V1>} : PointItem{std::in_place_type<Point10V2>};
+            return v1 ? PointItem{std::in_place_type<Point10V1>}
+                      : PointItem{std::in_place_type<Point10V2>};
         case ItemType::GpsTime11:
-            return v1 ? PointItem{std::in_place_type<GpsTime11V1>} : PointItem{std::in_place_type<GpsTime11V2>};
+            return v1 ? PointItem{std::in_place_type<GpsTime11V1>}
+                      : PointItem{std::in_place_type<GpsTime11V2>};
         case ItemType::Rgb12:
-            return v1 ? PointItem{std::in_place_type<Rgb12V1>} : PointItem{std::in_place_type<Rgb12V2>};
+            return v1 ? PointItem{std::in_place_type<Rgb12V1>}
+                      : PointItem{std::in_place_type<Rgb12V2>};
         case ItemType::WavePacket13:
             return PointItem{std::in_place_type<WavePacket13V1>};
         default:
@@ -24,48 +31,111 @@ PointItem makeItem(const LaszipItem& item) {
 
 }  // namespace
 
-PointwiseLaz::PointwiseLaz(FileStream& in, const LaszipInfo& info, U16 recordLength)
-    : in_(in), info_(info), record_(recordLength) {
-    items_.reserve(info.items.size());
-    for (const LaszipItem& item : info.items) items_.push_back(makeItem(item));
+// The decode loop of one item list: each item's decoder is looked up once per call, and every
+// point calls them directly, in record order, without a dispatch per item.
+template <typename... Items>
+struct ComposedItems {
+    static bool matches(const std::vector<PointItem>& items) {
+        std::size_t i = 0;
+        return items.size() == sizeof...(Items) &&
+               (std::holds_alternative<Items>(items[i++]) && ...);
+    }
+    static U64 run(PointwiseLaz& z, U8* out, U64 count, Fault& fault) {
+        return run(z, out, count, fault, std::index_sequence_for<Items...>{});
+    }
+    template <std::size_t... I>
+    static U64 run(PointwiseLaz& z, U8* out, U64 count, Fault& fault, std::index_sequence<I...>) {
+        std::tuple<Items&...> items(*std::get_if<Items>(&z.items_[I])...);
+        ArithDecoder& dec = z.dec_;
+        const std::size_t length = z.raw_.size();
+        for (U64 i = 0; i < count; ++i, out += length) {
+            U8* p = out;
+            ((p = std::get<I>(items).decode(dec, p)), ...);
+            if (!z.pointIsGood()) [[unlikely]] {
+                fault = Fault::CorruptChunk;
+                return i;
+            }
+        }
+        return count;
+    }
+};
+
+PointwiseLaz::Run PointwiseLaz::compose(const std::vector<PointItem>& items) {
+    struct List {
+        bool (*matches)(const std::vector<PointItem>&);
+        Run run;
+    };
+    // The lists writers produce for formats 0-5, item versions 2 and 1, without extra bytes.
+    using P2 = Point10V2;
+    using P1 = Point10V1;
+    using G2 = GpsTime11V2;
+    using G1 = GpsTime11V1;
+    using C2 = Rgb12V2;
+    using C1 = Rgb12V1;
+    using W = WavePacket13V1;
+    static const List kLists[] = {
+        {ComposedItems<P2, G2, C2>::matches, ComposedItems<P2, G2, C2>::run},
+        {ComposedItems<P2, G2>::matches, ComposedItems<P2, G2>::run},
+        {ComposedItems<P2>::matches, ComposedItems<P2>::run},
+        {ComposedItems<P2, C2>::matches, ComposedItems<P2, C2>::run},
+        {ComposedItems<P2, G2, W>::matches, ComposedItems<P2, G2, W>::run},
+        {ComposedItems<P2, G2, C2, W>::matches, ComposedItems<P2, G2, C2, W>::run},
+        {ComposedItems<P1, G1, C1>::matches, ComposedItems<P1, G1, C1>::run},
+        {ComposedItems<P1, G1>::matches, ComposedItems<P1, G1>::run},
+        {ComposedItems<P1>::matches, ComposedItems<P1>::run},
+        {ComposedItems<P1, C1>::matches, ComposedItems<P1, C1>::run},
+    };
+    for (const List& list : kLists) {
+        if (list.matches(items)) return list.run;
+    }
+    return runAnyItems;
 }
 
-Fault PointwiseLaz::beginChunk() {
-    ChunkSpan span;
-    Fault f = chunks_.next(inChunk_ > 0 ? dec_.source().streamPosition() : 0, span);
-    if (f != Fault::None) return f;
+// Any other list (extra bytes, mixed versions): one dispatch per item and point.
+U64 PointwiseLaz::runAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault) {
+    for (U64 i = 0; i < count; ++i, out += z.raw_.size()) {
+        U8* p = out;
+        for (PointItem& item : z.items_)
+            p = std::visit([&](auto& codec) { return codec.decode(z.dec_, p); }, item);
+        if (!z.pointIsGood()) {
+            fault = Fault::CorruptChunk;
+            return i;
+        }
+    }
+    return count;
+}
+
+PointwiseLaz::PointwiseLaz(const LaszipInfo& info, U16 recordLength) : raw_(recordLength) {
+    items_.reserve(info.items.size());
+    for (const LaszipItem& item : info.items) {
+        items_.push_back(makeItem(item));
+        itemSizes_.push_back(item.size);
+    }
+    run_ = compose(items_);
+}
+
+Fault PointwiseLaz::begin(FileStream& in, const ChunkSpan& span) {
+    done_ = points_ = 0;
     if (span.points == 0) return Fault::CorruptChunk;
-    if (!in_.seek(span.start)) return Fault::TruncatedPoints;
-    dec_ = ArithDecoder(ByteSource::stream(in_, span.limit));
-    if (!dec_.source().read(record_.data(), record_.size())) return Fault::TruncatedPoints;
-    const U8* raw = record_.data();
+    if (!in.seek(span.start)) return Fault::TruncatedPoints;
+    dec_ = ArithDecoder(ByteSource::stream(in, span.limit));
+    if (!dec_.source().read(raw_.data(), raw_.size())) return Fault::TruncatedPoints;
+    const U8* raw = raw_.data();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         std::visit([&](auto& codec) { codec.init(raw); }, items_[i]);
-        raw += info_.items[i].size;
+        raw += itemSizes_[i];
     }
-    chunkPoints_ = span.points;
-    exactChunk_ = span.exact;
-    inChunk_ = 1;
+    points_ = span.points;
+    exact_ = span.exact;
     return Fault::None;
 }
 
-const U8* PointwiseLaz::next(Fault& fault) {
-    if (inChunk_ == chunkPoints_) {
-        fault = beginChunk();
-        return fault == Fault::None ? record_.data() : nullptr;
-    }
+U64 PointwiseLaz::decode(U8* out, U64 count, Fault& fault) {
+    if (count == 0) return 0;
+    U64 n = HandOutRawRecord(raw_, done_, out);
     // The coded stream starts only with the second point: a one-point chunk may have none.
-    if (inChunk_ == 1) dec_.start();
-    U8* out = record_.data();
-    for (PointItem& item : items_) out = std::visit([&](auto& codec) { return codec.decode(dec_, out); }, item);
-    ++inChunk_;
-    // Writers end the stream exactly on the chunk's last byte; compare where the table says.
-    bool endMismatch = inChunk_ == chunkPoints_ && exactChunk_ && dec_.source().unread() != 0;
-    if (dec_.failed() || endMismatch) {
-        fault = Fault::CorruptChunk;
-        return nullptr;
-    }
-    return record_.data();
+    if (n == 1 && points_ > 1) dec_.start();
+    return n + run_(*this, out, count - n, fault);
 }
 
 }  // namespace lasread::detail

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "test_files.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
-
-#include <gtest/gtest.h>
 
 #include "lasread/detail/file_stream.h"
 #include "lasread/detail/reader_access.h"
@@ -27,16 +27,19 @@ std::string ReadText(const std::string& path) {
 
 std::string TempPath(const std::string& name) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string prefix = test ? std::string(test->test_suite_name()) + "_" + test->name() + "_" : "";
+    std::string prefix =
+        test ? std::string(test->test_suite_name()) + "_" + test->name() + "_" : "";
     for (char& c : prefix) {
         if (c == '/') c = '_';
     }
     return testing::TempDir() + prefix + name;
 }
 
-std::unique_ptr<LASreader> OpenBytes(const std::vector<std::uint8_t>& bytes, lasread::detail::Fault& fault) {
+std::unique_ptr<LASreader> OpenBytes(const std::vector<std::uint8_t>& bytes,
+                                     lasread::detail::Fault& fault, std::uint32_t threads) {
     auto in = lasread::detail::FileStream::openMemory(bytes.data(), bytes.size());
-    return std::unique_ptr<LASreader>(lasread::detail::ReaderAccess::open(std::move(in), fault));
+    return std::unique_ptr<LASreader>(
+        lasread::detail::ReaderAccess::open(std::move(in), fault, threads));
 }
 
 std::unique_ptr<LASreader> OpenPath(const std::string& path, std::uint32_t bufferSize) {

@@ -18,8 +18,9 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);
 std::string TempPath(const std::string& name);  // a fresh path in the test temp directory
 
-// `bytes` must outlive the reader.
-std::unique_ptr<LASreader> OpenBytes(const std::vector<std::uint8_t>& bytes, lasread::detail::Fault& fault);
+// `bytes` must outlive the reader. LAZ chunks decode on `threads` workers (1: none).
+std::unique_ptr<LASreader> OpenBytes(const std::vector<std::uint8_t>& bytes,
+                                     lasread::detail::Fault& fault, std::uint32_t threads = 1);
 std::unique_ptr<LASreader> OpenPath(const std::string& path, std::uint32_t bufferSize = 524288);
 
 // Reads every point; returns how many were read before read_point() returned false.
