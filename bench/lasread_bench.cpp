@@ -3,6 +3,8 @@
 // uncompressed copy of it written first, each beside a plain fread of the same bytes.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,13 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "bench_memory.h"
-#include "lasread/writer/las_writer.h"
 #include "lasread/detail/point_source.h"
 #include "lasread/las_reader.h"
+#include "lasread/writer/las_writer.h"
 
 namespace {
 
@@ -47,11 +46,14 @@ std::string WriteUncompressedCopy() {
     laswriter::LasLayout layout;
     layout.versionMinor = h.version_minor;
     layout.pointFormat = h.point_data_format;
-    layout.extraBytes = static_cast<std::uint16_t>(h.point_data_record_length - laswriter::StandardRecordLength(layout.pointFormat));
+    layout.extraBytes = static_cast<std::uint16_t>(
+        h.point_data_record_length - laswriter::StandardRecordLength(layout.pointFormat));
     const double scale[3] = {h.x_scale_factor, h.y_scale_factor, h.z_scale_factor};
     const double offset[3] = {h.x_offset, h.y_offset, h.z_offset};
     const double lo[3] = {h.min_x, h.min_y, h.min_z}, hi[3] = {h.max_x, h.max_y, h.max_z};
-    for (int i = 0; i < 3; ++i) layout.scale[i] = scale[i], layout.offset[i] = offset[i], layout.min[i] = lo[i], layout.max[i] = hi[i];
+    for (int i = 0; i < 3; ++i)
+        layout.scale[i] = scale[i], layout.offset[i] = offset[i], layout.min[i] = lo[i],
+        layout.max[i] = hi[i];
     std::vector<std::uint8_t> bytes = laswriter::LasHeaderBytes(layout, source->pointCount());
     for (std::uint64_t i = 0; i < source->pointCount(); ++i) {
         const std::uint8_t* record = source->next();
@@ -120,8 +122,12 @@ void ReadPoints(benchmark::State& state, const std::string& path) {
     Report(state, path);
 }
 
-void BM_FreadLaz(benchmark::State& state) { Fread(state, kLazPath); }
-void BM_ReadLaz(benchmark::State& state) { ReadPoints(state, kLazPath); }
+void BM_FreadLaz(benchmark::State& state) {
+    Fread(state, kLazPath);
+}
+void BM_ReadLaz(benchmark::State& state) {
+    ReadPoints(state, kLazPath);
+}
 void BM_FreadLas(benchmark::State& state) {
     if (LasPath().empty()) return Fail(state, "cannot write the uncompressed copy");
     Fread(state, LasPath());

@@ -59,5 +59,4 @@ void AliasTranslate(AliasTrans* at) {
     }
 }
 
-
 }  // namespace headless

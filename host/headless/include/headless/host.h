@@ -43,7 +43,7 @@ struct ParameterValue {
     Int32 i = 0;
     Float f = 0.0;
     Vector v;
-    std::string text;  // String values; the linked node's name for links
+    std::string text;            // String values; the linked node's name for links
     GeListNode* link = nullptr;  // the linked node, null when it is gone
 };
 

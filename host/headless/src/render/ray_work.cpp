@@ -145,7 +145,8 @@ void RayCaster::FinishPixel(RenderThreadState& t, Float px, Float py, size_t at)
     pp.colour[0] = static_cast<Float32>(c.x);
     pp.colour[1] = static_cast<Float32>(c.y);
     pp.colour[2] = static_cast<Float32>(c.z);
-    for (const RenderPost* post : pixel_) post->data->ExecutePixel(AsHandle<BaseVideoPost>(post->node), &pp);
+    for (const RenderPost* post : pixel_)
+        post->data->ExecutePixel(AsHandle<BaseVideoPost>(post->node), &pp);
     t.camera.inPixelCall = false;
 }
 

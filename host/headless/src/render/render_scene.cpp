@@ -80,7 +80,8 @@ void AddPolygons(RenderScene& scene, Node* n) {
     auto at = [&](Int32 i) { return Apply(n->mg, points[i]); };
     for (Int32 k = 0; k < VariableCount(polygonTag); ++k) {
         const Int32* p = polygons + 4 * k;
-        if (std::min({p[0], p[1], p[2], p[3]}) < 0 || std::max({p[0], p[1], p[2], p[3]}) >= count) continue;
+        if (std::min({p[0], p[1], p[2], p[3]}) < 0 || std::max({p[0], p[1], p[2], p[3]}) >= count)
+            continue;
         AddTriangle(scene, at(p[0]), at(p[1]), at(p[2]));
         if (p[3] != p[2]) AddTriangle(scene, at(p[0]), at(p[2]), at(p[3]));
     }
