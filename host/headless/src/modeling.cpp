@@ -3,9 +3,10 @@
 // and spline objects of the source's hierarchy, each copied alone with its global matrix,
 // as free objects in a new result array.
 
+#include "headless/modeling.h"
+
 #include <vector>
 
-#include "headless/modeling.h"
 #include "host_state.h"
 
 namespace headless {
@@ -84,5 +85,7 @@ BaseObject* ObjectDeformCache(BaseObject*) {
 }  // namespace headless
 
 namespace headless {
-void ModelingControl::FailCommands(bool fail) { g_failCommand = fail; }
+void ModelingControl::FailCommands(bool fail) {
+    g_failCommand = fail;
+}
 }  // namespace headless

@@ -5,7 +5,7 @@
 namespace headless {
 
 class ModelingControl {
-public:
+  public:
     static void FailCommands(bool fail);  // every modelling command answers false
 };
 
