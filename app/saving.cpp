@@ -20,8 +20,13 @@ BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::stri
 bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
                  std::string* error) {
     OutputFile out;
-    return out.Begin(path, error) && host.SaveScene(doc, out.TempPath(), error) &&
-           out.Commit(error);
+    if (!out.Begin(path, error)) return false;
+    if (!host.SaveScene(doc, out.TempPath(), error)) {
+        // The host names the file it was given; the user asked for path.
+        if (error->starts_with(out.TempPath())) error->replace(0, out.TempPath().size(), path);
+        return false;
+    }
+    return out.Commit(error);
 }
 
 bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,

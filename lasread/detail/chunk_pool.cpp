@@ -71,8 +71,9 @@ void ChunkPool::dispatch(Job& job) {
             job.input.resize(span.limit);
             if (!in_.seek(span.start) || !in_.read(job.input.data(), job.input.size()))
                 fault = Fault::TruncatedPoints;
-        } catch (...) {
-            fault = Fault::OutOfMemory;
+        } catch (...) {  // no room for the bytes: the caller decodes the chunk from the file
+            std::vector<U8>().swap(job.input);
+            job.here = true;
         }
     }
     std::lock_guard lock(mutex_);
@@ -83,7 +84,12 @@ void ChunkPool::dispatch(Job& job) {
         return;
     }
     job.span = span;
+    job.fileStart = span.start;
     job.span.start = 0;
+    if (job.here) {
+        job.state = Job::Done;
+        return;
+    }
     queue_.push_back(&job);
     job.state = Job::Queued;
     queued_.notify_one();
@@ -126,9 +132,14 @@ void ChunkPool::decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const n
         }
         job.output.resize(points * recordLength_);
         job.records = decoder->decode(job.output.data(), points, job.fault);
-    } catch (...) {  // allocation failure; the chunk's records are not trusted
+    } catch (...) {
+        // Memory ran short on this thread: the caller decodes the chunk again in its own runs,
+        // as the serial reader would, rather than end the file early.
         job.records = 0;
-        job.fault = Fault::OutOfMemory;
+        job.fault = Fault::None;
+        job.here = true;
+        std::vector<U8>().swap(job.output);
+        std::vector<U8>().swap(job.input);
     }
 }
 
@@ -144,13 +155,17 @@ std::span<const U8> ChunkPool::next(U64 maxCount, RecordRuns& here, Fault& fault
             return {};
         }
         if (job.here) {
-            if (!hereInput_) {
-                hereInput_ = FileStream::openMemory(job.input.data(), job.input.size());
-                fault = here.begin(*hereInput_, job.span);
+            // Read from the file as the serial reader reads it: nothing else moves the file
+            // until this chunk is used up.
+            if (!hereBegun_) {
+                hereBegun_ = true;
+                ChunkSpan span = job.span;
+                span.start = job.fileStart;
+                fault = here.begin(in_, span);
                 if (fault != Fault::None) return {};
             }
             if (here.left() > 0) return here.next(maxCount, fault);
-            hereInput_.reset();
+            hereBegun_ = false;
         } else if (job.taken < job.records) {
             U64 n = std::min(maxCount, job.records - job.taken);
             std::span<const U8> records(job.output.data() + job.taken * recordLength_,

@@ -35,7 +35,8 @@ class ChunkPool {
     ChunkPool& operator=(const ChunkPool&) = delete;
 
     // The next records in file order (see LazPoints::next). A chunk too large for a worker's
-    // run is decoded here, through `here`.
+    // run, or one a worker or this thread had no memory for, is decoded here from the file,
+    // through `here`.
     std::span<const U8> next(U64 maxCount, RecordRuns& here, Fault& fault);
 
   private:
@@ -43,12 +44,13 @@ class ChunkPool {
         enum State { Idle, Queued, Done };
         State state = Idle;         // guarded by mutex_
         ChunkSpan span;             // within `input`
+        U64 fileStart = 0;          // where the chunk's bytes lie in the file
         std::vector<U8> input;      // the chunk's bytes
         std::vector<U8> output;     // its decoded records
         U64 records = 0;            // decoded into output
         U64 taken = 0;              // handed out
         Fault fault = Fault::None;  // after the records: why the chunk stopped
-        bool here = false;          // too many points for one run: decoded by the caller
+        bool here = false;          // too large for a run, or no memory left: decoded by the caller
     };
 
     void dispatch(Job& job);
@@ -64,8 +66,8 @@ class ChunkPool {
     const U64 maxRunPoints_;
     std::vector<Job> jobs_;  // a ring, consumed from head_
     std::size_t head_ = 0;
-    bool ended_ = false;                     // the walk has ended: nothing more to queue
-    std::unique_ptr<FileStream> hereInput_;  // the head chunk's bytes, when decoded here
+    bool ended_ = false;      // the walk has ended: nothing more to queue
+    bool hereBegun_ = false;  // the head chunk is being decoded here
 
     std::mutex mutex_;
     std::condition_variable queued_, decoded_;

@@ -24,25 +24,33 @@ std::string TestData(const std::string& name) {
 }
 
 // The 2.75 million point LAZ file under address-space limits from where its records cannot
-// be reserved, through where the scene's save runs short, to where all of it loads and is
-// drawn for its totals (there Mesa once failed to start a rasterizer thread and hung at exit).
+// be reserved, through where the decode workers or the scene's save run short, to where all of
+// it loads (there Mesa once failed to start a rasterizer thread and hung at exit). A load that
+// succeeds holds every point: a worker short of memory once ended the file early.
 TEST(BrumovisMemoryTest, ALoadEitherSucceedsOrSaysMemoryRanOut) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
     TempDir dir;
     const std::string scene = dir.Write("kept.scn", "an earlier scene");
-    for (int megabytes : {200, 300, 400, 500}) {
+    for (int megabytes : {200, 300, 400, 440, 450, 460, 470, 480, 500, 600}) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
-        CliResult r = RunBrumovis({"load", TestData("large/autzen-5x5.laz"), "-o", scene},
-                                  "ulimit -v " + std::to_string(megabytes * 1024) + "; ");
+        CliResult r = RunBrumovis(
+            {"load", TestData("large/autzen-5x5.laz"), "-o", scene},
+            "ulimit -v " + std::to_string(megabytes * 1024) + "; BRUMOVIS_LAZ_THREADS=8 ");
+        if (megabytes == 600) {  // the workers share two arenas
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        }
         if (r.exitCode == 0) {
             EXPECT_NE(r.out.find(": 2750000 points in 1 blocks"), std::string::npos) << r.out;
+            EXPECT_EQ(r.err.find("the object holds"), std::string::npos) << r.err;
+            dir.Write("kept.scn", "an earlier scene");
             continue;
         }
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find("memory"), std::string::npos) << r.out << r.err;
-        EXPECT_EQ(ReadAll(scene), "an earlier scene");
+        EXPECT_EQ((r.out + r.err).find(".tmp-"), std::string::npos) << r.err;  // names the target
+        EXPECT_TRUE(ReadAll(scene) == "an earlier scene");
     }
 }
 
