@@ -140,8 +140,7 @@ int RunRecord(const Options& options, const std::vector<std::string>& args) {
         return Complain("the record button started no render"), kExitFailed;
     const headless::RenderOutcome& render = host.CommandRenders().back();
     if (render.result != RENDERRESULT_OK)
-        return Complain("the render stopped with result " + std::to_string(render.result)),
-               kExitFailed;
+        return Complain(RenderStopped(render.result)), kExitFailed;
 
     if (!SaveSceneTo(host, doc, record.output, &error)) return Complain(error), kExitFailed;
     const StoreTotals totals = ShownTotals(host, op).value_or(StoreTotals{});

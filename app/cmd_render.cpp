@@ -61,6 +61,17 @@ bool ParseArgs(const std::vector<std::string>& args, RenderArgs* out, std::strin
 
 }  // namespace
 
+std::string RenderStopped(Int32 result) {
+    switch (result) {
+        case RENDERRESULT_OUTOFMEMORY:
+            return "the render ran out of memory";
+        case RENDERRESULT_USERBREAK:
+            return "the render was stopped before it ended";
+        default:
+            return "the render stopped with result " + std::to_string(result);
+    }
+}
+
 bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& path, Int32 width,
                  Int32 height, Int32 threads, std::string* error) {
     headless::RenderOptions options;
@@ -75,8 +86,7 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
     const auto start = std::chrono::steady_clock::now();
     headless::RenderOutcome outcome = headless::RenderDocument(host, doc, options);
     if (terminal) std::fprintf(stderr, "\r\033[K");
-    if (outcome.result != 0)
-        return *error = "the render stopped with result " + std::to_string(outcome.result), false;
+    if (outcome.result != 0) return *error = RenderStopped(outcome.result), false;
     if (!headless::WritePng(path, outcome.image.ToRgb8(), width, height, 3, error)) return false;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("rendered %dx%d in %.2f s: %s\n", width, height, took.count(), path.c_str());

@@ -37,6 +37,9 @@ int RunRender(const Options& options, const std::vector<std::string>& args);
 bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& path, Int32 width,
                  Int32 height, Int32 threads, std::string* error);
 
+// Why a render stopped, from its result number: "the render ran out of memory", ...
+std::string RenderStopped(Int32 result);
+
 // Prints "brumovis: <message>" on standard error.
 void Complain(const std::string& message);
 

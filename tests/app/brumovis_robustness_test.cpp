@@ -54,6 +54,23 @@ TEST(BrumovisMemoryTest, ALoadEitherSucceedsOrSaysMemoryRanOut) {
     }
 }
 
+// A render whose grid does not fit says that memory ran out, and writes no image.
+TEST(BrumovisMemoryTest, ARenderShortOfMemorySaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    TempDir dir;
+    const std::string scene = dir.File("voxel.scn"), image = dir.File("r.png");
+    ASSERT_EQ(
+        RunBrumovis({"load", "--voxel", TestData("large/autzen-5x5.laz"), "-o", scene}).exitCode,
+        0);
+    CliResult r = RunBrumovis({"render", scene, "-o", image, "--size", "160x90"},
+                              "ulimit -v " + std::to_string(400 * 1024) + "; ");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the render ran out of memory"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(image).good());
+}
+
 // A LAS file whose header makes every coordinate meaningless is refused with the reason.
 TEST(BrumovisHeaderTest, NonFiniteHeaderValuesAreNamed) {
     struct Case {
