@@ -61,7 +61,7 @@ Bool ParseByLineForm(TextLoader& loader, const char* line, Int32 length, LoadedP
 
 // One pass over an open file.
 class TextFileLoad {
-public:
+  public:
     TextFileLoad(TextLoader& loader, LineReader& reader, Int32 maximum, Int32 step)
         : loader_(loader),
           reader_(reader),
@@ -71,7 +71,7 @@ public:
           step_(step) {}
 
     // The kept records, taken out of the buffer (null when none), and their number.
-    LoadedPoint* Run(Int64& kept) {
+    LoadedPoint* Run(Int64& kept, Bool& refused) {
         Int32 length = 0;
         const char* line = reader_.NextLine(length);
         bytesRead_ = length;
@@ -80,10 +80,11 @@ public:
             bytesRead_ += length;
         }
         kept = records_.Count();
+        refused = refused_;
         return records_.TakeArray();
     }
 
-private:
+  private:
     // True when the load must stop after this line.
     Bool TakeLine(const char* line, Int32 length) {
         if (stepCounter_ >= step_) stepCounter_ = 0;
@@ -93,7 +94,8 @@ private:
         if (ParseByLineForm(loader_, line, length, record_)) {
             if (record_.z <= kDroppedHeight) return false;
             loader_.Update(record_.x, record_.y, record_.z);
-            records_.Append(record_);  // a refused enlargement drops this record only
+            // A refused enlargement drops this record only.
+            if (!records_.Append(record_)) refused_ = true;
             ShowProgress();
         }
         // The count is returned as an Int32.
@@ -119,12 +121,13 @@ private:
     Float bytesRead_ = 0.0;
     Int32 perMilleShown_ = -1;
     Int32 stepCounter_ = 0;
+    Bool refused_ = false;
 };
 
 }  // namespace
 
 LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count, Float displaySize,
-                          GeoFrame& frame, Int32 maximum, Int32 step) {
+                          GeoFrame& frame, Int32 maximum, Int32 step, Bool* refused) {
     count = 0;
     StatusClear();
     loader.Reset();
@@ -133,10 +136,13 @@ LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count
     char* path = file.GetString().GetCStringCopy();  // null when refused: Open fails
     LoadedPoint* records = nullptr;
     Int64 kept = 0;
+    Bool dropped = false;
     {
         LineReader reader;
-        if (reader.Open(path)) records = TextFileLoad(loader, reader, maximum, step).Run(kept);
+        if (reader.Open(path))
+            records = TextFileLoad(loader, reader, maximum, step).Run(kept, dropped);
     }
+    if (refused) *refused = dropped;
     FillSourceFrame({loader.minX, loader.maxX, loader.minY, loader.maxY, loader.minZ, loader.maxZ},
                     displaySize, 1, frame);
     count = static_cast<Int32>(kept);

@@ -163,14 +163,14 @@ struct FileLoad {
     Records records;
     Int32 colourMode = kColourModePoint;
     UInt16 scale = 1;
-    bool outOfMemory = false;  // the loader could not reserve its records
+    Bool outOfMemory = false;  // the loader could not reserve or keep all its records
 };
 
 void LoadText(PointFileKind kind, const Filename& file, const LoadSettings& s, GeoFrame& frame,
               FileLoad& out) {
     TextLoaderSlot loader(kind);
-    out.records.data =
-        LoadTextFile(*loader, file, out.records.count, s.size, frame, s.maximum, s.step);
+    out.records.data = LoadTextFile(*loader, file, out.records.count, s.size, frame, s.maximum,
+                                    s.step, &out.outOfMemory);
     if (kind == PointFileKind::Xyz && (*loader).GetLineForm() > 0)
         out.colourMode = kColourModeHeight;
     out.scale = kTextColourScale;
@@ -288,10 +288,13 @@ void LoadTextCloudCommand(BaseObject* op, PointStore& store) {
     BatchHolder holder;
     PointBatch& batch = holder.batch;
     Records records;
+    Bool refused = false;
     records.data = LoadTextFile(*loader, file, records.count, settings.size, batch.frame,
-                                settings.maximum, settings.step);
+                                settings.maximum, settings.step, &refused);
+    if (refused) return (void)OutOfMemory(file);
     if (records.Empty()) return;
-    if (!FillBatch(batch, records, kTextColourScale, false, kTextBatch)) return;
+    if (!FillBatch(batch, records, kTextColourScale, false, kTextBatch))
+        return (void)OutOfMemory(file);
     batch.ConvertColours(2);
-    store.AppendBlock(batch);
+    if (!store.AppendBlock(batch)) OutOfMemory(file);
 }

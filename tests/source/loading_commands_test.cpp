@@ -205,6 +205,20 @@ TEST_F(LoadingCommandsTest, MemoryRunningOutIsReportedForTheFileAndStopsTheWalk)
     }
 }
 
+// A text file whose records found no room is not loaded in part: it is named as a file that
+// memory ran out for, by the file command and the text-cloud command alike.
+TEST_F(LoadingCommandsTest, TextRecordsWithoutRoomAreReportedNotDropped) {
+    const std::string xyz = dir.Write("a.xyz", PositionLines(3));
+    for (Int32 command : {PCLOUD_LOAD_FILE, PCLOUD_LOAD_TEXT}) {
+        SCOPED_TRACE(command);
+        host->Memory().Reset();
+        host->Memory().FailTag("autobuffer", 48);
+        Press(command, xyz);
+        EXPECT_EQ(BlockCount(), 0);
+        EXPECT_EQ(host->Log().statusText, "Not enough memory to load " + xyz);
+    }
+}
+
 TEST_F(LoadingCommandsTest, RefusedFlagsAloneStillLoad) {
     host->Memory().FailTag("rerenderobject", 1905);
     Press(PCLOUD_LOAD_FILE, dir.Write("a.xyz", PositionLines(3)));
