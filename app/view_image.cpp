@@ -66,6 +66,7 @@ bool WriteViewImage(headless::Host& host, BaseDocument* doc, const std::string& 
         }
     }
     view.DrawDocument(doc);
+    if (!view.Error().empty()) return *error = "the view did not draw: " + view.Error(), false;
     if (!headless::WritePng(path, DropAlpha(view.Pixels()), width, height, 3, error)) return false;
     if (view.ObjectBounds(doc, &min, &max)) FindScreenBox(view, min, max, drawn);
     return true;

@@ -71,6 +71,33 @@ TEST(BrumovisMemoryTest, ARenderShortOfMemorySaysSo) {
     EXPECT_FALSE(std::ifstream(image).good());
 }
 
+// Mesa crashes when an allocation fails inside it (making the context, compiling a program):
+// under any address-space limit a view either draws or says that memory ran out.
+TEST(BrumovisMemoryTest, AViewShortOfMemorySaysSoInsteadOfCrashing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    TempDir dir;
+    const std::string scene = dir.File("s.scn");
+    ASSERT_EQ(RunBrumovis({"load", TestData("large/autzen-5x5.laz"), "-o", scene}).exitCode, 0);
+    for (int megabytes : {400, 480, 540, 800}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        const std::string image = dir.File("v" + std::to_string(megabytes) + ".png");
+        CliResult r = RunBrumovis({"view", scene, "-o", image},
+                                  "ulimit -v " + std::to_string(megabytes * 1024) + "; ");
+        if (megabytes == 800) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        }
+        if (r.exitCode == 0) {
+            EXPECT_TRUE(std::ifstream(image).good());
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("memory"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ifstream(image).good());
+    }
+}
+
 // A LAS file whose header makes every coordinate meaningless is refused with the reason.
 TEST(BrumovisHeaderTest, NonFiniteHeaderValuesAreNamed) {
     struct Case {

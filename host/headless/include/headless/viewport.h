@@ -69,6 +69,8 @@ class Viewport {
     Viewport& operator=(const Viewport&) = delete;
 
     bool Ready() const;  // false when no GL context or framebuffer could be made (or asked for)
+    // Why the view could not be made, or why a draw into it was skipped (memory); empty when
+    // neither happened.
     const std::string& Error() const;
     BaseDraw* Handle() const;
     int Width() const;

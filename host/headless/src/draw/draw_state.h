@@ -99,6 +99,15 @@ inline ProgramFactoryImpl* AsFactory(GlProgramFactory* pf) {
     return reinterpret_cast<ProgramFactoryImpl*>(pf);
 }
 
+// Whether bytes (and the working margin) are free for a GL step of view v; when not, the view
+// says so in its error and the step is skipped, so a view short of memory is not taken for
+// one that drew.
+inline bool RoomToDraw(View& v, std::size_t bytes) {
+    if (GlRoomFor(bytes)) return true;
+    v.error = "not enough memory to draw";
+    return false;
+}
+
 // The view's clip transform of a point given in the space the drawing matrix maps from,
 // column-major for GL.
 void ClipFromObject(const View& view, const Matrix& objectMatrix, float out[16]);

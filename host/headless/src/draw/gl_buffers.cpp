@@ -37,6 +37,7 @@ GlVertexBuffer* GetBuffer(BaseDraw* bd, GeListNode* node, Int32, const void* key
 GlSubBuffer* AllocSub(GlVertexBuffer* vb, BaseDraw* bd, Int32, Int64 bytes, const void* source) {
     View* v = bd ? AsView(bd) : nullptr;
     if (!vb || !v || !v->gl || v->refuseSubBuffers || bytes <= 0 || !source) return nullptr;
+    if (!RoomToDraw(*v, static_cast<std::size_t>(bytes) + kGlStepRoom)) return nullptr;
     auto sub = std::make_unique<SubBuffer>();
     glGenBuffers(1, &sub->vbo);
     glBindBuffer(GL_ARRAY_BUFFER, sub->vbo);

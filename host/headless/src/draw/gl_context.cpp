@@ -3,6 +3,7 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -24,6 +25,11 @@ EGLDisplay OpenDisplay() {
     return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
 }
 
+bool UnderAddressLimit() {
+    rlimit limit{};
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 // llvmpipe starts one rasterizer thread per core when the display is initialised and waits for
 // every one of them at each fence. Under an address-space limit a thread's stack may not be
 // found; Mesa then carries on with fewer threads and the next fence wait (at the latest the
@@ -31,16 +37,25 @@ EGLDisplay OpenDisplay() {
 // thread instead, unless LP_NUM_THREADS already says otherwise. Read once, at the display's
 // initialisation, on the thread that opens the views.
 void KeepRasterizerOnThisThreadUnderAddressLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        setenv("LP_NUM_THREADS", "0", 0);
+    if (UnderAddressLimit()) setenv("LP_NUM_THREADS", "0", 0);
 }
 
 }  // namespace
 
+bool GlRoomFor(std::size_t bytes) {
+    if (!UnderAddressLimit()) return true;
+    void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    munmap(p, bytes);
+    return true;
+}
+
 bool GlContext::Open(std::string* error) {
     if (context_) return true;
     KeepRasterizerOnThisThreadUnderAddressLimit();
+    static bool driverStarted = false;  // the display stays initialised once it is
+    if (!driverStarted && !GlRoomFor(kGlDriverRoom))
+        return *error = "not enough memory to start the GL driver", false;
     EGLDisplay display = OpenDisplay();
     if (display == EGL_NO_DISPLAY) return *error = "no surfaceless EGL display", false;
     EGLint major = 0, minor = 0;
@@ -59,6 +74,7 @@ bool GlContext::Open(std::string* error) {
     context_ = context;
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
         return *error = EglError("eglMakeCurrent"), false;
+    driverStarted = true;
     return true;
 }
 

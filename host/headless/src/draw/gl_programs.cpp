@@ -307,6 +307,7 @@ GLuint Link(const ProgramFactoryImpl& f, GLuint vertex, GLuint fragment) {
 Bool Compile(GlProgramFactory* pf) {
     if (!pf) return false;
     ProgramFactoryImpl& f = *AsFactory(pf);
+    if (f.view ? !RoomToDraw(*f.view, kGlCompileRoom) : !GlRoomFor(kGlCompileRoom)) return false;
     const std::vector<std::string> none;
     f.record.vertexSource = VertexSource(f, f.view ? f.view->brokenLines : none);
     f.record.fragmentSource = FragmentSource(f);

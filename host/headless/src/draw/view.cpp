@@ -160,6 +160,12 @@ Viewport::Viewport(Host& host, const ViewSettings& settings)
     if (!d.context.Open(&v.error)) return;
     d.context.MakeCurrent();
     if (!d.vertexArray) glGenVertexArrays(1, &d.vertexArray);
+    if (!GlRoomFor(std::size_t{8} * static_cast<std::size_t>(v.settings.width) *
+                       static_cast<std::size_t>(v.settings.height) +
+                   kGlStepRoom)) {
+        v.error = "not enough memory for the view's framebuffer";
+        return;
+    }
     if (!MakeFramebuffer(v)) {
         v.error = "the view's framebuffer is incomplete";
         return;
