@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "commands.h"
@@ -184,11 +185,15 @@ int main(int argc, char** argv) {
     }
     for (const std::string& a : rest)
         if (IsHelp(a)) return CommandHelp(*c), app::kExitOk;
-    // Memory running out in the host or here ends the command with a message, not an abort.
+    // Memory or threads running out in the host or here end the command with a message, not
+    // an abort.
     try {
         return c->run(options, rest);
     } catch (const std::bad_alloc&) {
         app::Complain("out of memory");
+        return app::kExitFailed;
+    } catch (const std::system_error& e) {
+        app::Complain(std::string("the system refused: ") + e.what());
         return app::kExitFailed;
     }
 }

@@ -54,8 +54,9 @@ TEST(BrumovisMemoryTest, ALoadEitherSucceedsOrSaysMemoryRanOut) {
     }
 }
 
-// A render whose grid does not fit says that memory ran out, and writes no image.
-TEST(BrumovisMemoryTest, ARenderShortOfMemorySaysSo) {
+// A render whose grid does not fit says that memory ran out, and writes no image; one whose
+// threads do not all fit renders on those that started.
+TEST(BrumovisMemoryTest, ARenderShortOfMemorySaysSoOrRendersOnFewerThreads) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
@@ -69,6 +70,14 @@ TEST(BrumovisMemoryTest, ARenderShortOfMemorySaysSo) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("the render ran out of memory"), std::string::npos) << r.err;
     EXPECT_FALSE(std::ifstream(image).good());
+
+    // More render threads than stacks fit: those that start render the whole image.
+    const std::string reference = dir.File("reference.png");
+    ASSERT_EQ(RunBrumovis({"render", scene, "-o", reference, "--size", "160x90"}).exitCode, 0);
+    r = RunBrumovis({"render", scene, "-o", image, "--size", "160x90", "--threads", "200"},
+                    "ulimit -v " + std::to_string(900 * 1024) + "; ");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(ReadAll(image) == ReadAll(reference));
 }
 
 // Mesa crashes when an allocation fails inside it (making the context, compiling a program):

@@ -71,14 +71,25 @@ Int32 RayCaster::Run() {
     if (job_.options.userBreak && job_.options.userBreak()) return RENDERRESULT_USERBREAK;
     std::atomic<Int32> finished{0};
     std::vector<std::thread> pool;
-    for (Int32 i = 0; i < n; ++i)
-        pool.emplace_back([this, i, &finished] {
-            RenderRows(i);
-            ++finished;
-        });
+    try {
+        pool.reserve(static_cast<size_t>(n));
+        for (Int32 i = 0; i < n; ++i)
+            pool.emplace_back([this, i, &finished] {
+                RenderRows(i);
+                ++finished;
+            });
+    } catch (const std::exception&) {
+        // Fewer threads than asked (the system refused more): rows are taken one at a time,
+        // so those started share the image; with none this thread renders it.
+        if (pool.empty()) {
+            RenderRows(0);
+            return stop_ && rowsDone_.load() < height ? RENDERRESULT_USERBREAK : RENDERRESULT_OK;
+        }
+    }
+    const Int32 started = static_cast<Int32>(pool.size());
     // The stage thread reports progress and asks for a break while the pool works.
     for (;;) {
-        const bool done = finished.load() == n;
+        const bool done = finished.load() == started;
         if (job_.options.progress)
             job_.options.progress(static_cast<Float>(rowsDone_.load()) / std::max(height, 1));
         if (done) break;

@@ -112,15 +112,19 @@ RenderOutcome RenderDocument(Host& host, BaseDocument* doc, const RenderOptions&
     job.stageThread = {&job, -1};
     job.stageVolume.job = &job;
     CollectPosts(host.State(), job);
-    std::thread stage([&] {
-        out.stageThread = std::this_thread::get_id();
-        InitRenderRecord shading;
-        shading.doc = doc;
-        out.result = PrepareShaders(doc, shading);
-        if (out.result == RENDERRESULT_OK) out.result = RunStages(job);
-        FreeShaders(doc);
-    });
-    stage.join();
+    try {
+        std::thread stage([&] {
+            out.stageThread = std::this_thread::get_id();
+            InitRenderRecord shading;
+            shading.doc = doc;
+            out.result = PrepareShaders(doc, shading);
+            if (out.result == RENDERRESULT_OK) out.result = RunStages(job);
+            FreeShaders(doc);
+        });
+        stage.join();
+    } catch (const std::exception&) {  // no thread to render on
+        out.result = RENDERRESULT_OUTOFMEMORY;
+    }
     for (RenderPost& post : job.posts)
         if (post.inherent) Destroy(post.node);
     out.calls = std::move(job.calls);
