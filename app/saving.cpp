@@ -20,8 +20,12 @@ BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::stri
 bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
                  std::string* error) {
     OutputFile out;
-    return out.Begin(path, error) && host.SaveScene(doc, out.TempPath(), error) &&
-           out.Commit(error);
+    return SaveSceneBeside(host, doc, path, out, error) && out.Commit(error);
+}
+
+bool SaveSceneBeside(headless::Host& host, BaseDocument* doc, const std::string& path,
+                     OutputFile& out, std::string* error) {
+    return out.Begin(path, error) && host.SaveScene(doc, out.TempPath(), error);
 }
 
 bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,

@@ -175,6 +175,50 @@ TEST_F(BrumovisTrustTest, EveryFileThatGaveNoPointsIsNamedWithItsReason) {
     EXPECT_TRUE(fs::exists(dir.File("s.scn")));
 }
 
+// (2, 4) LAS files named one by one are counted as in a folder: a file whose every point was
+// kept, and files the rules left points out of, each with its reason. A load of none of
+// whose points were kept writes nothing and leaves the scene already there whole.
+TEST_F(BrumovisTrustTest, LasFilesNamedOneByOneAreCountedByTheRules) {
+    std::string good = WriteLas(dir, "good.las", 4);
+    std::string withheld = WriteLasFixture(dir, "withheld.las", 6, 0,
+                                           [](int, laswriter::PointData& p) { p.withheld = true; });
+    std::string coded =
+        WriteLasFixture(dir, "coded.las", 5, 32633, [](int i, laswriter::PointData& p) {
+            p.classification = i < 4 ? 0 : 2;  // one point of class 2 is kept
+        });
+    std::string allZero = WriteLasFixture(
+        dir, "coded0.las", 3, 32633, [](int, laswriter::PointData& p) { p.classification = 0; });
+
+    CliResult whole = RunBrumovis({"load", good, "-o", dir.File("s.scn")});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.out, "loaded " + good + ": 4 points in the file, 4 kept\n" + "saved " +
+                             dir.File("s.scn") + ": 4 points in 1 blocks\n");
+
+    CliResult r = RunBrumovis({"load", good, withheld, coded, "-o", dir.File("t.scn")});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.out, "loaded " + good + ": 4 points in the file, 4 kept\n" + "loaded " + coded +
+                         ": 5 points in the file, 1 kept; 4 of class 0 in a geo-coded file (code "
+                         "32633)\n" +
+                         "saved " + dir.File("t.scn") + ": 5 points in 2 blocks\n");
+    EXPECT_TRUE(r.ErrHas("brumovis: no points from " + withheld +
+                         ": 6 points in the file, 0 kept; 6 withheld"))
+        << r.err;
+
+    const std::string scene = Slurp(dir.File("s.scn"));
+    CliResult none = RunBrumovis({"load", allZero, "-o", dir.File("s.scn")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_TRUE(none.ErrHas("brumovis: no points from " + allZero +
+                            ": 3 points in the file, 0 kept; 3 of class 0 in a geo-coded file "
+                            "(code 32633)"))
+        << none.err;
+    EXPECT_TRUE(none.ErrHas("brumovis: nothing loaded; " + dir.File("s.scn") + " was not written"))
+        << none.err;
+    EXPECT_EQ(Slurp(dir.File("s.scn")), scene);
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"coded.las", "coded0.las", "good.las",
+                                                             "s.scn", "t.scn", "withheld.las"}));
+}
+
 // (3) A folder without a file of a known suffix says so.
 TEST_F(BrumovisTrustTest, FolderWithoutKnownSuffixesSaysSo) {
     fs::create_directory(dir.path() / "f");
