@@ -93,12 +93,22 @@ struct FileResult {
 };
 
 // One load: the object, the rules its parameters set, and what each file gave.
+//
+// A LAS/LAZ file's counts come from reading it a second time by the loading rules. Where
+// every input is one such file and no step thins the points, that read is left until the
+// object shows its total: when the total is the sum of the files' header counts, each file
+// gave every point it holds (no file gives more), which is what the read would have found.
 class Loader {
   public:
-    Loader(headless::Host& host, BaseObject* op) : host_(host), op_(op) {}
+    Loader(headless::Host& host, BaseObject* op, bool countLater)
+        : host_(host), op_(op), countLater_(countLater) {}
 
-    // Checks one input, lists a folder's files, presses the button and attributes the points.
+    // Checks one input, lists a folder's files, presses the button and attributes the points
+    // (later, in Settle, for the counts left for later).
     void LoadInput(const std::string& input);
+    // Attributes the points of the inputs whose counts were left for later, given the
+    // totals the object shows once loaded (none when it shows none).
+    void Settle(const std::optional<StoreTotals>& totals);
     // Names each file with what it gave: results on stdout, failures on stderr.
     void Report() const;
     std::int64_t Kept() const { return kept_; }
@@ -112,8 +122,18 @@ class Loader {
                    const std::vector<LasCount>& lasCounts);
     void FailInput(const std::string& input, const std::string& why);
 
+    // A LAS/LAZ input whose counts were left for later, with the rules it was loaded by.
+    struct Later {
+        std::string path;
+        std::size_t statusFrom;
+        int step;
+        std::int64_t maximum;
+    };
+
     headless::Host& host_;
     BaseObject* op_;
+    const bool countLater_;
+    std::vector<Later> later_;
     std::vector<FileResult> results_;
     std::int64_t kept_ = 0;
     int failedInputs_ = 0;
@@ -158,8 +178,9 @@ void Loader::LoadInput(const std::string& input) {
     // loader reports no count of its own.
     const int step = static_cast<int>(IntParameter(host_, op_, "PCLOUD_LOAD_NTH", 1));
     const std::int64_t maximum = IntParameter(host_, op_, "PCLOUD_MAX_MILLIONS", 100) * 1000000;
-    std::future<std::vector<LasCount>> lasCounts =
-        std::async(std::launch::async, [&files, step, maximum] {
+    std::future<std::vector<LasCount>> lasCounts;
+    if (!countLater_)
+        lasCounts = std::async(std::launch::async, [&files, step, maximum] {
             std::vector<LasCount> counts;
             for (const std::string& path : files)
                 if (IsLas(path)) counts.push_back(CountLasFile(path, step, maximum));
@@ -172,7 +193,27 @@ void Loader::LoadInput(const std::string& input) {
         outOfMemory_ = true;
         return Complain(host_.Log().statusText);
     }
+    if (countLater_) return later_.push_back({input, statusFrom, step, maximum});
     Attribute(files, statusFrom, lasCounts.get());
+}
+
+void Loader::Settle(const std::optional<StoreTotals>& totals) {
+    std::vector<LasCount> headers;
+    std::int64_t held = 0;
+    for (const Later& l : later_) {
+        headers.push_back(ReadLasHeader(l.path));
+        held += static_cast<std::int64_t>(headers.back().inFile);
+    }
+    const bool everyPoint = totals && totals->points == held;
+    for (std::size_t k = 0; k < later_.size(); ++k) {
+        const Later& l = later_[k];
+        // A file that does not open is counted already (and said so once, as the read would).
+        LasCount count = !headers[k].opened ? headers[k]
+                         : everyPoint       ? EveryPointKept(headers[k])
+                                            : CountLasFile(l.path, l.step, l.maximum);
+        Attribute({l.path}, l.statusFrom, {count});
+    }
+    later_.clear();
 }
 
 // Works out what each file of one command gave, in the command's order: a text file's count
@@ -254,6 +295,16 @@ bool OutputIsAnInput(const LoadArgs& load, std::string* error) {
     return false;
 }
 
+// Whether the LAS/LAZ counts can wait for the object's total (see Loader): every input is one
+// LAS/LAZ file, read point by point.
+bool CountsCanWait(headless::Host& host, BaseObject* op, const std::vector<std::string>& inputs) {
+    if (IntParameter(host, op, "PCLOUD_LOAD_NTH", 1) > 1) return false;
+    std::error_code ec;
+    for (const std::string& input : inputs)
+        if (!IsLas(input) || !fs::is_regular_file(input, ec)) return false;
+    return true;
+}
+
 // Settings the load itself replaced (the colour mode, for one) are named, not lost silently.
 void ReportChangedSettings(headless::Host& host, BaseObject* op, const LoadArgs& load,
                            const std::vector<std::string>& before) {
@@ -285,7 +336,7 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
             return Complain("--set " + name + "=" + value + ": " + error), kExitFailed;
         set.push_back(StoredValueText(host, op, name));
     }
-    Loader loader(host, op);
+    Loader loader(host, op, CountsCanWait(host, op, load.inputs));
     for (const std::string& input : load.inputs) {
         loader.LoadInput(input);
         session.EndProgress();
@@ -294,13 +345,20 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
     // A load cut short by memory saves nothing, so an existing scene stays as it was.
     if (loader.OutOfMemory())
         return Complain(load.scene + ": not saved, memory ran out"), kExitFailed;
+    // The scene is written beside its target before the report: the totals that settle the
+    // counts left for later show only once the object is drawn, and what a draw writes into
+    // the object must not reach the saved scene. It is put in place only once the report says
+    // the files gave points.
+    OutputFile out;
+    const bool written = SaveSceneBeside(host, doc, load.scene, out, &error);
+    std::string why;
+    std::optional<StoreTotals> totals = ShownTotals(host, op, &why);
+    loader.Settle(totals);
     loader.Report();
     ReportChangedSettings(host, op, load, set);
     if (loader.Kept() == 0)
         return Complain("nothing loaded; " + load.scene + " was not written"), kExitFailed;
-    if (!SaveSceneTo(host, doc, load.scene, &error)) return Complain(error), kExitFailed;
-    std::string why;
-    std::optional<StoreTotals> totals = ShownTotals(host, op, &why);
+    if (!written || !out.Commit(&error)) return Complain(error), kExitFailed;
     if (totals) {
         std::cout << "saved " << load.scene << ": " << totals->points << " points in "
                   << totals->blocks << " blocks\n";

@@ -65,24 +65,44 @@ void CountPoints(LASreader& reader, LasCount& c, int step, std::int64_t maximum)
                                                          : lasread::WhyReadStopped(reader);
 }
 
-}  // namespace
-
-LasCount CountLasFile(const std::string& path, int step, std::int64_t maximum) {
-    LasCount c;
+// Opens the file and fills in the header's part of c; null when it cannot be opened.
+std::unique_ptr<LASreader> OpenCounted(const std::string& path, lasread::U32 threads, LasCount& c) {
     LASreadOpener opener;
     opener.set_file_name(path.c_str());
+    opener.set_decompression_threads(threads);
     std::unique_ptr<LASreader> reader(opener.open());
     if (!reader) {
         c.whyNotOpened = lasread::WhyNotOpened(path.c_str());
-        return c;
+        return nullptr;
     }
     c.opened = true;
     c.inFile = reader->header.get_point_count();
     int code = GeoKeyCode(reader->header);
     c.code = code > 1 ? code : 1;
+    return reader;
+}
+
+}  // namespace
+
+LasCount CountLasFile(const std::string& path, int step, std::int64_t maximum) {
+    LasCount c;
+    std::unique_ptr<LASreader> reader = OpenCounted(path, 0, c);
+    if (!reader) return c;
     if (c.inFile > 0) CountPoints(*reader, c, step, maximum);
     reader->close();
     return c;
+}
+
+// One thread: no decode workers are started for points nobody reads.
+LasCount ReadLasHeader(const std::string& path) {
+    LasCount c;
+    if (std::unique_ptr<LASreader> reader = OpenCounted(path, 1, c)) reader->close();
+    return c;
+}
+
+LasCount EveryPointKept(LasCount header) {
+    header.read = header.kept = header.inFile;
+    return header;
 }
 
 std::string DescribeLasCount(const LasCount& c) {

@@ -28,6 +28,12 @@ struct LasCount {
 // x 1,000,000).
 LasCount CountLasFile(const std::string& path, int step, std::int64_t maximum);
 
+// What CountLasFile gives without reading a point: whether the file opens, the header's point
+// count and the coordinate-system code.
+LasCount ReadLasHeader(const std::string& path);
+// CountLasFile's result for a file whose every point was read and kept, from its header's part.
+LasCount EveryPointKept(LasCount header);
+
 // "1000 points in the file, 105 kept; 895 withheld", or why the file could not be read.
 std::string DescribeLasCount(const LasCount& c);
 

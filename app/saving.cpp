@@ -20,13 +20,18 @@ BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::stri
 bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
                  std::string* error) {
     OutputFile out;
+    return SaveSceneBeside(host, doc, path, out, error) && out.Commit(error);
+}
+
+bool SaveSceneBeside(headless::Host& host, BaseDocument* doc, const std::string& path,
+                     OutputFile& out, std::string* error) {
     if (!out.Begin(path, error)) return false;
     if (!host.SaveScene(doc, out.TempPath(), error)) {
         // The host names the file it was given; the user asked for path.
         if (error->starts_with(out.TempPath())) error->replace(0, out.TempPath().size(), path);
         return false;
     }
-    return out.Commit(error);
+    return true;
 }
 
 bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,

@@ -9,12 +9,18 @@
 
 namespace app {
 
+class OutputFile;
+
 // Opens the scene file at path; null with the reason (its cause when the file cannot be read).
 BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::string* error);
 
 // Saves doc as the scene file at path.
 bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
                  std::string* error);
+// The first half of SaveSceneTo: doc saved under out's temporary name beside path, left for
+// out.Commit to put in place (or for out to remove).
+bool SaveSceneBeside(headless::Host& host, BaseDocument* doc, const std::string& path,
+                     OutputFile& out, std::string* error);
 
 // Presses op's export button and answers the dialog with `asked`; *written receives the name
 // the dialog gave back (it forces its suffix). Refused when that is the file `keep`.

@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev
-  zlib1g-dev libpng-dev libtiff-dev
+  zlib1g-dev libdeflate-dev libpng-dev libtiff-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libembree-dev
 )

@@ -32,6 +32,31 @@ std::string WriteLas(const TempDir& dir, const std::string& name, int n) {
     return WriteLasFixture(dir, name, n, 0, [](int, laswriter::PointData&) {});
 }
 
+// A load that gave no points: it says so, fails, and the scene at path still holds scene.
+void ExpectNothingWritten(const CliResult& r, const std::string& path, const std::string& scene) {
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.ErrHas("brumovis: nothing loaded; " + path + " was not written")) << r.err;
+    EXPECT_EQ(Slurp(path), scene);
+}
+
+// LAS files the loading rules leave points out of: six withheld points; five points of a
+// geo-coded file, four of class 0; three points of a geo-coded file, all of class 0.
+struct RuleFiles {
+    std::string withheld, coded, allZero;
+};
+
+RuleFiles WriteRuleFiles(const TempDir& dir, const std::string& prefix) {
+    return {WriteLasFixture(dir, prefix + "withheld.las", 6, 0,
+                            [](int, laswriter::PointData& p) { p.withheld = true; }),
+            WriteLasFixture(dir, prefix + "coded.las", 5, 32633,
+                            [](int i, laswriter::PointData& p) {
+                                p.classification = i < 4 ? 0 : 2;  // one of class 2 is kept
+                            }),
+            WriteLasFixture(dir, prefix + "coded0.las", 3, 32633,
+                            [](int, laswriter::PointData& p) { p.classification = 0; })};
+}
+
 // Every entry of a folder, hidden temporary files included.
 std::vector<std::string> Listing(const fs::path& folder) {
     std::vector<std::string> names;
@@ -124,16 +149,12 @@ TEST_F(BrumovisTrustTest, NothingLoadedWritesNothing) {
     std::string empty = dir.Write("empty.xyz", "");
     std::string odd = dir.Write("points.asc", Lines(3));  // lower-case asc is not read
     CliResult r = RunBrumovis({"load", empty, odd, "-o", dir.File("s.scn")});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "");
+    ExpectNothingWritten(r, dir.File("s.scn"), scene);
     EXPECT_TRUE(r.ErrHas("brumovis: no points from " + empty + ": the file is empty")) << r.err;
     EXPECT_TRUE(r.ErrHas("brumovis: no points from " + odd +
                          ": unknown suffix \"asc\" (files are read by the suffixes las, laz, "
                          "xyz, pts and ASC)"))
         << r.err;
-    EXPECT_TRUE(r.ErrHas("brumovis: nothing loaded; " + dir.File("s.scn") + " was not written"))
-        << r.err;
-    EXPECT_EQ(Slurp(dir.File("s.scn")), scene);
     EXPECT_EQ(Listing(dir.path()),
               (std::vector<std::string>{"a.xyz", "empty.xyz", "points.asc", "s.scn"}));
 }
@@ -146,14 +167,9 @@ TEST_F(BrumovisTrustTest, EveryFileThatGaveNoPointsIsNamedWithItsReason) {
     std::string empty = dir.Write("f/empty.las", "");
     std::string blank = dir.Write("f/blank.xyz", "");  // before good.xyz: counts stay in step
     std::string random = dir.Write("f/random.las", std::string(400, '\x5a'));
-    std::string withheld = WriteLasFixture(dir, "f/withheld.las", 6, 0,
-                                           [](int, laswriter::PointData& p) { p.withheld = true; });
-    std::string classZero =
-        WriteLasFixture(dir, "f/coded.las", 5, 32633, [](int i, laswriter::PointData& p) {
-            p.classification = i < 4 ? 0 : 2;  // one point of class 2 is kept
-        });
-    std::string allZero = WriteLasFixture(
-        dir, "f/coded0.las", 3, 32633, [](int, laswriter::PointData& p) { p.classification = 0; });
+    const RuleFiles rules = WriteRuleFiles(dir, "f/");
+    const std::string &withheld = rules.withheld, &classZero = rules.coded,
+                      &allZero = rules.allZero;
     std::string gone = dir.File("gone.xyz");
     CliResult r = RunBrumovis({"load", (dir.path() / "f").string(), gone, "-o", dir.File("s.scn")});
     EXPECT_EQ(r.exitCode, 2) << r.err;
@@ -173,6 +189,40 @@ TEST_F(BrumovisTrustTest, EveryFileThatGaveNoPointsIsNamedWithItsReason) {
     };
     for (const std::string& line : expected) EXPECT_TRUE(r.ErrHas(line)) << line << "\n" << r.err;
     EXPECT_TRUE(fs::exists(dir.File("s.scn")));
+}
+
+// (2, 4) LAS files named one by one are counted as in a folder: a file whose every point was
+// kept, and files the rules left points out of, each with its reason. A load of none of
+// whose points were kept writes nothing and leaves the scene already there whole.
+TEST_F(BrumovisTrustTest, LasFilesNamedOneByOneAreCountedByTheRules) {
+    std::string good = WriteLas(dir, "good.las", 4);
+    const RuleFiles rules = WriteRuleFiles(dir, "");
+    const std::string &withheld = rules.withheld, &coded = rules.coded, &allZero = rules.allZero;
+
+    CliResult whole = RunBrumovis({"load", good, "-o", dir.File("s.scn")});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.out, "loaded " + good + ": 4 points in the file, 4 kept\n" + "saved " +
+                             dir.File("s.scn") + ": 4 points in 1 blocks\n");
+
+    CliResult r = RunBrumovis({"load", good, withheld, coded, "-o", dir.File("t.scn")});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.out, "loaded " + good + ": 4 points in the file, 4 kept\n" + "loaded " + coded +
+                         ": 5 points in the file, 1 kept; 4 of class 0 in a geo-coded file (code "
+                         "32633)\n" +
+                         "saved " + dir.File("t.scn") + ": 5 points in 2 blocks\n");
+    EXPECT_TRUE(r.ErrHas("brumovis: no points from " + withheld +
+                         ": 6 points in the file, 0 kept; 6 withheld"))
+        << r.err;
+
+    const std::string scene = Slurp(dir.File("s.scn"));
+    CliResult none = RunBrumovis({"load", allZero, "-o", dir.File("s.scn")});
+    ExpectNothingWritten(none, dir.File("s.scn"), scene);
+    EXPECT_TRUE(none.ErrHas("brumovis: no points from " + allZero +
+                            ": 3 points in the file, 0 kept; 3 of class 0 in a geo-coded file "
+                            "(code 32633)"))
+        << none.err;
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"coded.las", "coded0.las", "good.las",
+                                                             "s.scn", "t.scn", "withheld.las"}));
 }
 
 // (3) A folder without a file of a known suffix says so.

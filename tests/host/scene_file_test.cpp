@@ -177,6 +177,48 @@ TEST_F(SceneFileTest, LargeNodeDataRoundTripsAndIsReadBackFromTheFile) {
     EXPECT_EQ(host->NodeDataBytes(large), nullptr);
 }
 
+// A scene of several MiB is read and checked in pieces on several threads: its checksum is
+// zlib's CRC-32 of the body, and damage in any piece, or a cut anywhere, is still refused.
+TEST_F(SceneFileTest, ALargeSceneIsCheckedInEveryPiece) {
+    TempDir dir;
+    BaseObject* op = host->CreateObject(doc, kTestObjectId);
+    for (int i = 0; i < 1600000; ++i) Data(op)->values.push_back(static_cast<Float32>(i));
+    BaseDocument* loaded = SaveAndOpen(*host, doc, dir.File("a.scn"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Data(host->Objects(loaded)[0])->values, Data(op)->values);
+
+    const std::vector<char> good = ReadBytes(dir.File("a.scn"));
+    ASSERT_GT(good.size(), std::size_t{6} << 20);
+    std::uint32_t crc = 0;
+    std::memcpy(&crc, good.data() + 20, 4);
+    EXPECT_EQ(crc, crc32(0, reinterpret_cast<const Bytef*>(good.data()) + 24,
+                         static_cast<uInt>(good.size() - 24)));
+
+    struct Damage {
+        std::size_t at;
+        bool cut;  // else one bit flipped there
+        const char* refusal;
+    };
+    const std::size_t piece = std::size_t{1} << 20, last = good.size() - 1;
+    const Damage damages[] = {
+        {24, false, "damaged (checksum)"},    {piece - 1, false, "damaged (checksum)"},
+        {piece, false, "damaged (checksum)"}, {5 * piece + 7, false, "damaged (checksum)"},
+        {last, false, "damaged (checksum)"},  {piece, true, "cut short"},
+        {3 * piece + 100, true, "cut short"}, {last, true, "cut short"},
+    };
+    for (const Damage& d : damages) {
+        std::vector<char> bad = good;
+        if (d.cut)
+            bad.resize(d.at);
+        else
+            bad[d.at] = static_cast<char>(bad[d.at] ^ 0x10);
+        WriteBytes(dir.File("bad.scn"), bad);
+        std::string error;
+        EXPECT_EQ(host->LoadScene(dir.File("bad.scn"), &error), nullptr) << d.at;
+        EXPECT_NE(error.find(d.refusal), std::string::npos) << d.at << ": " << error;
+    }
+}
+
 class DamagedSceneTest : public SceneFileTest {
   protected:
     void SetUp() override {

@@ -19,6 +19,7 @@
 
 #include "host_state.h"
 #include "memory/large_blocks.h"
+#include "scene/checked_read.h"
 #include "scene/file_sink.h"
 #include "scene/node_data_place.h"
 #include "sdk/plugins.h"
@@ -324,10 +325,10 @@ bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::s
     return true;
 }
 
-// The whole file, read in one go into memory of its size. Anything but a regular file (a
-// folder, a device, a pipe) is refused by name.
+// The whole file, read into memory of its size, and the CRC of its body. Anything but a
+// regular file (a folder, a device, a pipe) is refused by name.
 bool ReadSceneBytes(const std::string& path, std::unique_ptr<memory::ByteBuffer>* bytes,
-                    FileStamp* stamp, std::string* error) {
+                    FileStamp* stamp, std::uint32_t* bodyCrc, std::string* error) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) return *error = path + ": cannot be opened", false;
@@ -344,15 +345,11 @@ bool ReadSceneBytes(const std::string& path, std::unique_ptr<memory::ByteBuffer>
     *stamp = FileStamp::Of(*fd);
     auto buffer = std::make_unique<memory::ByteBuffer>(static_cast<std::size_t>(stamp->size));
     if (!buffer->Ok()) return *error = path + ": not enough memory to open the scene", false;
-    std::size_t got = 0;
-    while (got < buffer->Size()) {
-        ssize_t n = read(*fd, buffer->Data() + got, buffer->Size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return *error = path + ": cannot be read", false;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    stamp->size = got;  // a file cut short while it was read is judged by what it gave
+    CheckedRead read;
+    if (!ReadWithCrc(*fd, buffer->Data(), buffer->Size(), kHeaderSize, &read))
+        return *error = path + ": cannot be read", false;
+    stamp->size = read.got;  // a file cut short while it was read is judged by what it gave
+    *bodyCrc = read.crc;
     *bytes = std::move(buffer);
     return true;
 }
@@ -360,7 +357,8 @@ bool ReadSceneBytes(const std::string& path, std::unique_ptr<memory::ByteBuffer>
 Document* ReadSceneFile(HostState& s, const std::string& path, std::string* error) {
     std::unique_ptr<memory::ByteBuffer> buffer;
     FileStamp stamp;
-    if (!ReadSceneBytes(path, &buffer, &stamp, error)) return nullptr;
+    std::uint32_t bodyCrc = 0;
+    if (!ReadSceneBytes(path, &buffer, &stamp, &bodyCrc, error)) return nullptr;
     const std::uint8_t* file = buffer->Data();
     const std::size_t size = static_cast<std::size_t>(stamp.size);
     if (size < kHeaderSize || std::memcmp(file, kMagic, sizeof kMagic) != 0)
@@ -377,8 +375,7 @@ Document* ReadSceneFile(HostState& s, const std::string& path, std::string* erro
     if (length != size - kHeaderSize)
         return *error = path + ": the scene file is cut short or too long", nullptr;
     const std::uint8_t* body = file + kHeaderSize;
-    if (Crc32(0, body, static_cast<std::size_t>(length)) != crc)
-        return *error = path + ": the scene file is damaged (checksum)", nullptr;
+    if (bodyCrc != crc) return *error = path + ": the scene file is damaged (checksum)", nullptr;
 
     // Build the document; on any failure it goes away whole.
     auto doc = std::make_unique<Document>();

@@ -3,9 +3,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,19 +13,6 @@ namespace {
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
 }  // namespace
-
-// zlib takes at most a uInt at a time.
-std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t n) {
-    const auto* p = static_cast<const Bytef*>(data);
-    unsigned long c = crc;
-    while (n > 0) {
-        const uInt part = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
-        c = crc32(c, p, part);
-        p += part;
-        n -= part;
-    }
-    return static_cast<std::uint32_t>(c);
-}
 
 FileSink::~FileSink() {
     if (fd_ >= 0) close(fd_);
@@ -110,8 +95,7 @@ bool FileSink::CloseLength() {
     else if (!WriteAt(lengthAt_, &length, sizeof length))
         return false;
     // The body's CRC: what came before, the length, then what followed it.
-    crc_ = static_cast<std::uint32_t>(crc32_combine(Crc32(crcBefore_, &length, sizeof length), crc_,
-                                                    static_cast<z_off_t>(afterLength_)));
+    crc_ = Crc32Join(Crc32(crcBefore_, &length, sizeof length), crc_, afterLength_);
     return true;
 }
 

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace headless {
+#include "scene/crc32.h"
 
-// CRC-32 (zlib's) of a run of any length, continuing crc.
-std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t n);
+namespace headless {
 
 class FileSink {
   public:
