@@ -139,15 +139,13 @@ TEST_F(MemoryTest, DynamicArraySetCountConstructsAndDestroys) {
 namespace {
 
 // Large blocks come from the kernel and freed ones are kept for reuse: a cleared block is
-// cleared whichever way it came, and a resized one keeps its bytes. The largest here is big
-// enough to have its pages faulted in by helpers while it is read, written and freed.
+// cleared whichever way it came, and a resized one keeps its bytes.
 TEST_F(MemoryTest, LargeBlocksAreClearedAndKeepTheirBytesWhenResized) {
     auto allZero = [](const unsigned char* p, std::size_t n) {
         return std::all_of(p, p + n, [](unsigned char c) { return c == 0; });
     };
     const Int64 before = host->Memory().LiveBytes();
-    for (std::size_t bytes :
-         {std::size_t{5} << 20, (std::size_t{9} << 20) + 3, (std::size_t{40} << 20) + 5}) {
+    for (std::size_t bytes : {std::size_t{5} << 20, (std::size_t{9} << 20) + 3}) {
         for (int round = 0; round < 2; ++round) {  // the second may take the first's block
             auto* p = static_cast<unsigned char*>(
                 HostAllocClear(static_cast<Int64>(bytes), "glpoint", 300));

@@ -4,14 +4,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace headless::memory {
@@ -26,10 +21,6 @@ constexpr std::size_t kLargeFrom = std::size_t{4} << 20;
 constexpr std::size_t kMostKept = std::size_t{512} << 20;
 constexpr std::size_t kMostKeptBlocks = 16;
 
-// Fresh blocks from this size on have their pages faulted in ahead of their first user.
-constexpr std::size_t kPopulateFrom = std::size_t{16} << 20;
-constexpr unsigned kPopulators = 2;
-
 std::size_t Mapped(std::size_t bytes) {
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
@@ -39,25 +30,10 @@ struct Kept {
     std::size_t mapped;
 };
 
-// A fresh block's pages faulted in by helper threads, one huge page at a time from its
-// start, while its first user (a loader or a copy filling it front to back) begins on it.
-// Asked for a run of pages at once (MADV_POPULATE_WRITE), the kernel hands them out many
-// times faster than when the user's own writes fault them in one by one; the contents stay
-// as they are, so the user may write beside the helpers.
-struct Population {
-    std::uint8_t* base = nullptr;
-    std::size_t pieces = 0;
-    std::atomic<std::size_t> next{0};
-    std::atomic<unsigned> running{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-};
-
 struct Cache {
     std::mutex mutex;
     std::vector<Kept> blocks;
     std::size_t bytes = 0;
-    std::vector<std::shared_ptr<Population>> populating;
 };
 
 Cache& TheCache() {
@@ -95,54 +71,6 @@ void* TakeKept(std::size_t mapped) {
     return p;
 }
 
-void Populate(const std::shared_ptr<Population>& pop) {
-    for (std::size_t k; (k = pop->next.fetch_add(1)) < pop->pieces;)
-        if (madvise(pop->base + k * kHugePage, kHugePage, MADV_POPULATE_WRITE) != 0)
-            pop->next = pop->pieces;  // an older kernel, or no memory: the user faults them in
-    std::lock_guard lock(pop->mutex);
-    if (--pop->running == 0) pop->finished.notify_all();
-}
-
-// The helpers are detached: a block its user never gives back must not hold up the exit.
-void StartPopulation(void* p, std::size_t mapped) {
-    if (mapped < kPopulateFrom) return;
-    auto pop = std::make_shared<Population>();
-    pop->base = static_cast<std::uint8_t*>(p);
-    pop->pieces = mapped / kHugePage;
-    pop->running = kPopulators;
-    Cache& c = TheCache();
-    {
-        std::lock_guard lock(c.mutex);
-        std::erase_if(c.populating, [](const auto& q) { return q->running == 0; });
-        c.populating.push_back(pop);
-    }
-    for (unsigned t = 0; t < kPopulators; ++t) {
-        try {
-            std::thread(Populate, pop).detach();
-        } catch (const std::system_error&) {
-            std::lock_guard lock(pop->mutex);
-            --pop->running;
-        }
-    }
-}
-
-// Stops the helpers still at work on the block at p and waits for them.
-void EndPopulation(void* p) {
-    Cache& c = TheCache();
-    std::shared_ptr<Population> pop;
-    {
-        std::lock_guard lock(c.mutex);
-        auto it = std::find_if(c.populating.begin(), c.populating.end(),
-                               [p](const auto& q) { return q->base == p; });
-        if (it == c.populating.end()) return;
-        pop = std::move(*it);
-        c.populating.erase(it);
-    }
-    pop->next = pop->pieces;
-    std::unique_lock lock(pop->mutex);
-    pop->finished.wait(lock, [&] { return pop->running == 0; });
-}
-
 }  // namespace
 
 bool IsLarge([[maybe_unused]] std::size_t bytes) {
@@ -159,14 +87,11 @@ void* TakeLarge(std::size_t bytes, bool clear) {
         if (clear) std::memset(p, 0, bytes);
         return p;
     }
-    void* p = MapAligned(mapped);
-    if (p) StartPopulation(p, mapped);
-    return p;
+    return MapAligned(mapped);
 }
 
 void GiveBackLarge(void* p, std::size_t bytes) {
     if (!p) return;
-    EndPopulation(p);
     const std::size_t mapped = Mapped(bytes);
     Cache& c = TheCache();
     {
