@@ -14,6 +14,7 @@ if(BRUMOVIS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   add_library(brumovis_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+  target_link_libraries(brumovis_sanitizer_defaults PRIVATE brumovis_warnings)
 endif()
 
 # brumovis_use_sanitizer_defaults(<program>): builds the sanitizer build's default options
