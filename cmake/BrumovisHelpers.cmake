@@ -13,7 +13,17 @@ endif()
 if(BRUMOVIS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  add_library(brumovis_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+  target_link_libraries(brumovis_sanitizer_defaults PRIVATE brumovis_warnings)
 endif()
+
+# brumovis_use_sanitizer_defaults(<program>): builds the sanitizer build's default options
+# (cmake/sanitizer_defaults.cpp) into a program.
+function(brumovis_use_sanitizer_defaults name)
+  if(BRUMOVIS_SANITIZE)
+    target_link_libraries(${name} PRIVATE brumovis_sanitizer_defaults)
+  endif()
+endfunction()
 
 # ThreadSanitizer, for the render threads' tests (scripts/test.sh builds only those).
 if(BRUMOVIS_TSAN)
@@ -39,6 +49,7 @@ function(brumovis_add_test name)
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main brumovis_warnings)
+  brumovis_use_sanitizer_defaults(${name})
   target_compile_definitions(${name} PRIVATE
     BRUMOVIS_TESTDATA_DIR="${BRUMOVIS_TESTDATA_DIR}"
     BRUMOVIS_BINARY_DIR="${CMAKE_BINARY_DIR}"

@@ -14,11 +14,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== sanitizer build and tests"
 ./scripts/build.sh build-san -DBRUMOVIS_WERROR=ON -DBRUMOVIS_SANITIZE=ON -DBRUMOVIS_BENCH=OFF
 # Mesa's rasterizer threads stay off here: LeakSanitizer's stop of every thread at exit can
-# crash on them, which would fail a program that leaks nothing. That stop can also crash, rarely,
-# on a busy machine while a program's threads wind down; a test that fails is run once more, so
-# only a failure that repeats fails the stage.
+# crash on them, which would fail a program that leaks nothing.
 LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-san --output-on-failure -j "$jobs" --repeat until-pass:2
+  ctest --test-dir build-san --output-on-failure -j "$jobs"
 
 echo "== thread sanitizer: the tests that run on the host's stage and render threads"
 cmake -S . -B build-tsan -G Ninja -DBRUMOVIS_WERROR=ON -DBRUMOVIS_TSAN=ON -DBRUMOVIS_BENCH=OFF >/dev/null
