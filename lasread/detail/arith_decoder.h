@@ -11,7 +11,9 @@
 #include "lasread/las_types.h"
 
 // The decoder's calls are forced inline: they run 20-30 times per point and a call costs about
-// as much as the arithmetic itself.
+// as much as the arithmetic itself. The composed point loops inline the item decoders too, so a
+// decoder copied into a local keeps its state in registers for a whole run of points (a call
+// that took its address would force it back to memory after every store into a model).
 #define LASREAD_HOT [[gnu::always_inline]] inline
 
 namespace lasread::detail {
@@ -76,28 +78,33 @@ class ArithDecoder {
     }
 
     // 1 <= bits <= 32 unmodelled bits.
-    U32 readBits(U32 bits) {
+    LASREAD_HOT U32 readBits(U32 bits) {
         if (bits > 19) {
-            U32 low = readBits(16);
-            return (readBits(bits - 16) << 16) | low;
+            U32 low = readShortBits(16);
+            return (readShortBits(bits - 16) << 16) | low;
         }
-        length_ >>= bits;
-        U32 s = value_ / length_;
-        value_ -= s * length_;
-        renormalise();
-        return s;
+        return readShortBits(bits);
     }
-    U32 readInt() {
-        U32 low = readBits(16);
-        return (readBits(16) << 16) | low;
+    LASREAD_HOT U32 readInt() {
+        U32 low = readShortBits(16);
+        return (readShortBits(16) << 16) | low;
     }
-    U64 readInt64() {
+    LASREAD_HOT U64 readInt64() {
         U64 low = readInt();
         return (U64{readInt()} << 32) | low;
     }
 
   private:
     static constexpr U32 kMinLength = 1u << 24;
+
+    // 1 <= bits <= 19: the quotient still fits the range.
+    LASREAD_HOT U32 readShortBits(U32 bits) {
+        length_ >>= bits;
+        U32 s = value_ / length_;
+        value_ -= s * length_;
+        renormalise();
+        return s;
+    }
 
     // Brings length back to at least 2^24 with 0 to 3 new bytes. Whether any are needed is a
     // coin toss per symbol, so with 4 bytes in the window all are taken without a branch.

@@ -10,17 +10,17 @@ namespace lasread::detail {
 
 template <typename Record, typename Models>
 class LastValueItem {
-public:
+  public:
     void init(const U8* raw) {
         last_.load(raw);
         models_.reset();
     }
-    U8* decode(ArithDecoder& dec, U8* out) {
+    LASREAD_HOT U8* decode(ArithDecoder& dec, U8* out) {
         last_ = models_.decode(dec, last_);
         return last_.store(out);
     }
 
-private:
+  private:
     Record last_;
     Models models_;
 };

@@ -46,17 +46,21 @@ struct ComposedItems {
     template <std::size_t... I>
     static U64 run(PointwiseLaz& z, U8* out, U64 count, Fault& fault, std::index_sequence<I...>) {
         std::tuple<Items&...> items(*std::get_if<Items>(&z.items_[I])...);
-        ArithDecoder& dec = z.dec_;
+        // A local copy, whose address the inlined item calls never let escape, stays in
+        // registers (see arith_decoder.h); it goes back when the run ends.
+        ArithDecoder dec = z.dec_;
         const std::size_t length = z.raw_.size();
-        for (U64 i = 0; i < count; ++i, out += length) {
+        U64 i = 0;
+        for (; i < count; ++i, out += length) {
             U8* p = out;
             ((p = std::get<I>(items).decode(dec, p)), ...);
-            if (!z.pointIsGood()) [[unlikely]] {
+            if (!z.pointIsGood(dec)) [[unlikely]] {
                 fault = Fault::CorruptChunk;
-                return i;
+                break;
             }
         }
-        return count;
+        z.dec_ = dec;
+        return i;
     }
 };
 
@@ -97,7 +101,7 @@ U64 PointwiseLaz::runAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault)
         U8* p = out;
         for (PointItem& item : z.items_)
             p = std::visit([&](auto& codec) { return codec.decode(z.dec_, p); }, item);
-        if (!z.pointIsGood()) {
+        if (!z.pointIsGood(z.dec_)) {
             fault = Fault::CorruptChunk;
             return i;
         }
