@@ -50,9 +50,11 @@ class ArithDecoder {
         return bit;
     }
 
-    // The symbol is the largest s with dist[s] * (length >> 15) <= value: the lookup table names
-    // a first candidate, then halving steps with conditional moves search the table's bucket
-    // (a branch per step would mispredict on about every other symbol).
+    // The symbol is the largest s with dist[s] * (length >> 15) <= value, i.e. dist[s] <= dv for
+    // dv = value / (length >> 15). The lookup table bounds it to table[t] .. table[t + 1]. Those
+    // are equal or adjacent for about 19 symbols in 20: then the bounds of both candidates load
+    // at once and one comparison picks (as a branch it is mostly right, and a right guess lets
+    // the next symbol start before the comparison is done). Wider buckets are searched by halving.
     LASREAD_HOT U32 decodeSymbol(SymbolModel& m) {
         const U32 last = m.lastSymbol_;
         const U32 fullLength = length_;
@@ -61,14 +63,20 @@ class ArithDecoder {
         // Only corrupt input puts dv past the table; clamping keeps the lookup in bounds.
         U32 t = std::min(dv >> m.tableShift_, m.tableSize_);
         U32 s = m.table_[t];
-        for (U32 width = m.table_[t + 1] + 1 - s; width > 1; width -= width >> 1) {
-            U32 k = std::min(s + (width >> 1), last);
-            s = m.dist_[k] <= dv ? k : s;
+        const U32 hi = m.table_[t + 1];
+        U32 x, y;
+        if (hi > s + 1) [[unlikely]] {
+            s = searchBucket(m, s, hi, dv);
+            x = m.dist_[s] * length_;
+            y = s == last ? fullLength : m.dist_[s + 1] * length_;
+        } else {
+            const U32 atLo = m.dist_[s], atHi = m.dist_[hi];
+            const U32 aboveHi = hi == last ? fullLength : m.dist_[hi + 1] * length_;
+            const bool isHi = atHi <= dv;
+            s = isHi ? hi : s;
+            x = (isHi ? atHi : atLo) * length_;
+            y = isHi ? aboveHi : atHi * length_;
         }
-        U32 x = m.dist_[s] * length_;
-        U32 above = m.dist_[std::min(s + 1, last)] * length_;
-        U32 isLast = 0u - static_cast<U32>(s == last);  // all ones for the last symbol
-        U32 y = (above & ~isLast) | (fullLength & isLast);
         value_ -= x;
         length_ = y - x;
         renormalise();
@@ -96,6 +104,16 @@ class ArithDecoder {
 
   private:
     static constexpr U32 kMinLength = 1u << 24;
+
+    // The largest s in lo .. hi with dist[s] <= dv, given dist[lo] <= dv.
+    static U32 searchBucket(const SymbolModel& m, U32 lo, U32 hi, U32 dv) {
+        U32 s = lo;
+        for (U32 width = hi + 1 - lo; width > 1; width -= width >> 1) {
+            U32 k = std::min(s + (width >> 1), m.lastSymbol_);
+            s = m.dist_[k] <= dv ? k : s;
+        }
+        return s;
+    }
 
     // 1 <= bits <= 19: the quotient still fits the range.
     LASREAD_HOT U32 readShortBits(U32 bits) {
