@@ -16,12 +16,12 @@ class StreamingMedian5 {
     // The format's rules, with strict comparisons so that ties fall exactly as the encoder's did,
     // come down to: moving up, v is sorted into a0..a3 and a4 dropped; moving down, v is sorted
     // into a1..a4 and a0 dropped. The direction turns to down when v lands at or above a2 (above,
-    // when already down) and back up otherwise. Written with selects, min and max: the side v
+    // when already down) and back up otherwise. Written without branches: the side v
     // lands on is a coin toss per point, and branches on it mispredicted about twice per value.
     void add(I32 v) {
         const bool up = up_;
-        const I32 b0 = pick(up, a_[0], a_[1]), b1 = pick(up, a_[1], a_[2]);
-        const I32 b2 = pick(up, a_[2], a_[3]), b3 = pick(up, a_[3], a_[4]);
+        const I32* b = a_ + (up ? 0 : 1);  // the four values v joins
+        const I32 b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
         up_ = (v < a_[2]) | (!up & (v == a_[2]));
         a_[0] = pick(v < b0, v, b0);
         a_[1] = pick(v < b0, b0, pick(v < b1, v, b1));
