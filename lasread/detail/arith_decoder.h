@@ -11,9 +11,10 @@
 #include "lasread/las_types.h"
 
 // The decoder's calls are forced inline: they run 20-30 times per point and a call costs about
-// as much as the arithmetic itself. The composed point loops inline the item decoders too, so a
-// decoder copied into a local keeps its state in registers for a whole run of points (a call
-// that took its address would force it back to memory after every store into a model).
+// as much as the arithmetic itself. The item decoders copy the decoder into a local for their
+// symbols and back when done: as long as nothing takes the local's address (everything it is
+// passed to is inlined), its state stays in registers, where a decoder reached through a
+// reference had to be reloaded from memory after every store into a model.
 #define LASREAD_HOT [[gnu::always_inline]] inline
 
 namespace lasread::detail {

@@ -23,8 +23,21 @@ void GpsTimeSequences::init(U64 time) {
     ic_.reset();
 }
 
+// Decodes with a local copy of the decoder, which stays in registers (see arith_decoder.h).
+U64 GpsTimeSequences::decode(ArithDecoder& dec) {
+    ArithDecoder local = dec;
+    U64 time = decodeLocal(local);
+    dec = local;
+    return time;
+}
+
 void GpsTime11V2::init(const U8* raw) {
     seq_.init(load<U64>(raw));
+}
+
+U8* GpsTime11V2::decode(ArithDecoder& dec, U8* out) {
+    store(out, seq_.decode(dec));
+    return out + 8;
 }
 
 // ---- version 1 ----

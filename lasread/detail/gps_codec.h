@@ -17,7 +17,10 @@ class GpsTimeSequences {
     explicit GpsTimeSequences(bool point14);
     void init(U64 time);
     // Decodes the next time; a corrupt stream marks the decoder failed.
-    LASREAD_HOT U64 decode(ArithDecoder& dec);
+    U64 decode(ArithDecoder& dec);
+    // For a caller that keeps the decoder in a local itself (see arith_decoder.h): the composed
+    // point loops of the common formats inline it.
+    LASREAD_HOT U64 decodeLocal(ArithDecoder& dec);
 
   private:
     LASREAD_HOT bool decodeWithDelta(ArithDecoder& dec, U32 s);
@@ -55,13 +58,12 @@ class GpsTime11V2 {
   public:
     GpsTime11V2() : seq_(false) {}
     void init(const U8* raw);
-    LASREAD_HOT U8* decode(ArithDecoder& dec, U8* out);
+    U8* decode(ArithDecoder& dec, U8* out);
+    LASREAD_HOT U8* decodeLocal(ArithDecoder& dec, U8* out);
 
   private:
     GpsTimeSequences seq_;
 };
-
-// The version-2 calls are inlined into the composed point loops and the POINT14 time layer.
 
 namespace gps {
 // A valid stream switches sequence at most once before coding the time; more is corruption.
@@ -73,7 +75,7 @@ inline I32 times(U32 multiplier, I32 delta) {
 }  // namespace gps
 
 // Symbols below use the version-2 numbering: 0 unchanged, 1 delta, 2 full, 3.. switch sequence.
-inline U64 GpsTimeSequences::decode(ArithDecoder& dec) {
+inline U64 GpsTimeSequences::decodeLocal(ArithDecoder& dec) {
     for (int i = 0; i < gps::kMaxSwitches; ++i) {
         if (d_[cur_] == 0) {
             U32 s = dec.decodeSymbol(zeroDelta_[0]) + bias_;
@@ -152,8 +154,8 @@ inline void GpsTimeSequences::extreme(I32 delta) {
     }
 }
 
-inline U8* GpsTime11V2::decode(ArithDecoder& dec, U8* out) {
-    store(out, seq_.decode(dec));
+inline U8* GpsTime11V2::decodeLocal(ArithDecoder& dec, U8* out) {
+    store(out, seq_.decodeLocal(dec));
     return out + 8;
 }
 

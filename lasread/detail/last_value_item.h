@@ -15,8 +15,13 @@ class LastValueItem {
         last_.load(raw);
         models_.reset();
     }
-    LASREAD_HOT U8* decode(ArithDecoder& dec, U8* out) {
+    U8* decode(ArithDecoder& dec, U8* out) {
         last_ = models_.decode(dec, last_);
+        return last_.store(out);
+    }
+    // For Models that offer decodeLocal (see arith_decoder.h).
+    LASREAD_HOT U8* decodeLocal(ArithDecoder& dec, U8* out) {
+        last_ = models_.decodeLocal(dec, last_);
         return last_.store(out);
     }
 

@@ -100,4 +100,12 @@ void Point10V2::init(const U8* raw) {
     resetAll({&icIntensity_, &icPsid_, &icDx_, &icDy_, &icZ_});
 }
 
+// Decodes with a local copy of the decoder, which stays in registers (see arith_decoder.h).
+U8* Point10V2::decode(ArithDecoder& dec, U8* out) {
+    ArithDecoder local = dec;
+    out = decodeLocal(local, out);
+    dec = local;
+    return out;
+}
+
 }  // namespace lasread::detail

@@ -34,7 +34,10 @@ class Point10V2 {
   public:
     Point10V2();
     void init(const U8* raw);
-    LASREAD_HOT U8* decode(ArithDecoder& dec, U8* out);
+    U8* decode(ArithDecoder& dec, U8* out);
+    // For a caller that keeps the decoder in a local itself (see arith_decoder.h): the composed
+    // point loops of the common formats inline it.
+    LASREAD_HOT U8* decodeLocal(ArithDecoder& dec, U8* out);
 
   private:
     LASREAD_HOT U32 decodeAttributes(ArithDecoder& dec, U32 changed);
@@ -48,8 +51,7 @@ class Point10V2 {
     IntDecoder icIntensity_, icPsid_, icDx_, icDy_, icZ_;
 };
 
-// Version 2 is the common case: its per-point calls are inlined into the composed point loops.
-inline U8* Point10V2::decode(ArithDecoder& dec, U8* out) {
+inline U8* Point10V2::decodeLocal(ArithDecoder& dec, U8* out) {
     U32 changed = dec.decodeSymbol(changed_[0]);
     U32 m = decodeAttributes(dec, changed);
     decodeXyz(dec, m, last_.numberOfReturns(),

@@ -6,6 +6,14 @@
 
 namespace lasread::detail {
 
+// Decodes with a local copy of the decoder, which stays in registers (see arith_decoder.h).
+Rgb RgbDeltaModels::decode(ArithDecoder& dec, const Rgb& last) {
+    ArithDecoder local = dec;
+    Rgb next = decodeLocal(local, last);
+    dec = local;
+    return next;
+}
+
 void Rgb12V1::init(const U8* raw) {
     std::memcpy(bytes_, raw, 6);
     used_.resetAll();

@@ -32,7 +32,10 @@ class RgbDeltaModels {
         used_.resetAll();
         bytes_.resetAll();
     }
-    LASREAD_HOT Rgb decode(ArithDecoder& dec, const Rgb& last);
+    Rgb decode(ArithDecoder& dec, const Rgb& last);
+    // For a caller that keeps the decoder in a local itself (see arith_decoder.h): the composed
+    // point loops of the common formats inline it.
+    LASREAD_HOT Rgb decodeLocal(ArithDecoder& dec, const Rgb& last);
 
   private:
     LASREAD_HOT U32 byteWithDelta(ArithDecoder& dec, U32 model, I32 delta, U32 last);
@@ -55,7 +58,6 @@ class Rgb12V1 {
 
 using Rgb12V2 = LastValueItem<Rgb, RgbDeltaModels>;
 
-// The version-2 calls are inlined into the composed point loops and the LAS 1.4 colour layers.
 namespace rgb {
 inline U32 low(U16 v) {
     return v & 0xFFu;
@@ -75,7 +77,7 @@ inline U32 RgbDeltaModels::byteWithDelta(ArithDecoder& dec, U32 model, I32 delta
 }
 
 // Decode order is fixed by the format: R lo, R hi, G lo, B lo, G hi, B hi.
-inline Rgb RgbDeltaModels::decode(ArithDecoder& dec, const Rgb& last) {
+inline Rgb RgbDeltaModels::decodeLocal(ArithDecoder& dec, const Rgb& last) {
     U32 sym = dec.decodeSymbol(used_[0]);
     const U16 r = last.c[0], g = last.c[1], b = last.c[2];
     U32 rl = sym & 1 ? (dec.decodeSymbol(bytes_[0]) + rgb::low(r)) & 0xFFu : rgb::low(r);
