@@ -11,7 +11,10 @@
 #include "lasread/las_types.h"
 
 // The decoder's calls are forced inline: they run 20-30 times per point and a call costs about
-// as much as the arithmetic itself.
+// as much as the arithmetic itself. The item decoders copy the decoder into a local for their
+// symbols and back when done: as long as nothing takes the local's address (everything it is
+// passed to is inlined), its state stays in registers, where a decoder reached through a
+// reference had to be reloaded from memory after every store into a model.
 #define LASREAD_HOT [[gnu::always_inline]] inline
 
 namespace lasread::detail {
@@ -48,9 +51,11 @@ class ArithDecoder {
         return bit;
     }
 
-    // The symbol is the largest s with dist[s] * (length >> 15) <= value: the lookup table names
-    // a first candidate, then halving steps with conditional moves search the table's bucket
-    // (a branch per step would mispredict on about every other symbol).
+    // The symbol is the largest s with dist[s] * (length >> 15) <= value, i.e. dist[s] <= dv for
+    // dv = value / (length >> 15). The lookup table bounds it to table[t] .. table[t + 1]. Those
+    // are equal or adjacent for about 19 symbols in 20: then the bounds of both candidates load
+    // at once and one comparison picks (as a branch it is mostly right, and a right guess lets
+    // the next symbol start before the comparison is done). Wider buckets are searched by halving.
     LASREAD_HOT U32 decodeSymbol(SymbolModel& m) {
         const U32 last = m.lastSymbol_;
         const U32 fullLength = length_;
@@ -59,14 +64,20 @@ class ArithDecoder {
         // Only corrupt input puts dv past the table; clamping keeps the lookup in bounds.
         U32 t = std::min(dv >> m.tableShift_, m.tableSize_);
         U32 s = m.table_[t];
-        for (U32 width = m.table_[t + 1] + 1 - s; width > 1; width -= width >> 1) {
-            U32 k = std::min(s + (width >> 1), last);
-            s = m.dist_[k] <= dv ? k : s;
+        const U32 hi = m.table_[t + 1];
+        U32 x, y;
+        if (hi > s + 1) [[unlikely]] {
+            s = searchBucket(m, s, hi, dv);
+            x = m.dist_[s] * length_;
+            y = s == last ? fullLength : m.dist_[s + 1] * length_;
+        } else {
+            const U32 atLo = m.dist_[s], atHi = m.dist_[hi];
+            const U32 aboveHi = hi == last ? fullLength : m.dist_[hi + 1] * length_;
+            const bool isHi = atHi <= dv;
+            s = isHi ? hi : s;
+            x = (isHi ? atHi : atLo) * length_;
+            y = isHi ? aboveHi : atHi * length_;
         }
-        U32 x = m.dist_[s] * length_;
-        U32 above = m.dist_[std::min(s + 1, last)] * length_;
-        U32 isLast = 0u - static_cast<U32>(s == last);  // all ones for the last symbol
-        U32 y = (above & ~isLast) | (fullLength & isLast);
         value_ -= x;
         length_ = y - x;
         renormalise();
@@ -76,28 +87,43 @@ class ArithDecoder {
     }
 
     // 1 <= bits <= 32 unmodelled bits.
-    U32 readBits(U32 bits) {
+    LASREAD_HOT U32 readBits(U32 bits) {
         if (bits > 19) {
-            U32 low = readBits(16);
-            return (readBits(bits - 16) << 16) | low;
+            U32 low = readShortBits(16);
+            return (readShortBits(bits - 16) << 16) | low;
         }
-        length_ >>= bits;
-        U32 s = value_ / length_;
-        value_ -= s * length_;
-        renormalise();
-        return s;
+        return readShortBits(bits);
     }
-    U32 readInt() {
-        U32 low = readBits(16);
-        return (readBits(16) << 16) | low;
+    LASREAD_HOT U32 readInt() {
+        U32 low = readShortBits(16);
+        return (readShortBits(16) << 16) | low;
     }
-    U64 readInt64() {
+    LASREAD_HOT U64 readInt64() {
         U64 low = readInt();
         return (U64{readInt()} << 32) | low;
     }
 
   private:
     static constexpr U32 kMinLength = 1u << 24;
+
+    // The largest s in lo .. hi with dist[s] <= dv, given dist[lo] <= dv.
+    static U32 searchBucket(const SymbolModel& m, U32 lo, U32 hi, U32 dv) {
+        U32 s = lo;
+        for (U32 width = hi + 1 - lo; width > 1; width -= width >> 1) {
+            U32 k = std::min(s + (width >> 1), m.lastSymbol_);
+            s = m.dist_[k] <= dv ? k : s;
+        }
+        return s;
+    }
+
+    // 1 <= bits <= 19: the quotient still fits the range.
+    LASREAD_HOT U32 readShortBits(U32 bits) {
+        length_ >>= bits;
+        U32 s = value_ / length_;
+        value_ -= s * length_;
+        renormalise();
+        return s;
+    }
 
     // Brings length back to at least 2^24 with 0 to 3 new bytes. Whether any are needed is a
     // coin toss per symbol, so with 4 bytes in the window all are taken without a branch.

@@ -12,7 +12,7 @@
 namespace lasread::detail {
 
 class ByteSource {
-public:
+  public:
     ByteSource() = default;
     static ByteSource memory(const U8* data, std::size_t size) {
         ByteSource s;
@@ -28,7 +28,7 @@ public:
         return s;
     }
 
-    U8 next() {
+    [[gnu::always_inline]] U8 next() {
         if (cur_ != end_) [[likely]]
             return *cur_++;
         return nextSlow();
@@ -48,7 +48,7 @@ public:
     // Input offset of the next byte (stream sources only).
     U64 streamPosition() const { return in_->tell() - static_cast<U64>(end_ - cur_); }
 
-private:
+  private:
     U8 nextSlow();
 
     const U8* cur_ = nullptr;
@@ -58,9 +58,11 @@ private:
     bool failed_ = false;
 };
 
-inline U8 ByteSource::nextSlow() {
+// Inlined so that a decoder's byte source never has its address taken (see arith_decoder.h).
+[[gnu::always_inline]] inline U8 ByteSource::nextSlow() {
     if (in_ && left_ > 0) {
-        auto window = in_->takeSome(left_ < (U64{1} << 30) ? static_cast<std::size_t>(left_) : (1u << 30));
+        auto window =
+            in_->takeSome(left_ < (U64{1} << 30) ? static_cast<std::size_t>(left_) : (1u << 30));
         if (!window.empty()) {
             left_ -= window.size();
             cur_ = window.data();

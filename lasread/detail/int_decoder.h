@@ -10,7 +10,7 @@
 namespace lasread::detail {
 
 class IntDecoder {
-public:
+  public:
     // bits: 1..32 (the value wraps modulo 2^bits); contexts: number of k models.
     IntDecoder(U32 bits, U32 contexts);
     void reset();
@@ -23,18 +23,14 @@ public:
     // The bit length of the last corrector; later fields use it to pick their context.
     U32 k() const { return k_; }
 
-private:
+  private:
     LASREAD_HOT I32 corrector(ArithDecoder& dec, U32 context) {
         k_ = dec.decodeSymbol(kModels_[context]);
         if (k_ == 0) return static_cast<I32>(dec.decodeBit(bitModel_));
         if (k_ >= 32) return static_cast<I32>(0x80000000u);  // only a 32-bit corrector has k = 32
-        U32 u;
-        if (k_ <= 8) {
-            u = dec.decodeSymbol(corrModels_[k_ - 1]);
-        } else {
-            u = dec.decodeSymbol(corrModels_[k_ - 1]) << (k_ - 8);
-            u |= dec.readBits(k_ - 8);
-        }
+        // Up to 8 bits are modelled; the bits below those of a longer corrector come raw.
+        U32 u = dec.decodeSymbol(corrModels_[k_ - 1]);
+        if (k_ > 8) u = (u << (k_ - 8)) | dec.readBits(k_ - 8);
         // Corrector ranges: [2^(k-1)+1, 2^k] for the upper half, [-(2^k-1), -2^(k-1)] below,
         // i.e. u + 1, less 2^k in the lower half (computed without a branch).
         U32 lowerHalf = u < (1u << (k_ - 1)) ? 1u : 0u;

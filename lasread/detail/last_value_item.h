@@ -10,7 +10,7 @@ namespace lasread::detail {
 
 template <typename Record, typename Models>
 class LastValueItem {
-public:
+  public:
     void init(const U8* raw) {
         last_.load(raw);
         models_.reset();
@@ -19,8 +19,13 @@ public:
         last_ = models_.decode(dec, last_);
         return last_.store(out);
     }
+    // For Models that offer decodeLocal (see arith_decoder.h).
+    LASREAD_HOT U8* decodeLocal(ArithDecoder& dec, U8* out) {
+        last_ = models_.decodeLocal(dec, last_);
+        return last_.store(out);
+    }
 
-private:
+  private:
     Record last_;
     Models models_;
 };

@@ -99,10 +99,13 @@ void SymbolModel::update() {
             total_ += count_[s];
         }
     }
+    // The table is built alongside (see buildTable): first each bucket's count of symbols.
+    std::fill(table_, table_ + tableSize_ + 2, 0u);
     U32 scale = 0x80000000u / total_;
     U32 running = 0;
     for (U32 k = 0; k < symbols_; ++k) {
         dist_[k] = (scale * running) >> 16;
+        ++table_[(dist_[k] >> tableShift_) + 1];
         running += count_[k];
     }
     buildTable();
@@ -110,14 +113,15 @@ void SymbolModel::update() {
     countdown_ = cycle_;
 }
 
+// table[j] is the largest k with (dist[k] >> tableShift) < j, i.e. the number of such k less one:
+// update() counts the symbols starting in each bucket j - 1 into table[j], summed up here. Loops
+// of fixed length: a search per bucket would branch unpredictably. table[0] is 0.
 void SymbolModel::buildTable() {
-    U32 j = 0;
-    for (U32 k = 0; k < symbols_; ++k) {
-        U32 w = dist_[k] >> tableShift_;
-        while (j < w) table_[++j] = k - 1;
+    U32 running = 0;
+    for (U32 j = 1; j <= tableSize_ + 1; ++j) {
+        running += table_[j];
+        table_[j] = running - 1;
     }
-    table_[0] = 0;
-    while (j <= tableSize_) table_[++j] = symbols_ - 1;
 }
 
 void ModelSet::add(U32 count, U32 symbols) {

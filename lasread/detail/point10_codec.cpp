@@ -24,8 +24,15 @@ void resetAll(std::initializer_list<IntDecoder*> ics) {
 // ---- version 1 ----
 
 Point10V1::Point10V1()
-    : changed_(1, 64), flagModels_(256, 256), classModels_(256, 256), userModels_(256, 256),
-      icDx_(32, 1), icDy_(32, 20), icZ_(32, 20), icIntensity_(16, 1), icRank_(8, 2),
+    : changed_(1, 64),
+      flagModels_(256, 256),
+      classModels_(256, 256),
+      userModels_(256, 256),
+      icDx_(32, 1),
+      icDy_(32, 20),
+      icZ_(32, 20),
+      icIntensity_(16, 1),
+      icRank_(8, 2),
       icPsid_(16, 1) {}
 
 void Point10V1::init(const U8* raw) {
@@ -56,21 +63,32 @@ U8* Point10V1::decode(ArithDecoder& dec, U8* out) {
 void Point10V1::decodeChangedFields(ArithDecoder& dec, U32 kz) {
     U32 changed = dec.decodeSymbol(changed_[0]);
     if (changed == 0) return;
-    if (changed & 32) last_.intensity = static_cast<U16>(icIntensity_.decode(dec, last_.intensity, 0));
+    if (changed & 32)
+        last_.intensity = static_cast<U16>(icIntensity_.decode(dec, last_.intensity, 0));
     if (changed & 16) last_.flags = static_cast<U8>(dec.decodeSymbol(flagModels_[last_.flags]));
     if (changed & 8) {
-        last_.classification = static_cast<U8>(dec.decodeSymbol(classModels_[last_.classification]));
+        last_.classification =
+            static_cast<U8>(dec.decodeSymbol(classModels_[last_.classification]));
     }
-    if (changed & 4) last_.scanRank = static_cast<U8>(icRank_.decode(dec, last_.scanRank, kz < 3 ? 1 : 0));
-    if (changed & 2) last_.userData = static_cast<U8>(dec.decodeSymbol(userModels_[last_.userData]));
+    if (changed & 4)
+        last_.scanRank = static_cast<U8>(icRank_.decode(dec, last_.scanRank, kz < 3 ? 1 : 0));
+    if (changed & 2)
+        last_.userData = static_cast<U8>(dec.decodeSymbol(userModels_[last_.userData]));
     if (changed & 1) last_.psid = static_cast<U16>(icPsid_.decode(dec, last_.psid, 0));
 }
 
 // ---- version 2 ----
 
 Point10V2::Point10V2()
-    : changed_(1, 64), flagModels_(256, 256), classModels_(256, 256), userModels_(256, 256),
-      rankModels_(2, 256), icIntensity_(16, 4), icPsid_(16, 1), icDx_(32, 2), icDy_(32, 22),
+    : changed_(1, 64),
+      flagModels_(256, 256),
+      classModels_(256, 256),
+      userModels_(256, 256),
+      rankModels_(2, 256),
+      icIntensity_(16, 4),
+      icPsid_(16, 1),
+      icDx_(32, 2),
+      icDy_(32, 22),
       icZ_(32, 20) {}
 
 void Point10V2::init(const U8* raw) {
@@ -82,45 +100,12 @@ void Point10V2::init(const U8* raw) {
     resetAll({&icIntensity_, &icPsid_, &icDx_, &icDy_, &icZ_});
 }
 
+// Decodes with a local copy of the decoder, which stays in registers (see arith_decoder.h).
 U8* Point10V2::decode(ArithDecoder& dec, U8* out) {
-    U32 changed = dec.decodeSymbol(changed_[0]);
-    U32 m = decodeAttributes(dec, changed);
-    decodeXyz(dec, m, last_.numberOfReturns(), returnLevel(last_.numberOfReturns(), last_.returnNumber()));
-    return last_.store(out);
-}
-
-// Everything but X, Y, Z; returns the return-map context m of the (possibly new) flag byte.
-U32 Point10V2::decodeAttributes(ArithDecoder& dec, U32 changed) {
-    if (changed & 32) last_.flags = static_cast<U8>(dec.decodeSymbol(flagModels_[last_.flags]));
-    U32 m = kReturnMap8[last_.numberOfReturns()][last_.returnNumber()];
-    if (changed & 16) {
-        lastIntensity_[m] = static_cast<U16>(icIntensity_.decode(dec, lastIntensity_[m], std::min(m, 3u)));
-    }
-    last_.intensity = lastIntensity_[m];
-    if (changed & 8) {
-        last_.classification = static_cast<U8>(dec.decodeSymbol(classModels_[last_.classification]));
-    }
-    if (changed & 4) {
-        U32 d = dec.decodeSymbol(rankModels_[(last_.flags >> 6) & 1u]);
-        last_.scanRank = static_cast<U8>(last_.scanRank + d);
-    }
-    if (changed & 2) last_.userData = static_cast<U8>(dec.decodeSymbol(userModels_[last_.userData]));
-    if (changed & 1) last_.psid = static_cast<U16>(icPsid_.decode(dec, last_.psid, 0));
-    return m;
-}
-
-void Point10V2::decodeXyz(ArithDecoder& dec, U32 m, U32 n, U32 level) {
-    U32 single = n == 1 ? 1 : 0;
-    I32 dx = icDx_.decode(dec, medX_[m].get(), single);
-    last_.x = wrapAdd(last_.x, dx);
-    medX_[m].add(dx);
-    U32 kx = icDx_.k();
-    I32 dy = icDy_.decode(dec, medY_[m].get(), single + evenCapped(kx, 20));
-    last_.y = wrapAdd(last_.y, dy);
-    medY_[m].add(dy);
-    U32 kz = (kx + icDy_.k()) / 2;
-    last_.z = icZ_.decode(dec, lastZ_[level], single + evenCapped(kz, 18));
-    lastZ_[level] = last_.z;
+    ArithDecoder local = dec;
+    out = decodeLocal(local, out);
+    dec = local;
+    return out;
 }
 
 }  // namespace lasread::detail

@@ -32,8 +32,11 @@ PointItem makeItem(const LaszipItem& item) {
 }  // namespace
 
 // The decode loop of one item list: each item's decoder is looked up once per call, and every
-// point calls them directly, in record order, without a dispatch per item.
-template <typename... Items>
+// point calls them directly, in record order, without a dispatch per item. With `Inline` the
+// items' decodeLocal calls are inlined into the loop, which keeps the decoder in a local (see
+// arith_decoder.h) for a whole run of points; kept to the common lists, as every such loop is
+// a large function to compile.
+template <bool Inline, typename... Items>
 struct ComposedItems {
     static bool matches(const std::vector<PointItem>& items) {
         std::size_t i = 0;
@@ -46,17 +49,24 @@ struct ComposedItems {
     template <std::size_t... I>
     static U64 run(PointwiseLaz& z, U8* out, U64 count, Fault& fault, std::index_sequence<I...>) {
         std::tuple<Items&...> items(*std::get_if<Items>(&z.items_[I])...);
-        ArithDecoder& dec = z.dec_;
+        ArithDecoder local = z.dec_;
+        ArithDecoder& dec = Inline ? local : z.dec_;
         const std::size_t length = z.raw_.size();
-        for (U64 i = 0; i < count; ++i, out += length) {
+        U64 i = 0;
+        for (; i < count; ++i, out += length) {
             U8* p = out;
-            ((p = std::get<I>(items).decode(dec, p)), ...);
-            if (!z.pointIsGood()) [[unlikely]] {
+            if constexpr (Inline) {
+                ((p = std::get<I>(items).decodeLocal(dec, p)), ...);
+            } else {
+                ((p = std::get<I>(items).decode(dec, p)), ...);
+            }
+            if (!z.pointIsGood(dec)) [[unlikely]] {
                 fault = Fault::CorruptChunk;
-                return i;
+                break;
             }
         }
-        return count;
+        if constexpr (Inline) z.dec_ = local;
+        return i;
     }
 };
 
@@ -73,17 +83,18 @@ PointwiseLaz::Run PointwiseLaz::compose(const std::vector<PointItem>& items) {
     using C2 = Rgb12V2;
     using C1 = Rgb12V1;
     using W = WavePacket13V1;
+    // Formats 3, 1, 0 and 2 (version 2) inline their items; the rest call them.
     static const List kLists[] = {
-        {ComposedItems<P2, G2, C2>::matches, ComposedItems<P2, G2, C2>::run},
-        {ComposedItems<P2, G2>::matches, ComposedItems<P2, G2>::run},
-        {ComposedItems<P2>::matches, ComposedItems<P2>::run},
-        {ComposedItems<P2, C2>::matches, ComposedItems<P2, C2>::run},
-        {ComposedItems<P2, G2, W>::matches, ComposedItems<P2, G2, W>::run},
-        {ComposedItems<P2, G2, C2, W>::matches, ComposedItems<P2, G2, C2, W>::run},
-        {ComposedItems<P1, G1, C1>::matches, ComposedItems<P1, G1, C1>::run},
-        {ComposedItems<P1, G1>::matches, ComposedItems<P1, G1>::run},
-        {ComposedItems<P1>::matches, ComposedItems<P1>::run},
-        {ComposedItems<P1, C1>::matches, ComposedItems<P1, C1>::run},
+        {ComposedItems<true, P2, G2, C2>::matches, ComposedItems<true, P2, G2, C2>::run},
+        {ComposedItems<true, P2, G2>::matches, ComposedItems<true, P2, G2>::run},
+        {ComposedItems<true, P2>::matches, ComposedItems<true, P2>::run},
+        {ComposedItems<true, P2, C2>::matches, ComposedItems<true, P2, C2>::run},
+        {ComposedItems<false, P2, G2, W>::matches, ComposedItems<false, P2, G2, W>::run},
+        {ComposedItems<false, P2, G2, C2, W>::matches, ComposedItems<false, P2, G2, C2, W>::run},
+        {ComposedItems<false, P1, G1, C1>::matches, ComposedItems<false, P1, G1, C1>::run},
+        {ComposedItems<false, P1, G1>::matches, ComposedItems<false, P1, G1>::run},
+        {ComposedItems<false, P1>::matches, ComposedItems<false, P1>::run},
+        {ComposedItems<false, P1, C1>::matches, ComposedItems<false, P1, C1>::run},
     };
     for (const List& list : kLists) {
         if (list.matches(items)) return list.run;
@@ -97,7 +108,7 @@ U64 PointwiseLaz::runAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault)
         U8* p = out;
         for (PointItem& item : z.items_)
             p = std::visit([&](auto& codec) { return codec.decode(z.dec_, p); }, item);
-        if (!z.pointIsGood()) {
+        if (!z.pointIsGood(z.dec_)) {
             fault = Fault::CorruptChunk;
             return i;
         }

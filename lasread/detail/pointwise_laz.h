@@ -39,16 +39,16 @@ class PointwiseLaz {
   private:
     // One decode loop per item list, the items' calls composed at compile time; chosen once.
     using Run = U64 (*)(PointwiseLaz&, U8*, U64, Fault&);
-    template <typename... Items>
+    template <bool Inline, typename... Items>
     friend struct ComposedItems;
     static Run compose(const std::vector<PointItem>& items);
     static U64 runAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault);
-    // After a point's items: whether it decoded as it was coded.
-    bool pointIsGood() {
+    // After a point's items, decoded by `dec`: whether it decoded as it was coded.
+    LASREAD_HOT bool pointIsGood(const ArithDecoder& dec) {
         ++done_;
         // Writers end the stream exactly on the chunk's last byte; compare where the table says.
-        bool endMismatch = done_ == points_ && exact_ && dec_.source().unread() != 0;
-        return !dec_.failed() && !endMismatch;
+        bool endMismatch = done_ == points_ && exact_ && dec.source().unread() != 0;
+        return !dec.failed() && !endMismatch;
     }
 
     std::vector<PointItem> items_;  // the record's items in order, built once per file

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Properties of the decoding primitives: the bounded byte source, and the symbol search of the
-// arithmetic decoder against a brute-force search of the model's distribution.
+// Properties of the decoding primitives: the bounded byte source, the symbol search of the
+// arithmetic decoder against a brute-force search of the model's distribution, and the
+// streaming median against the format's rules.
 
-#include <random>
+#include "lasread/detail/arith_decoder.h"
 
 #include <gtest/gtest.h>
 
-#include "lasread/detail/arith_decoder.h"
+#include <random>
+
 #include "lasread/detail/int_decoder.h"
+#include "lasread/detail/streaming_median.h"
 
 namespace {
 
@@ -49,20 +52,90 @@ U32 BruteForceSymbol(const SymbolModel& m, U32 value, U32 length) {
     return s;
 }
 
-// Both search paths (bisection up to 16 symbols, table above) pick the brute-force symbol, also
-// after the model has adapted to a skewed distribution.
+// Decodes one symbol of `m` from a decoder whose value is `value` (length 2^32 - 1).
+U32 DecodeAt(SymbolModel& m, U32 value) {
+    U8 start[4] = {U8(value >> 24), U8(value >> 16), U8(value >> 8), U8(value)};
+    ArithDecoder dec(ByteSource::memory(start, sizeof start));
+    dec.start();
+    return dec.decodeSymbol(m);
+}
+
+// The table-assisted search picks the brute-force symbol, for buckets of one or two candidates
+// and for the wide buckets a skewed distribution crowds its rare symbols into.
 TEST(ArithDecoder, SymbolSearchMatchesBruteForce) {
-    for (U32 n : {2u, 3u, 13u, 16u, 17u, 33u, 64u, 128u, 256u, 515u, 516u}) {
-        std::mt19937 rng(n);
-        SymbolModel m(n);
-        m.reset();
-        for (int i = 0; i < 4000; ++i) {
-            U32 value = static_cast<U32>(rng());
-            U8 start[4] = {U8(value >> 24), U8(value >> 16), U8(value >> 8), U8(value)};
-            ArithDecoder dec(ByteSource::memory(start, sizeof start));
-            dec.start();
-            U32 want = BruteForceSymbol(m, value, 0xFFFFFFFFu);
-            ASSERT_EQ(dec.decodeSymbol(m), want) << n << " symbols, value " << value << ", round " << i;
+    for (bool skewed : {false, true}) {
+        for (U32 n : {2u, 3u, 13u, 16u, 17u, 33u, 64u, 128u, 256u, 515u, 516u}) {
+            std::mt19937 rng(n);
+            SymbolModel m(n);
+            m.reset();
+            // Values near 0 decode symbol 0, which then takes most of the range.
+            for (int i = 0; skewed && i < 20000; ++i) DecodeAt(m, static_cast<U32>(rng()) >> 12);
+            for (int i = 0; i < 4000; ++i) {
+                U32 value = static_cast<U32>(rng());
+                U32 want = BruteForceSymbol(m, value, 0xFFFFFFFFu);
+                ASSERT_EQ(DecodeAt(m, value), want)
+                    << n << " symbols, value " << value << ", round " << i << ", skewed " << skewed;
+            }
+        }
+    }
+}
+
+// The streaming median against the format's rules, spelled out branch by branch, on values
+// with many ties.
+TEST(StreamingMedian5, FollowsTheFormatsRules) {
+    struct Reference {
+        lasread::I32 a[5] = {};
+        bool up = true;
+        void add(lasread::I32 v) {
+            if (up) {
+                if (v < a[2]) {
+                    a[4] = a[3], a[3] = a[2];
+                    if (v < a[0]) {
+                        a[2] = a[1], a[1] = a[0], a[0] = v;
+                    } else if (v < a[1]) {
+                        a[2] = a[1], a[1] = v;
+                    } else {
+                        a[2] = v;
+                    }
+                } else {
+                    if (v < a[3]) {
+                        a[4] = a[3], a[3] = v;
+                    } else {
+                        a[4] = v;
+                    }
+                    up = false;
+                }
+            } else {
+                if (a[2] < v) {
+                    a[0] = a[1], a[1] = a[2];
+                    if (a[4] < v) {
+                        a[2] = a[3], a[3] = a[4], a[4] = v;
+                    } else if (a[3] < v) {
+                        a[2] = a[3], a[3] = v;
+                    } else {
+                        a[2] = v;
+                    }
+                } else {
+                    if (a[1] < v) {
+                        a[0] = a[1], a[1] = v;
+                    } else {
+                        a[0] = v;
+                    }
+                    up = true;
+                }
+            }
+        }
+    };
+    for (lasread::I32 spread : {3, 1000, 0x7FFFFFFF}) {
+        std::mt19937 rng(static_cast<U32>(spread));
+        std::uniform_int_distribution<lasread::I32> values(-spread, spread);
+        StreamingMedian5 median;
+        Reference want;
+        for (int i = 0; i < 20000; ++i) {
+            lasread::I32 v = values(rng);
+            median.add(v);
+            want.add(v);
+            ASSERT_EQ(median.get(), want.a[2]) << "spread " << spread << ", value " << i;
         }
     }
 }
