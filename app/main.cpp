@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 // brumovis: runs the Brumovis module in a headless host.
 
-#include <malloc.h>
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <new>
 #include <string>
@@ -136,19 +133,9 @@ const Command* Find(const std::string& name) {
     return nullptr;
 }
 
-// Every thread that allocates gets an arena of its own, which reserves 64 MB of address space
-// up front; the LAZ decode workers alone would then take a gigabyte. Under an address-space
-// limit the threads share two arenas, so the limit is spent on points.
-void ShareArenasUnderAddressLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        mallopt(M_ARENA_MAX, 2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    ShareArenasUnderAddressLimit();
     app::Options options;
     std::vector<std::string> args(argv + 1, argv + argc);
     size_t i = 0;

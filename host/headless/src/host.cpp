@@ -10,6 +10,7 @@
 #include "headless/libraries.h"
 #include "host_state.h"
 #include "libraries/libraries.h"
+#include "memory.h"
 #include "sdk/plugins.h"
 #include "threads.h"
 
@@ -110,6 +111,7 @@ Bool SendNodeMessage(Node* n, Int32 id, void* data) {
 }
 
 Host::Host() : state_(std::make_unique<HostState>()) {
+    memory::ShareArenasUnderAddressLimit();
     LibraryControl::Reset();
     FillTable(&state_->table);
     state_->self = this;

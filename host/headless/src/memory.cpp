@@ -5,6 +5,9 @@
 
 #include "memory.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -129,6 +132,15 @@ void Release(void* p) {
         }
     }
     Put(p, SizeOf(bytes));
+}
+
+bool UnderAddressLimit() {
+    rlimit limit{};
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+void ShareArenasUnderAddressLimit() {
+    if (UnderAddressLimit()) mallopt(M_ARENA_MAX, 2);
 }
 
 }  // namespace memory

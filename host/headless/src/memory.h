@@ -10,4 +10,11 @@ void* Alloc(std::int64_t bytes, bool clear, const char* file, int line);
 void* Realloc(void* p, std::int64_t bytes, const char* file, int line);
 void Release(void* p);
 
+// Whether the process runs under an address-space limit (ulimit -v).
+bool UnderAddressLimit();
+// Every thread that allocates gets a malloc arena of its own, which reserves 64 MB of address
+// space up front; the module's decode workers alone would then take a gigabyte. Under an
+// address-space limit the threads share two arenas, so the limit is spent on data.
+void ShareArenasUnderAddressLimit();
+
 }  // namespace headless::memory

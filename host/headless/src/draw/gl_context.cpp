@@ -4,10 +4,11 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "memory.h"
 
 namespace headless {
 namespace {
@@ -25,11 +26,6 @@ EGLDisplay OpenDisplay() {
     return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
 }
 
-bool UnderAddressLimit() {
-    rlimit limit{};
-    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-}
-
 // llvmpipe starts one rasterizer thread per core when the display is initialised and waits for
 // every one of them at each fence. Under an address-space limit a thread's stack may not be
 // found; Mesa then carries on with fewer threads and the next fence wait (at the latest the
@@ -37,13 +33,13 @@ bool UnderAddressLimit() {
 // thread instead, unless LP_NUM_THREADS already says otherwise. Read once, at the display's
 // initialisation, on the thread that opens the views.
 void KeepRasterizerOnThisThreadUnderAddressLimit() {
-    if (UnderAddressLimit()) setenv("LP_NUM_THREADS", "0", 0);
+    if (memory::UnderAddressLimit()) setenv("LP_NUM_THREADS", "0", 0);
 }
 
 }  // namespace
 
 bool GlRoomFor(std::size_t bytes) {
-    if (!UnderAddressLimit()) return true;
+    if (!memory::UnderAddressLimit()) return true;
     void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return false;
     munmap(p, bytes);

@@ -81,10 +81,7 @@ Int32 RayCaster::Run() {
     } catch (const std::exception&) {
         // Fewer threads than asked (the system refused more): rows are taken one at a time,
         // so those started share the image; with none this thread renders it.
-        if (pool.empty()) {
-            RenderRows(0);
-            return stop_ && rowsDone_.load() < height ? RENDERRESULT_USERBREAK : RENDERRESULT_OK;
-        }
+        if (pool.empty()) RenderRows(0);
     }
     const Int32 started = static_cast<Int32>(pool.size());
     // The stage thread reports progress and asks for a break while the pool works.
