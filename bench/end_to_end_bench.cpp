@@ -2,7 +2,8 @@
 // What `brumovis load`, `info` and `export` do, through the headless host with the module
 // attached, on the large autzen LAZ file (2.75 million points), each beside its baseline in
 // the same run:
-// - BM_BareDecode: lasread alone, single-threaded, reading every point;
+// - BM_DecodeOneThread: lasread alone, decoding and reading every point on one thread;
+// - BM_DecodeWorkers: lasread alone with the LAZ worker threads the load uses;
 // - BM_LoadAndSave: the object's file button on that file, then the scene saved;
 // - BM_ReadSceneBytes: the saved scene file's bytes read once;
 // - BM_OpenScene: the scene opened and the object's totals read, as `brumovis info` does;
@@ -81,11 +82,20 @@ bool LoadAndSave() {
     return saved;
 }
 
-void BM_BareDecode(benchmark::State& state) {
+// threads: the LAZ worker threads, 1 for the decode on the reading thread alone.
+void Decode(benchmark::State& state, lasread::U32 threads) {
     for (auto _ : state)
-        if (DecodeEveryPoint(kPath, 524288) != kPoints)
+        if (DecodeEveryPoint(kPath, 524288, threads) != kPoints)
             return Fail(state, "wrong number of points");
     state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_DecodeOneThread(benchmark::State& state) {
+    Decode(state, 1);
+}
+
+void BM_DecodeWorkers(benchmark::State& state) {
+    Decode(state, 0);
 }
 
 void BM_LoadAndSave(benchmark::State& state) {
@@ -134,7 +144,8 @@ void BM_ExportAsc(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadAndSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadSceneBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenScene)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // LoadLasFile on the large autzen LAZ file (2.75 million points) against the bare lasread
-// decode of the same file (open, then read_point for every point touching X, Y and Z). Both
-// report points per second; the import may add at most a quarter to the decode's time.
+// decode of the same file with the same LAZ workers (open, then read_point for every point touching
+// X, Y and Z). Both report points per second; the import may add at most a quarter to the decode's
+// time.
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,7 @@ void Fail(benchmark::State& state, const char* why) {
 
 void BM_BareDecode(benchmark::State& state) {
     for (auto _ : state)
-        if (DecodeEveryPoint(kPath, kBufferSize) != kPoints)
+        if (DecodeEveryPoint(kPath, kBufferSize, 0) != kPoints)
             return Fail(state, "wrong number of points");
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
