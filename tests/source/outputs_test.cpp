@@ -100,13 +100,18 @@ TEST_F(OutputTest, FractionAboveOneTakesEveryPointOnce) {
     EXPECT_EQ(MapEntries(host->Tags(poly)[2]).size(), 10u);
 }
 
-TEST_F(OutputTest, NoPointsGivesAnEmptyPolygonObject) {
+// With k = 0 the polygon output is a polygon object without points; a spline of no points
+// has no point array, so the host gets a null object instead.
+TEST_F(OutputTest, NoPointsGivesAnEmptyPolygonObjectAndNoSpline) {
     AddLine(10);
     Change(PCLOUD_FRACTION, 0.0);
     auto* poly = static_cast<PolygonObject*>(Output(kOutputPolygon));
     ASSERT_NE(poly, nullptr);
     EXPECT_EQ(poly->GetType(), Opolygon);
     EXPECT_EQ(poly->GetPointCount(), 0);
+    BaseObject* spline = Output(kOutputSpline);
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->GetType(), Onull);
 }
 
 TEST_F(OutputTest, ModesWithoutGeometryAnswerANullObject) {
