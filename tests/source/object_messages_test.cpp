@@ -180,35 +180,40 @@ TEST_F(PointQueryTest, FractionAboveOneIsHeldToTheStoredPoints) {
     EXPECT_EQ(Ask(MSG_GET_POINT_POSITIONS).count, 0);
 }
 
-TEST_F(PointQueryTest, PositionsFollowTheDisplaySizeAndRebuildTheBox) {
+// A query, which may come from a render's stage thread, leaves the object's own box as it was.
+TEST_F(PointQueryTest, PositionsFollowTheDisplaySizeAndLeaveTheObjectsBox) {
     TestBatch batch(20);
     ASSERT_TRUE(Store().AppendBlock(batch));
+    const BoundingBox before = Object().Box();
     PointArrayQuery small = Ask(MSG_GET_POINT_POSITIONS);
     Change(PCLOUD_SIZE, 400.0);
     PointArrayQuery q = Ask(MSG_GET_POINT_POSITIONS);
     ASSERT_EQ(q.count, 20);
     ASSERT_NE(small.points, nullptr);
     EXPECT_EQ(host->Memory().Live("rerenderobject", 1629).size(), 2u);
-    BoundingBox expected;
-    for (Int32 i = 0; i < q.count; ++i) {
-        expected.Extend(q.points[i]);
+    for (Int32 i = 0; i < q.count; ++i)
         EXPECT_FLOAT_EQ(q.points[i].x, 2 * small.points[i].x);  // the box twice as large
-    }
-    ExpectSameBox(Object().Box(), expected);
+    ExpectSameBox(Object().Box(), before);
     HostFree(q.points);
     HostFree(small.points);
     q = Ask(MSG_GET_POINT_COLORS);
-    ExpectSameBox(Object().Box(), expected);
+    ExpectSameBox(Object().Box(), before);
     HostFree(q.points);
 }
 
-TEST_F(PointQueryTest, RefusedArrayAnswersNull) {
+// A query whose array could not be allocated answers false: the count without points is a
+// failure, not an empty cloud.
+TEST_F(PointQueryTest, RefusedArrayAnswersAFailure) {
     TestBatch batch(5);
     ASSERT_TRUE(Store().AppendBlock(batch));
-    host->Memory().FailTag("rerenderobject", 1629);
-    PointArrayQuery q = Ask(MSG_GET_POINT_POSITIONS);
-    EXPECT_EQ(q.count, 5);
-    EXPECT_EQ(q.points, nullptr);
+    for (Int32 message : {MSG_GET_POINT_COLORS, MSG_GET_POINT_POSITIONS}) {
+        host->Memory().FailTag("rerenderobject", message == MSG_GET_POINT_COLORS ? 1604 : 1629);
+        PointArrayQuery q;
+        EXPECT_FALSE(op->Message(message, &q));
+        EXPECT_EQ(q.count, 5);
+        EXPECT_EQ(q.points, nullptr);
+        host->Memory().Reset();
+    }
 }
 
 // The record modes: which recorded batches an object takes, and what it does with them.
