@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "lasread/writer/las_writer.h"
@@ -205,17 +206,32 @@ TEST_F(LoadingCommandsTest, MemoryRunningOutIsReportedForTheFileAndStopsTheWalk)
     }
 }
 
-// A text file whose records found no room is not loaded in part: it is named as a file that
-// memory ran out for, by the file command and the text-cloud command alike.
-TEST_F(LoadingCommandsTest, TextRecordsWithoutRoomAreReportedNotDropped) {
-    const std::string xyz = dir.Write("a.xyz", PositionLines(3));
-    for (Int32 command : {PCLOUD_LOAD_FILE, PCLOUD_LOAD_TEXT}) {
-        SCOPED_TRACE(command);
-        host->Memory().Reset();
-        host->Memory().FailTag("autobuffer", 48);
-        Press(command, xyz);
-        EXPECT_EQ(BlockCount(), 0);
-        EXPECT_EQ(host->Log().statusText, "Not enough memory to load " + xyz);
+// A text file whose records found no room, or with a line the read buffer could not grow to
+// hold, is not loaded in part: it is named as a file that memory ran out for, by the file
+// command and the text-cloud command alike.
+TEST_F(LoadingCommandsTest, TextFilesShortOfMemoryAreReportedNotLoadedInPart) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::function<void(headless::MemoryControl&)> refuse;
+    };
+    const Case cases[] = {
+        {"records", PositionLines(3), [](auto& m) { m.FailTag("autobuffer", 48); }},
+        // The 64 KiB read block would have to double for the long line; the records' first
+        // block (about 118 KB) still fits.
+        {"long line", "1 2 3\n7 8 9" + std::string(70000, ' ') + "\n4 5 6\n",
+         [](auto& m) { m.SetLimit(128 * 1024); }},
+    };
+    for (const Case& c : cases) {
+        const std::string xyz = dir.Write("a.xyz", c.content);
+        for (Int32 command : {PCLOUD_LOAD_FILE, PCLOUD_LOAD_TEXT}) {
+            SCOPED_TRACE(std::string(c.name) + ", command " + std::to_string(command));
+            host->Memory().Reset();
+            c.refuse(host->Memory());
+            Press(command, xyz);
+            EXPECT_EQ(BlockCount(), 0);
+            EXPECT_EQ(host->Log().statusText, "Not enough memory to load " + xyz);
+        }
     }
 }
 
