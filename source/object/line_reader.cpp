@@ -5,13 +5,13 @@
 #include "object/line_reader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "object/regular_file.h"
 #include "sdk/memory.h"
 
 namespace {
@@ -37,14 +37,8 @@ Bool LineReader::Open(const char* path) {
     begin_ = end_ = 0;
     atEnd_ = false;
     outOfMemory_ = false;
-    if (!path) return false;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(path);
     if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     if (!buffer_) {
         buffer_ = static_cast<char*>(HostAlloc(blockBytes_ + 1, "linereader", __LINE__));
         if (!buffer_) {

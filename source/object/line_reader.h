@@ -16,8 +16,9 @@ class LineReader {
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Opens a file for reading; false for no path, a missing or unreadable file, a folder,
-    // or when the host refuses the read buffer.
+    // Opens a file for reading; false for no path, a missing or unreadable file, anything
+    // but a regular file (a folder, a FIFO, a device), or when the host refuses the read
+    // buffer.
     Bool Open(const char* path);
     // The next line, zero-terminated at length, valid until the next call; null at the end,
     // and also where a line did not fit the read buffer (see OutOfMemory).

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "guarded_fifo.h"
 #include "module_host.h"
 #include "temp_dir.h"
 
@@ -80,6 +82,13 @@ TEST_F(LineReaderTest, RefusesWhatItCannotRead) {
     EXPECT_FALSE(reader.Open(nullptr));
     EXPECT_FALSE(reader.Open(dir.File("missing.xyz").c_str()));
     EXPECT_FALSE(reader.Open(dir.path().c_str()));  // a folder
+    // Neither opened nor read: a FIFO without a writer, a device that never ends.
+    GuardedFifo fifo(dir.File("pipe.xyz"));
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_FALSE(reader.Open(dir.File("pipe.xyz").c_str()));
+    EXPECT_FALSE(fifo.Fired()) << "the open waited for a writer";
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.xyz");
+    EXPECT_FALSE(reader.Open(dir.File("zero.xyz").c_str()));
     Int32 length = 7;
     EXPECT_EQ(reader.NextLine(length), nullptr);
     EXPECT_EQ(length, 0);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "guarded_fifo.h"
 #include "lasread/writer/las_writer.h"
 #include "point_object_support.h"
 #include "sdk/plugins.h"
@@ -233,6 +234,31 @@ TEST_F(LoadingCommandsTest, TextFilesShortOfMemoryAreReportedNotLoadedInPart) {
             EXPECT_EQ(host->Log().statusText, "Not enough memory to load " + xyz);
         }
     }
+}
+
+// A folder may hold things named like point files that are not regular files: FIFOs (which
+// would hold the load until a writer came) and links to devices (/dev/zero never ends). The
+// walk passes over them, as over a sub-folder, and loads the rest.
+TEST_F(LoadingCommandsTest, FilesThatAreNotRegularFilesArePassedOver) {
+    GuardedFifo las(dir.File("1-pipe.las"));
+    GuardedFifo xyz(dir.File("2-pipe.xyz"));
+    ASSERT_TRUE(las.Made() && xyz.Made());
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "3-zero.xyz");
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "4-zero.las");
+    dir.Write("5-good.xyz", PositionLines(3));
+    host->Memory().SetLimit(64 << 20);  // an endless line would run into it
+    Press(PCLOUD_LOAD_FOLDER, dir.path().string());
+    EXPECT_FALSE(las.Fired()) << "the LAS import waited on a FIFO";
+    EXPECT_FALSE(xyz.Fired()) << "the text loader waited on a FIFO";
+    EXPECT_EQ(BlockCounts(), (std::vector<Int32>{3}));
+    // Named one by one, they give nothing.
+    for (const char* name : {"1-pipe.las", "2-pipe.xyz", "3-zero.xyz", "4-zero.las"}) {
+        SCOPED_TRACE(name);
+        Press(PCLOUD_LOAD_FILE, dir.File(name));
+        Press(PCLOUD_LOAD_TEXT, dir.File(name));
+        EXPECT_EQ(BlockCounts(), (std::vector<Int32>{3}));
+    }
+    EXPECT_FALSE(las.Fired() || xyz.Fired());
 }
 
 TEST_F(LoadingCommandsTest, RefusedFlagsAloneStillLoad) {
