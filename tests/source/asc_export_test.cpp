@@ -142,6 +142,36 @@ TEST_F(AscExportTest, FileBlocksMapThroughTheFirstFileBlocksFrame) {
     EXPECT_NE(Xs(lines)[7], "0");  // its own frame would centre it
 }
 
+// The first three fields (x, y, height) of every line.
+std::vector<std::string> Positions(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines) {
+        size_t end = 0;
+        for (int field = 0; field < 3; ++field) end = l.find(' ', end + 1);
+        out.push_back(l.substr(0, end));
+    }
+    return out;
+}
+
+// A profile survey: every x of the first file is the same, so its frame has no width. Its
+// unit comes from its largest extent (here the depth, 50: 200 / 50 = 4 per source unit),
+// for its own points and for a second profile mapped through its frame; a file of one point
+// has no extent at all and stays at the centre.
+TEST_F(AscExportTest, AProfileSurveyKeepsItsPointsApart) {
+    Press(PCLOUD_LOAD_FILE, dir.Write("a.xyz", "100 0 0\n100 50 10\n100 25 5\n"));
+    Press(PCLOUD_LOAD_FILE, dir.Write("b.xyz", "110 10 2\n"));
+    EXPECT_EQ(Positions(Export()),
+              (std::vector<std::string>{"0 -100 0", "0 100 40", "0 0 20", "40 -60 8"}));
+    Change(PCLOUD_SIZE, 100.0);  // half the unit, and half the height scale again
+    EXPECT_EQ(Positions(Export()),
+              (std::vector<std::string>{"0 -50 0", "0 50 10", "0 0 5", "20 -30 2"}));
+
+    Store().ClearStore();
+    Change(PCLOUD_SIZE, 200.0);
+    Press(PCLOUD_LOAD_FILE, dir.Write("c.xyz", "7 8 9\n"));
+    EXPECT_EQ(Positions(Export()), (std::vector<std::string>{"0 0 0"}));
+}
+
 TEST_F(AscExportTest, ColoursAreConvertedBackAndHeldToTheByteRange) {
     AddBlock(3, 0, 0);
     std::vector<std::string> lines = Export();
