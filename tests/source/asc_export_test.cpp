@@ -10,6 +10,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "display_mapping.h"
@@ -182,6 +184,36 @@ TEST_F(AscExportTest, ColoursAreConvertedBackAndHeldToTheByteRange) {
         std::string rgb = " " + std::to_string(byte);
         EXPECT_TRUE(lines[static_cast<size_t>(k)].ends_with(rgb + rgb + rgb))
             << lines[static_cast<size_t>(k)];
+    }
+}
+
+// Each converted component is held to [0, 1] before x 255: a conversion that changes nothing
+// gives the stored colour's bytes, and one whose results leave [0, 1] gives 0 or 255.
+TEST_F(AscExportTest, ConvertedColoursAreHeldToTheByteRange) {
+    const Float inf = std::numeric_limits<Float>::infinity();
+    const Float nan = std::numeric_limits<Float>::quiet_NaN();
+    TestBatch batch(1);
+    batch.frame.code = 0;
+    batch.colours[0] = 65535;
+    batch.colours[1] = 0;
+    batch.colours[2] = 32768;
+    ASSERT_TRUE(Store().AppendBlock(batch));
+    struct Case {
+        const char* name;
+        std::optional<Vector> answer;  // none: the colour unchanged
+        const char* bytes;
+    } cases[] = {
+        {"unchanged", std::nullopt, " 255 0 127"},
+        {"NaN, below 0, above 1", Vector(nan, -0.5, 1.5), " 0 0 255"},
+        {"infinities", Vector(inf, -inf, 0.5), " 255 0 127"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StubbedColourConversion conversion(c.answer);
+        std::vector<std::string> lines = Export();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].ends_with(c.bytes)) << lines[0];
+        EXPECT_EQ(conversion.lastMode_, 1);
     }
 }
 
