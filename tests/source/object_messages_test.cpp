@@ -9,6 +9,7 @@
 #include "display_mapping.h"
 #include "loopback_server.h"
 #include "object/geo_lookup.h"
+#include "point_block_arrays.h"
 #include "point_object_support.h"
 #include "point_test_support.h"
 #include "prefs_ids.h"
@@ -289,6 +290,38 @@ TEST_F(ObjectMessagesTest, SecondCameraCloneGoesLastUnderTheObject) {
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(host->NodeName(children[1]), "second");
     EXPECT_EQ(host->UndoGroups(doc).size(), 2u);
+}
+
+// The queued copy of a recorded batch is freed once the object has appended it.
+TEST_F(ObjectMessagesTest, AnAppliedRecordedBatchFreesItsCopy) {
+    Data().SetInt32(PCLOUD_RECORD_MODE, 2);
+    auto copies = [&] { return host->Memory().Live("glpoint", kFillBlockLine).size(); };
+    TestBatch batch(4);
+    batch.kind = 2;
+    op->Message(MSG_POINTS_RECORDED, &batch);
+    EXPECT_EQ(copies(), 1u);  // the queued copy
+    host->RunEvents(0);
+    EXPECT_EQ(BlockCount(), 1);
+    EXPECT_EQ(copies(), 1u);  // the stored block's arrays alone
+}
+
+// A render camera that left the document, and is gone, before the main thread takes the
+// batch gives no clone and is not touched; the points are still appended.
+TEST_F(ObjectMessagesTest, ACameraGoneBeforeTheBatchIsTakenGivesNoClone) {
+    Data().SetInt32(PCLOUD_RECORD_ONCE, 1);
+    BaseObject* camera = host->CreateObject(doc, Ocamera);
+    TestBatch batch(3);
+    batch.kind = 1;
+    batch.camera.cameraObject = camera;
+    op->Message(MSG_POINTS_RECORDED, &batch);
+    camera->Remove();
+    BaseObject::Free(camera);
+    host->RunEvents(0);
+    EXPECT_EQ(BlockCount(), 1);
+    EXPECT_TRUE(host->Children(op).empty());
+    auto groups = host->UndoGroups(doc);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].steps.size(), 1u);  // the change step alone
 }
 
 TEST_F(ObjectMessagesTest, FailedRecordedAppendStillClearsTheModeAndClosesTheGroup) {

@@ -349,6 +349,24 @@ TEST_F(EmitterOutputTest, EmitterIsReusedWhileItIsTheFirstChild) {
     EXPECT_EQ(headless::EmitterOf(emitter).countSecond, 1);
 }
 
+// The user's own object as the first child is not the module's emitter: a new emitter goes
+// before it, and the user's object is left as it was.
+TEST_F(EmitterOutputTest, AFirstChildOfTheUsersIsLeftAndANewEmitterGoesBeforeIt) {
+    AddLine(3);
+    BaseObject* own = host->CreateObject(doc, Onull, op);
+    own->SetName("mine");
+    own->GetDataInstance()->SetInt32(10020, 77);
+    Output(kOutputEmitter);
+    std::vector<BaseObject*> children = host->Children(op);
+    ASSERT_EQ(children.size(), 2u);
+    ASSERT_TRUE(headless::IsEmitter(children[0]));
+    EXPECT_EQ(headless::EmitterOf(children[0]).particles.size(), 3u);
+    EXPECT_EQ(children[1], own);
+    EXPECT_EQ(host->NodeName(own), "mine");
+    EXPECT_EQ(own->GetDataInstance()->GetInt32(10020, -1), 77);
+    EXPECT_EQ(own->GetDataInstance()->GetType(10080), ValueType::None);
+}
+
 TEST_F(EmitterOutputTest, MissingPlugInInsertsNothing) {
     AddLine(3);
     headless::LibraryControl::Remove(LIBRARY_OUTSIDE_PARTICLES);
