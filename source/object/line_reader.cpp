@@ -76,6 +76,7 @@ Float LineReader::FileSize() {
     ::lseek(fd_, 0, SEEK_SET);
     begin_ = end_ = 0;
     atEnd_ = false;
+    outOfMemory_ = false;
     return static_cast<Float>(size);
 }
 

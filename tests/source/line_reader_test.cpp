@@ -116,6 +116,11 @@ TEST_F(LineReaderTest, LongLineEnlargesTheBlockUnlessRefused) {
     EXPECT_EQ(length, 0);
     EXPECT_TRUE(reader.OutOfMemory());
     EXPECT_EQ(reader.NextLine(length), nullptr);
+    // Reading again from the start, the block may grow this time.
+    reader.FileSize();
+    EXPECT_FALSE(reader.OutOfMemory());
+    EXPECT_STREQ(reader.NextLine(length), "ab");
+    EXPECT_STREQ(reader.NextLine(length), "abcdefgh");
     // A new file starts afresh.
     ASSERT_TRUE(reader.Open(dir.Write("h.txt", "xy").c_str()));
     EXPECT_FALSE(reader.OutOfMemory());
