@@ -75,9 +75,12 @@ class DisplayLanes {
 };
 
 // Maps stored triples (file x, height, file y) through one frame whose display fields
-// are derived. Code 0 passes positions unchanged. A horizontal axis whose source extent
-// is 0 (or whose frame values are not finite) lands on the display box's centre, 0, and a
-// height whose factor is not finite on the box's floor, 0, instead of NaN or infinity.
+// are derived. Code 0 passes positions unchanged. The frame's width gives the unit of all
+// three axes (display width / source width); a frame without width (a profile survey whose
+// x values are all equal) takes it from its largest extent instead, so that its points, and
+// those of the blocks mapped through it, stay apart. Otherwise a horizontal axis whose source
+// extent is 0 (or whose frame values are not finite) lands on the display box's centre, 0,
+// and a height whose factor is not finite on the box's floor, 0, instead of NaN or infinity.
 class DisplayMapping {
   public:
     explicit DisplayMapping(const GeoFrame& frame)
@@ -87,7 +90,8 @@ class DisplayMapping {
           extentZ_(frame.sourceTop - frame.sourceBottom),
           usableX_(Usable(extentX_, frame.sourceLeft, frame.displayWidth, frame.displayMinX)),
           usableZ_(Usable(extentZ_, frame.sourceBottom, frame.displayDepth, frame.displayMinZ)),
-          usableY_(std::isfinite(frame.sourceMinZ) && std::isfinite(frame.heightFactor)) {}
+          usableY_(std::isfinite(frame.sourceMinZ) && std::isfinite(frame.heightFactor)),
+          unitWithoutWidth_(UnitWithoutWidth(frame, extentX_, extentZ_)) {}
 
     void Map(const Float32* in, Float32* out) const {
         if (identity_) {
@@ -97,6 +101,14 @@ class DisplayMapping {
             return;
         }
         const GeoFrame& f = frame_;
+        if (unitWithoutWidth_ != 0.0) {
+            // The width's centre is the box's centre, 0; so is the depth's.
+            const Float u = unitWithoutWidth_;
+            out[0] = static_cast<Float32>((in[0] - f.sourceLeft) * u);
+            out[1] = static_cast<Float32>((in[1] - f.sourceMinZ) * u * (f.displayWidth / 200.0));
+            out[2] = static_cast<Float32>((in[2] - f.sourceBottom - extentZ_ * 0.5) * u);
+            return;
+        }
         out[0] = usableX_ ? static_cast<Float32>(
                                 (in[0] - f.sourceLeft) / extentX_ * f.displayWidth + f.displayMinX)
                           : 0.0f;
@@ -135,6 +147,18 @@ class DisplayMapping {
                std::isfinite(span) && std::isfinite(start);
     }
 
+    // Display width / the largest extent, for a frame whose width is 0; 0 for any other
+    // frame, and for one without any extent, which keeps every point at the centre.
+    static Float UnitWithoutWidth(const GeoFrame& f, Float extentX, Float extentZ) {
+        const Float extentY = f.sourceMaxZ - f.sourceMinZ;
+        if (extentX != 0.0 || !std::isfinite(f.sourceLeft) || !std::isfinite(f.sourceBottom) ||
+            !std::isfinite(f.sourceMinZ) || !std::isfinite(extentZ) || !std::isfinite(extentY))
+            return 0.0;
+        const Float largest = std::fmax(std::fabs(extentZ), std::fabs(extentY));
+        const Float unit = largest > 0.0 ? f.displayWidth / largest : 0.0;
+        return std::isfinite(unit) ? unit : 0.0;
+    }
+
     const GeoFrame& frame_;
     bool identity_;
     Float extentX_;
@@ -142,6 +166,7 @@ class DisplayMapping {
     bool usableX_;
     bool usableZ_;
     bool usableY_;
+    Float unitWithoutWidth_;
 };
 
 // A stored colour as reals from 0 to 1.

@@ -15,15 +15,39 @@
 #include "videopost/render_record_buffer.h"
 #include "videopost/vprenderrecord.h"
 
+namespace {
+
+// Registration results are ignored: one plug-in failing, also through a refused allocation
+// for its texts, leaves it unavailable and the others registered.
+void Register(Bool (*registration)()) {
+    try {
+        registration();
+    } catch (...) {
+    }
+}
+
+// One version line per start, whatever the registrations met. Its text needs memory: a
+// refused allocation is tried once more.
+void PrintVersionLine() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            GePrint(String("Brumovis Version ") + String(kModuleVersion) + String(" installed..."));
+            return;
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
+
 Bool ModuleStart() {
-    // Registration results are ignored: one plug-in failing leaves the others available.
-    RegisterPointObject();
-    RegisterRenderRecord();
-    RegisterRayShader();
-    RegisterVoxelRender();
-    RegisterTimerMessage();
-    RegisterPrefsPage();
-    GePrint(String("Brumovis Version ") + String(kModuleVersion) + String(" installed..."));
+    Register(RegisterPointObject);
+    Register(RegisterRenderRecord);
+    Register(RegisterRayShader);
+    Register(RegisterVoxelRender);
+    Register(RegisterTimerMessage);
+    Register(RegisterPrefsPage);
+    PrintVersionLine();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "lasread/las_reader.h"
 #include "object/load_status.h"
+#include "object/regular_file.h"
 #include "object/source_frame.h"
 #include "sdk/memory.h"
 
@@ -235,7 +236,7 @@ LoadedPoint* LoadFromReader(LASreader& reader, Int32& count, Float displaySize, 
 
 LoadedPoint* LoadLasFile(const char* path, Int32& count, Float displaySize, GeoFrame& frame,
                          Int32 maximum, Int32 step) {
-    if (!path) return nullptr;
+    if (!IsRegularFile(path)) return nullptr;
     LASreadOpener opener;
     opener.set_io_ibuffer_size(kInputBufferBytes);
     opener.set_file_name(path, lasread::FALSE);

@@ -5,13 +5,13 @@
 #include "object/line_reader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "object/regular_file.h"
 #include "sdk/memory.h"
 
 namespace {
@@ -36,14 +36,9 @@ Bool LineReader::Open(const char* path) {
     Close();
     begin_ = end_ = 0;
     atEnd_ = false;
-    if (!path) return false;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    outOfMemory_ = false;
+    int fd = OpenRegularFile(path);
     if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     if (!buffer_) {
         buffer_ = static_cast<char*>(HostAlloc(blockBytes_ + 1, "linereader", __LINE__));
         if (!buffer_) {
@@ -66,8 +61,10 @@ const char* LineReader::NextLine(Int32& length) {
         if (newline) return CutLine(static_cast<const char*>(newline) - buffer_, true, length);
         scan = end_;
         if (!ReadMore(scan)) {
-            // The end of the file (or a read that failed): the rest is the last line.
             atEnd_ = true;
+            // A line that could not be held is no line: nothing of it is handed out.
+            if (outOfMemory_) return nullptr;
+            // The end of the file (or a read that failed): the rest is the last line.
             return CutLine(end_, false, length);
         }
     }
@@ -79,11 +76,13 @@ Float LineReader::FileSize() {
     ::lseek(fd_, 0, SEEK_SET);
     begin_ = end_ = 0;
     atEnd_ = false;
+    outOfMemory_ = false;
     return static_cast<Float>(size);
 }
 
 // Moves the unfinished line to the front, enlarges the block when the line fills it, and
-// reads on. False at the end of the file, on a read error or a refused enlargement.
+// reads on. False at the end of the file, on a read error, or (out of memory) when the
+// block cannot be enlarged.
 Bool LineReader::ReadMore(Int64& scan) {
     if (begin_ > 0) {
         std::memmove(buffer_, buffer_ + begin_, static_cast<size_t>(end_ - begin_));
@@ -92,10 +91,14 @@ Bool LineReader::ReadMore(Int64& scan) {
         begin_ = 0;
     }
     if (end_ == capacity_) {
-        if (capacity_ >= kMaxLineBytes) return false;
         Int64 grown = capacity_ > kMaxLineBytes / 2 ? kMaxLineBytes : 2 * capacity_;
-        void* block = HostRealloc(buffer_, grown + 1, "linereader", __LINE__);
-        if (!block) return false;
+        void* block = capacity_ < kMaxLineBytes
+                          ? HostRealloc(buffer_, grown + 1, "linereader", __LINE__)
+                          : nullptr;
+        if (!block) {
+            outOfMemory_ = true;
+            return false;
+        }
         buffer_ = static_cast<char*>(block);
         capacity_ = grown;
     }

@@ -7,7 +7,7 @@
 #include "api/host_types.h"
 
 class LineReader {
-public:
+  public:
     static constexpr Int64 kBlockBytes = Int64{1} << 16;
 
     // blockBytes: how much is read from the file at a time (at least 1).
@@ -16,15 +16,20 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Opens a file for reading; false for no path, a missing or unreadable file, a folder,
-    // or when the host refuses the read buffer.
+    // Opens a file for reading; false for no path, a missing or unreadable file, anything
+    // but a regular file (a folder, a FIFO, a device), or when the host refuses the read
+    // buffer.
     Bool Open(const char* path);
-    // The next line, zero-terminated at length, valid until the next call; null at the end.
+    // The next line, zero-terminated at length, valid until the next call; null at the end,
+    // and also where a line did not fit the read buffer (see OutOfMemory).
     const char* NextLine(Int32& length);
+    // True once a line longer than the buffer could not be held: the host refused the
+    // larger buffer (or the line passed the longest length). The rest of the file is unread.
+    Bool OutOfMemory() const { return outOfMemory_; }
     // The file's size in bytes (-1 when none is open); reading starts again at the beginning.
     Float FileSize();
 
-private:
+  private:
     void Close();
     Bool ReadMore(Int64& scan);
     const char* CutLine(Int64 stop, Bool newline, Int32& length);
@@ -36,4 +41,5 @@ private:
     Int64 begin_ = 0;  // unread text is buffer_[begin_, end_)
     Int64 end_ = 0;
     Bool atEnd_ = false;  // a line has run into the end of the file
+    Bool outOfMemory_ = false;
 };

@@ -80,7 +80,8 @@ class TextFileLoad {
             bytesRead_ += length;
         }
         kept = records_.Count();
-        refused = refused_;
+        // A line the reader could not hold ends the load short, as a refused record does.
+        refused = refused_ || reader_.OutOfMemory();
         return records_.TakeArray();
     }
 

@@ -14,6 +14,7 @@
 // from displaySize). Returns the records in host memory, released by the caller with
 // HostFree, and their number in count; null with count 0 when none were kept. The loader's
 // bounds and line form describe the load afterwards. A record the buffer had no room for is
-// dropped and the load goes on; refused, when given, then says that records are missing.
+// dropped and the load goes on; a line the read buffer could not grow to hold ends it.
+// refused, when given, then says that records are missing.
 LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count, Float displaySize,
                           GeoFrame& frame, Int32 maximum, Int32 step, Bool* refused = nullptr);

@@ -72,8 +72,7 @@ Bool BrumovisObject::Dispatch(GeListNode* node, Int32 type, void* data) {
         auto* update = static_cast<DescriptionCheckUpdate*>(data);
         if (update && update->descid) OnCheckUpdate(node, *update->descid);
     } else if (type == MSG_GET_POINT_COLORS || type == MSG_GET_POINT_POSITIONS) {
-        AnswerPointQuery(node, data, type == MSG_GET_POINT_COLORS);
-        return true;
+        return AnswerPointQuery(node, data, type == MSG_GET_POINT_COLORS);
     } else if (type == MSG_POINTS_RECORDED) {
         // Sent from a render's frame stage: the batch is copied here and appended on the
         // host's main thread (ApplyRecordedPoints).
@@ -151,19 +150,24 @@ void BrumovisObject::RunGeoLookup(GeListNode* node) {
     SetText(node, PCLOUD_GEO_CENTER, centre);
 }
 
-void BrumovisObject::AnswerPointQuery(GeListNode* node, void* data, bool colours) {
+Bool BrumovisObject::AnswerPointQuery(GeListNode* node, void* data, bool colours) {
     auto* query = static_cast<PointArrayQuery*>(data);
     BaseContainer* bc = node->GetDataInstance();
-    if (!query || !bc) return;
+    if (!query || !bc) return true;
     Float size = bc->GetFloat(PCLOUD_SIZE, 0.0);
     Int32 count = FractionCount(store_.TotalPointCount(), bc->GetFloat(PCLOUD_FRACTION, 0.0));
     query->count = count;
-    if (count <= 0) return;
+    if (count <= 0) return true;
     query->points = static_cast<Vector*>(
         HostAlloc(static_cast<Int64>(count) * static_cast<Int64>(sizeof(Vector)), "rerenderobject",
                   colours ? 1604 : 1629));
-    if (!query->points) return;
-    store_.ExportPoints(query->points, count, box_, size, colours ? 1 : 0);
+    // Points that could not be given are a failure, not an empty cloud.
+    if (!query->points) return false;
+    // The voxel effect asks from the render's stage thread, while a view may read or widen
+    // the object's box: the query's box is its own.
+    BoundingBox box;
+    store_.ExportPoints(query->points, count, box, size, colours ? 1 : 0);
+    return true;
 }
 
 void BrumovisObject::ApplyRecordedPoints(GeListNode* node, const PointBatch& batch) {

@@ -51,7 +51,8 @@ class BrumovisObject : public ObjectData {
     void OnCommand(GeListNode* node, Int32 button);
     void OnCheckUpdate(GeListNode* node, const DescID& id);
     void RunGeoLookup(GeListNode* node);
-    void AnswerPointQuery(GeListNode* node, void* data, bool colours);
+    // False when the points' array could not be allocated.
+    Bool AnswerPointQuery(GeListNode* node, void* data, bool colours);
     void AddVoxelPost(GeListNode* node, BaseDocument* doc);
 
     struct PassValues;

@@ -45,8 +45,9 @@ void FillSplinePoints(PointStore& store, Vector* points, Int32 k, GeDynamicArray
 BaseObject* BuildSplineOutput(const OutputArgs& a) {
     SplineObject* spline = SplineObject::Alloc(a.k, 0);
     if (!spline) return nullptr;
+    // No point array, also for a spline of no points, gives the host a null object instead.
     Vector* points = spline->GetPointW();
-    if (!points && a.k > 0) {
+    if (!points) {
         BaseObject* op = spline;
         BaseObject::Free(op);
         return nullptr;

@@ -45,7 +45,8 @@ Int64 TruncatedInt64(Float v) {
     return static_cast<Int64>(v);
 }
 
-// The draw passes: one per clone matrix (flags deciding which show), or one plain pass.
+// The draw passes: one plain pass without a parent, else one per clone matrix of the
+// parent's clone data (flags deciding which show), none without usable clone data.
 class DrawPasses {
   public:
     DrawPasses(BaseObject* op, const Matrix& objectMatrix) : plain_(objectMatrix) {
@@ -57,11 +58,8 @@ class DrawPasses {
         BaseTag* tag = parent->GetTag(ID_CLONE_TAG);
         if (!tag) return;
         library_ = FindLibrary<CloneLibrary>(ID_CLONE_LIBRARY);
-        // Without the library nothing can say where the clones are: one plain pass.
-        if (!library_) {
-            count_ = 1;
-            return;
-        }
+        // Without the library nothing can say where the clones are: nothing is drawn.
+        if (!library_) return;
         tag->Message(MSG_GET_CLONE_DATA, &request_);
         const CloneData* cd = request_.data;
         if (!cd) return;

@@ -45,7 +45,7 @@ void StartIllumination(IlluminationRecord& rec, const VolumeRay& vr) {
 }
 
 // The share of the light that hit h of sphere s takes by its distance from the centre
-// line.
+// line, before the surface fade.
 Float HitOpacity(const VoxelRay& ray, const VoxelHit& h, const VoxelSphere& s,
                  const VoxelMaterial& m) {
     const Float r = s.radius;
@@ -67,10 +67,14 @@ Bool VoxelScene::HasGrid() const {
 
 Float VoxelOpacity(Float f, Float b, Float t) {
     const Float opacity = std::pow(b, std::log(1.0 - f) / -kLn2) * (1.0 - t);
-    // At the rim a base above 1 grows without bound; any opacity of 1 or more already
-    // takes all the light that is left, so the result is the same held at 1.
-    if (!(opacity > 0.0)) return 0.0;
-    return opacity < 1.0 ? opacity : 1.0;
+    return opacity > 0.0 ? opacity : 0.0;
+}
+
+Float FadedOpacity(Float opacity, Float fade) {
+    // Any opacity of 1 or more takes all the light that is left, so holding it at 1 changes
+    // no result and keeps an infinite one (the rim with a base above 1) out of the colour
+    // sum; met by a fade of 0 it gives NaN, held to 0.
+    return Clamp01(opacity * fade);
 }
 
 void TraceVoxels(const VoxelScene& scene, const HitBufferSet& buffers, VolumeData* vd,
@@ -109,7 +113,7 @@ void TraceVoxels(const VoxelScene& scene, const HitBufferSet& buffers, VolumeDat
         if (!IsVisibleToRay(buffer, m)) continue;
         Float opacity = HitOpacity(ray, h, s, m);
         if (opacity == 0.0) continue;
-        opacity *= SurfaceFade(h, s, m, vr.distance);
+        opacity = FadedOpacity(opacity, SurfaceFade(h, s, m, vr.distance));
         b -= opacity;
         if (shadow) continue;
         Vector c(s.colour[0], s.colour[1], s.colour[2]);

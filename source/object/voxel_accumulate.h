@@ -27,8 +27,12 @@ struct HitBufferSet {
 };
 
 // Opacity of a hit at squared distance ratio f (held to [0, 1]) from the centre line,
-// for falloff base b and transparency t: (1 - t) b^(-log2(1 - f)), never above 1.
+// for falloff base b and transparency t: (1 - t) b^(-log2(1 - f)); 0 for NaN, and infinite
+// at the rim (f = 1) for a base above 1.
 Float VoxelOpacity(Float f, Float b, Float t);
+// The opacity a hit takes after the surface fade (in [0, 1]): opacity x fade held to
+// [0, 1], 0 wherever the fade is 0.
+Float FadedOpacity(Float opacity, Float fade);
 
 // Traces ray through the scene for the volume data's ray: colour sum (primary trace only)
 // and the transmission left, held to [0, 1].

@@ -16,16 +16,20 @@ constexpr Float kPi = 3.141592653589793;
 constexpr Int32 kShaderBase = 5707;
 
 // Stores a spline-curve value through the given knot positions; the final step is run
-// only when asked for.
+// only when asked for. A value without curve data (no spline library) is stored as well: it
+// replaces what id held, which then reads as no curve.
 void SetCurveDefault(BaseContainer& bc, Int32 id, const Vector* knots, Int32 count,
                      bool finalStep) {
     CustomDataValue value(CUSTOMDATATYPE_SPLINE);
-    if (auto* curve = static_cast<SplineData*>(value.Data())) {
-        if (curve->MakeKnots(count))
-            for (Int32 i = 0; i < count; ++i) curve->SetKnot(i, knots[i]);
-        if (finalStep) curve->FinalStep();
-        bc.SetCustomData(id, CUSTOMDATATYPE_SPLINE, curve);
+    auto* curve = static_cast<SplineData*>(value.Data());
+    if (!curve) {
+        bc.RemoveData(id);
+        return;
     }
+    if (curve->MakeKnots(count))
+        for (Int32 i = 0; i < count; ++i) curve->SetKnot(i, knots[i]);
+    if (finalStep) curve->FinalStep();
+    bc.SetCustomData(id, CUSTOMDATATYPE_SPLINE, curve);
 }
 
 // Float start under id, Float end under id + 1, Int32 integer under id + 2 and the linear

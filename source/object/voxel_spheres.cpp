@@ -69,9 +69,10 @@ Int32 GatherCloud(FrameGathering& frame, BaseObject* op, Random rng) {
     Float sizeFactor = bc->GetFloat(VOXEL_SIZE_MAX, 0.0);
     Float density = bc->GetFloat(VOXEL_DENSITY, 1.0);
     CloudArrays a;
-    op->Message(MSG_GET_POINT_COLORS, &a.colours);
+    // A query answers false when the object could not allocate its points.
+    if (!op->Message(MSG_GET_POINT_COLORS, &a.colours)) return RENDERRESULT_OUTOFMEMORY;
     if (!Usable(a.colours)) return RENDERRESULT_OK;
-    op->Message(MSG_GET_POINT_POSITIONS, &a.positions);
+    if (!op->Message(MSG_GET_POINT_POSITIONS, &a.positions)) return RENDERRESULT_OUTOFMEMORY;
     if (!Usable(a.positions)) return RENDERRESULT_OK;
     // Both answers come from the same count; a mismatch must not read past either array.
     Int32 n = std::min(a.colours.count, a.positions.count);

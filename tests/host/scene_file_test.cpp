@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Scene files: round trip, and refusal of cut, damaged and hostile files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -175,6 +178,61 @@ TEST_F(SceneFileTest, LargeNodeDataRoundTripsAndIsReadBackFromTheFile) {
     ASSERT_TRUE(host->SaveScene(doc, dir.File("b.scn"), &error)) << error;
     WriteBytes(dir.File("b.scn"), {'c', 'h', 'a', 'n', 'g', 'e', 'd'});
     EXPECT_EQ(host->NodeDataBytes(large), nullptr);
+}
+
+// The length before a node's own data is filled in once the data is written, also when it
+// lies exactly where the writer flushes its 1 MiB buffer: blobs of these sizes put the second
+// object's length there.
+TEST_F(SceneFileTest, ALengthOnTheWriteBuffersFlushRoundTrips) {
+    TempDir dir;
+    BaseObject* blob = host->CreateObject(doc, kTestObjectId);
+    BaseObject* after = host->CreateObject(doc, kTestObjectId);
+    Data(after)->payload = 5;
+    Data(after)->values = {1.5f};
+    for (size_t n = 262040; n <= 262047; ++n) {
+        SCOPED_TRACE(n);
+        Data(blob)->values.assign(n, 0.25f);
+        BaseDocument* loaded = SaveAndOpen(*host, doc, dir.File("a.scn"));
+        ASSERT_NE(loaded, nullptr);
+        auto objects = host->Objects(loaded);
+        ASSERT_EQ(objects.size(), 2u);
+        EXPECT_EQ(Data(objects[0])->values.size(), n);
+        EXPECT_EQ(Data(objects[1])->payload, 5);
+        EXPECT_EQ(Data(objects[1])->values, Data(after)->values);
+        host->CloseDocument(loaded);
+    }
+}
+
+// A scene file replaced by another of the same length no longer holds the node data the
+// host took note of: none is handed out, whether the other file was written over it in place
+// (a later modification time) or renamed over it (another file, even with the same times).
+TEST_F(SceneFileTest, NodeDataOfAFileReplacedByOneOfTheSameLengthIsNotHandedOut) {
+    TempDir dir;
+    BaseObject* op = host->CreateObject(doc, kTestObjectId);
+    Data(op)->values = {1.0f, 2.0f};
+    const std::string path = dir.File("a.scn"), other = dir.File("b.scn");
+    for (bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "written over in place" : "renamed over it");
+        std::string error;
+        Data(op)->payload = 2;  // the same length, other bytes
+        ASSERT_TRUE(host->SaveScene(doc, other, &error)) << error;
+        Data(op)->payload = 1;
+        ASSERT_TRUE(host->SaveScene(doc, path, &error)) << error;
+        struct stat saved {};
+        ASSERT_EQ(stat(path.c_str(), &saved), 0);
+        const std::vector<char> replacement = ReadBytes(other);
+        ASSERT_EQ(replacement.size(), static_cast<size_t>(saved.st_size));
+        timespec times[2] = {saved.st_atim, saved.st_mtim};
+        if (inPlace) {
+            WriteBytes(path, replacement);
+            times[1].tv_sec += 1;  // past the clock's coarse steps
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        } else {
+            ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+            ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+        }
+        EXPECT_EQ(host->NodeDataBytes(op), nullptr);
+    }
 }
 
 // A scene of several MiB is read and checked in pieces on several threads: its checksum is

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "display_mapping.h"
@@ -142,6 +144,36 @@ TEST_F(AscExportTest, FileBlocksMapThroughTheFirstFileBlocksFrame) {
     EXPECT_NE(Xs(lines)[7], "0");  // its own frame would centre it
 }
 
+// The first three fields (x, y, height) of every line.
+std::vector<std::string> Positions(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines) {
+        size_t end = 0;
+        for (int field = 0; field < 3; ++field) end = l.find(' ', end + 1);
+        out.push_back(l.substr(0, end));
+    }
+    return out;
+}
+
+// A profile survey: every x of the first file is the same, so its frame has no width. Its
+// unit comes from its largest extent (here the depth, 50: 200 / 50 = 4 per source unit),
+// for its own points and for a second profile mapped through its frame; a file of one point
+// has no extent at all and stays at the centre.
+TEST_F(AscExportTest, AProfileSurveyKeepsItsPointsApart) {
+    Press(PCLOUD_LOAD_FILE, dir.Write("a.xyz", "100 0 0\n100 50 10\n100 25 5\n"));
+    Press(PCLOUD_LOAD_FILE, dir.Write("b.xyz", "110 10 2\n"));
+    EXPECT_EQ(Positions(Export()),
+              (std::vector<std::string>{"0 -100 0", "0 100 40", "0 0 20", "40 -60 8"}));
+    Change(PCLOUD_SIZE, 100.0);  // half the unit, and half the height scale again
+    EXPECT_EQ(Positions(Export()),
+              (std::vector<std::string>{"0 -50 0", "0 50 10", "0 0 5", "20 -30 2"}));
+
+    Store().ClearStore();
+    Change(PCLOUD_SIZE, 200.0);
+    Press(PCLOUD_LOAD_FILE, dir.Write("c.xyz", "7 8 9\n"));
+    EXPECT_EQ(Positions(Export()), (std::vector<std::string>{"0 0 0"}));
+}
+
 TEST_F(AscExportTest, ColoursAreConvertedBackAndHeldToTheByteRange) {
     AddBlock(3, 0, 0);
     std::vector<std::string> lines = Export();
@@ -152,6 +184,36 @@ TEST_F(AscExportTest, ColoursAreConvertedBackAndHeldToTheByteRange) {
         std::string rgb = " " + std::to_string(byte);
         EXPECT_TRUE(lines[static_cast<size_t>(k)].ends_with(rgb + rgb + rgb))
             << lines[static_cast<size_t>(k)];
+    }
+}
+
+// Each converted component is held to [0, 1] before x 255: a conversion that changes nothing
+// gives the stored colour's bytes, and one whose results leave [0, 1] gives 0 or 255.
+TEST_F(AscExportTest, ConvertedColoursAreHeldToTheByteRange) {
+    const Float inf = std::numeric_limits<Float>::infinity();
+    const Float nan = std::numeric_limits<Float>::quiet_NaN();
+    TestBatch batch(1);
+    batch.frame.code = 0;
+    batch.colours[0] = 65535;
+    batch.colours[1] = 0;
+    batch.colours[2] = 32768;
+    ASSERT_TRUE(Store().AppendBlock(batch));
+    struct Case {
+        const char* name;
+        std::optional<Vector> answer;  // none: the colour unchanged
+        const char* bytes;
+    } cases[] = {
+        {"unchanged", std::nullopt, " 255 0 127"},
+        {"NaN, below 0, above 1", Vector(nan, -0.5, 1.5), " 0 0 255"},
+        {"infinities", Vector(inf, -inf, 0.5), " 255 0 127"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StubbedColourConversion conversion(c.answer);
+        std::vector<std::string> lines = Export();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].ends_with(c.bytes)) << lines[0];
+        EXPECT_EQ(conversion.lastMode_, 1);
     }
 }
 

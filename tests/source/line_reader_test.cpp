@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "guarded_fifo.h"
 #include "module_host.h"
 #include "temp_dir.h"
 
@@ -36,7 +38,7 @@ const LinesCase kLinesCases[] = {
 };
 
 class LineReaderTest : public ModuleHostTest {
-protected:
+  protected:
     std::vector<std::string> ReadAll(const std::string& content, Int64 block) {
         LineReader reader(block);
         EXPECT_TRUE(reader.Open(dir.Write("f.txt", content).c_str()));
@@ -80,6 +82,13 @@ TEST_F(LineReaderTest, RefusesWhatItCannotRead) {
     EXPECT_FALSE(reader.Open(nullptr));
     EXPECT_FALSE(reader.Open(dir.File("missing.xyz").c_str()));
     EXPECT_FALSE(reader.Open(dir.path().c_str()));  // a folder
+    // Neither opened nor read: a FIFO without a writer, a device that never ends.
+    GuardedFifo fifo(dir.File("pipe.xyz"));
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_FALSE(reader.Open(dir.File("pipe.xyz").c_str()));
+    EXPECT_FALSE(fifo.Fired()) << "the open waited for a writer";
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.xyz");
+    EXPECT_FALSE(reader.Open(dir.File("zero.xyz").c_str()));
     Int32 length = 7;
     EXPECT_EQ(reader.NextLine(length), nullptr);
     EXPECT_EQ(length, 0);
@@ -92,18 +101,30 @@ TEST_F(LineReaderTest, RefusedReadBufferFailsTheOpen) {
     EXPECT_FALSE(reader.Open(dir.Write("f.txt", "1 2 3\n").c_str()));
 }
 
-// A line longer than the block enlarges it; when the host refuses, the part read so far
-// is the last line.
+// A line longer than the block enlarges it; when the host refuses, the line is not handed
+// out in part: the reader stops there and says that memory ran out.
 TEST_F(LineReaderTest, LongLineEnlargesTheBlockUnlessRefused) {
     const std::string longLine(100000, '5');
     EXPECT_EQ(ReadAll(longLine + "\nend", 16), (std::vector<std::string>{longLine, "end"}));
 
     LineReader reader(4);
-    ASSERT_TRUE(reader.Open(dir.Write("g.txt", "abcdefgh\nxy\n").c_str()));
-    host->Memory().FailNth(1);
+    ASSERT_TRUE(reader.Open(dir.Write("g.txt", "ab\nabcdefgh\nxy\n").c_str()));
     Int32 length = 0;
-    EXPECT_STREQ(reader.NextLine(length), "abcd");
+    EXPECT_STREQ(reader.NextLine(length), "ab");
+    host->Memory().FailNth(1);
     EXPECT_EQ(reader.NextLine(length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_TRUE(reader.OutOfMemory());
+    EXPECT_EQ(reader.NextLine(length), nullptr);
+    // Reading again from the start, the block may grow this time.
+    reader.FileSize();
+    EXPECT_FALSE(reader.OutOfMemory());
+    EXPECT_STREQ(reader.NextLine(length), "ab");
+    EXPECT_STREQ(reader.NextLine(length), "abcdefgh");
+    // A new file starts afresh.
+    ASSERT_TRUE(reader.Open(dir.Write("h.txt", "xy").c_str()));
+    EXPECT_FALSE(reader.OutOfMemory());
+    EXPECT_STREQ(reader.NextLine(length), "xy");
 }
 
 }  // namespace

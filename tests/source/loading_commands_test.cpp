@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "guarded_fifo.h"
 #include "lasread/writer/las_writer.h"
 #include "point_object_support.h"
 #include "sdk/plugins.h"
@@ -205,18 +207,58 @@ TEST_F(LoadingCommandsTest, MemoryRunningOutIsReportedForTheFileAndStopsTheWalk)
     }
 }
 
-// A text file whose records found no room is not loaded in part: it is named as a file that
-// memory ran out for, by the file command and the text-cloud command alike.
-TEST_F(LoadingCommandsTest, TextRecordsWithoutRoomAreReportedNotDropped) {
-    const std::string xyz = dir.Write("a.xyz", PositionLines(3));
-    for (Int32 command : {PCLOUD_LOAD_FILE, PCLOUD_LOAD_TEXT}) {
-        SCOPED_TRACE(command);
-        host->Memory().Reset();
-        host->Memory().FailTag("autobuffer", 48);
-        Press(command, xyz);
-        EXPECT_EQ(BlockCount(), 0);
-        EXPECT_EQ(host->Log().statusText, "Not enough memory to load " + xyz);
+// A text file whose records found no room, or with a line the read buffer could not grow to
+// hold, is not loaded in part: it is named as a file that memory ran out for, by the file
+// command and the text-cloud command alike.
+TEST_F(LoadingCommandsTest, TextFilesShortOfMemoryAreReportedNotLoadedInPart) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::function<void(headless::MemoryControl&)> refuse;
+    };
+    const Case cases[] = {
+        {"records", PositionLines(3), [](auto& m) { m.FailTag("autobuffer", 48); }},
+        // The 64 KiB read block would have to double for the long line; the records' first
+        // block (about 118 KB) still fits.
+        {"long line", "1 2 3\n7 8 9" + std::string(70000, ' ') + "\n4 5 6\n",
+         [](auto& m) { m.SetLimit(128 * 1024); }},
+    };
+    for (const Case& c : cases) {
+        const std::string xyz = dir.Write("a.xyz", c.content);
+        for (Int32 command : {PCLOUD_LOAD_FILE, PCLOUD_LOAD_TEXT}) {
+            SCOPED_TRACE(std::string(c.name) + ", command " + std::to_string(command));
+            host->Memory().Reset();
+            c.refuse(host->Memory());
+            Press(command, xyz);
+            EXPECT_EQ(BlockCount(), 0);
+            EXPECT_EQ(host->Log().statusText, "Not enough memory to load " + xyz);
+        }
     }
+}
+
+// A folder may hold things named like point files that are not regular files: FIFOs (which
+// would hold the load until a writer came) and links to devices (/dev/zero never ends). The
+// walk passes over them, as over a sub-folder, and loads the rest.
+TEST_F(LoadingCommandsTest, FilesThatAreNotRegularFilesArePassedOver) {
+    GuardedFifo las(dir.File("1-pipe.las"));
+    GuardedFifo xyz(dir.File("2-pipe.xyz"));
+    ASSERT_TRUE(las.Made() && xyz.Made());
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "3-zero.xyz");
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "4-zero.las");
+    dir.Write("5-good.xyz", PositionLines(3));
+    host->Memory().SetLimit(64 << 20);  // an endless line would run into it
+    Press(PCLOUD_LOAD_FOLDER, dir.path().string());
+    EXPECT_FALSE(las.Fired()) << "the LAS import waited on a FIFO";
+    EXPECT_FALSE(xyz.Fired()) << "the text loader waited on a FIFO";
+    EXPECT_EQ(BlockCounts(), (std::vector<Int32>{3}));
+    // Named one by one, they give nothing.
+    for (const char* name : {"1-pipe.las", "2-pipe.xyz", "3-zero.xyz", "4-zero.las"}) {
+        SCOPED_TRACE(name);
+        Press(PCLOUD_LOAD_FILE, dir.File(name));
+        Press(PCLOUD_LOAD_TEXT, dir.File(name));
+        EXPECT_EQ(BlockCounts(), (std::vector<Int32>{3}));
+    }
+    EXPECT_FALSE(las.Fired() || xyz.Fired());
 }
 
 TEST_F(LoadingCommandsTest, RefusedFlagsAloneStillLoad) {

@@ -4,7 +4,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "module_host.h"
 #include "object/point_object_ids.h"
@@ -143,6 +147,88 @@ bool RefusedAt(std::int64_t n, const std::function<void(headless::Host&)>& call)
     EXPECT_NE(host.NewDocument(), nullptr);
     EXPECT_NO_THROW(host.SendModuleMessage(0, nullptr));
     return refused;
+}
+
+// The plug-ins a start registers, in its order.
+const std::vector<Int32> kRegistrationOrder = {1037074, 1037073, 1037072, 1037077,
+                                               1037178, 1037078, 1037771, 1037080};
+// The plug-ins of each registration call; within a call each one only after the one before.
+const std::vector<std::vector<Int32>> kRegistrationCalls = {
+    {1037074}, {1037073}, {1037072}, {1037077, 1037178, 1037078}, {1037771}, {1037080}};
+
+std::vector<Int32> RegisteredIds(const headless::Host& host) {
+    std::vector<Int32> ids;
+    for (const headless::RegisteredPlugin& p : host.Registrations()) ids.push_back(p.id);
+    return ids;
+}
+
+TEST(ModuleLibraryTest, StartRegistersEveryPlugInInItsOrder) {
+    headless::Host host;
+    std::string error;
+    ASSERT_TRUE(host.LoadModule(ModuleLibrary(), &error)) << error;
+    EXPECT_EQ(RegisteredIds(host), kRegistrationOrder);
+}
+
+// The library's entry, passed through; the start action runs with the n-th allocation refused
+// and its answer is kept.
+struct StartUnderRefusal {
+    static inline ModuleEntry entry = nullptr;
+    static inline headless::Host* host = nullptr;
+    static inline std::int64_t n = 0;
+    static inline Int32 answer = 0;
+    static inline bool refused = false;
+
+    static Int32 Entry(Int32 action, void* p1, void* p2, void* p3) {
+        if (action != C4DPL_INIT) return entry(action, p1, p2, p3);
+        host->Memory().FailNth(n, true);
+        answer = entry(action, p1, p2, p3);
+        refused = host->Memory().RefusedCount() > 0;
+        host->Memory().Reset();
+        return answer;
+    }
+};
+
+// Every registration call either registered all its plug-ins or stopped at the one that met
+// the refusal; only one call may have stopped.
+void ExpectOneCallShort(const std::vector<Int32>& ids) {
+    size_t at = 0, shortCalls = 0;
+    for (const std::vector<Int32>& call : kRegistrationCalls) {
+        size_t made = 0;
+        while (made < call.size() && at < ids.size() && ids[at] == call[made]) ++made, ++at;
+        if (made < call.size()) ++shortCalls;
+    }
+    EXPECT_EQ(at, ids.size()) << "registered out of order";
+    EXPECT_LE(shortCalls, 1u);
+}
+
+TEST(ModuleLibraryTest, ARefusedAllocationInStartLeavesTheOtherPlugInsAndOneVersionLine) {
+    void* lib = dlopen(ModuleLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    StartUnderRefusal::entry = reinterpret_cast<ModuleEntry>(dlsym(lib, "c4d_main"));
+    ASSERT_NE(StartUnderRefusal::entry, nullptr);
+    const std::string folder = BRUMOVIS_BINARY_DIR "/plugins/brumovis";
+    std::unique_ptr<headless::Host> host;
+    for (std::int64_t n = 1; n < 100000; ++n) {
+        SCOPED_TRACE("refused allocation " + std::to_string(n));
+        host.reset();
+        host = std::make_unique<headless::Host>();
+        StartUnderRefusal::host = host.get();
+        StartUnderRefusal::n = n;
+        std::string error;
+        ASSERT_TRUE(host->AttachModule(StartUnderRefusal::Entry, folder, &error)) << error;
+        EXPECT_EQ(StartUnderRefusal::answer, 1);
+        EXPECT_EQ(host->Log().console,
+                  (std::vector<std::string>{"Brumovis Version 1.44 installed..."}));
+        const std::vector<Int32> ids = RegisteredIds(*host);
+        ExpectOneCallShort(ids);
+        if (!StartUnderRefusal::refused) {
+            EXPECT_EQ(ids, kRegistrationOrder);
+            break;
+        }
+    }
+    // The library's own statics go while a host still takes back their memory.
+    if (host) host->EndModule();
+    dlclose(lib);
 }
 
 TEST(ModuleLibraryTest, RefusedAllocationsInStartUpNeverReachTheHost) {

@@ -9,6 +9,7 @@
 #include "display_mapping.h"
 #include "loopback_server.h"
 #include "object/geo_lookup.h"
+#include "point_block_arrays.h"
 #include "point_object_support.h"
 #include "point_test_support.h"
 #include "prefs_ids.h"
@@ -180,35 +181,40 @@ TEST_F(PointQueryTest, FractionAboveOneIsHeldToTheStoredPoints) {
     EXPECT_EQ(Ask(MSG_GET_POINT_POSITIONS).count, 0);
 }
 
-TEST_F(PointQueryTest, PositionsFollowTheDisplaySizeAndRebuildTheBox) {
+// A query, which may come from a render's stage thread, leaves the object's own box as it was.
+TEST_F(PointQueryTest, PositionsFollowTheDisplaySizeAndLeaveTheObjectsBox) {
     TestBatch batch(20);
     ASSERT_TRUE(Store().AppendBlock(batch));
+    const BoundingBox before = Object().Box();
     PointArrayQuery small = Ask(MSG_GET_POINT_POSITIONS);
     Change(PCLOUD_SIZE, 400.0);
     PointArrayQuery q = Ask(MSG_GET_POINT_POSITIONS);
     ASSERT_EQ(q.count, 20);
     ASSERT_NE(small.points, nullptr);
     EXPECT_EQ(host->Memory().Live("rerenderobject", 1629).size(), 2u);
-    BoundingBox expected;
-    for (Int32 i = 0; i < q.count; ++i) {
-        expected.Extend(q.points[i]);
+    for (Int32 i = 0; i < q.count; ++i)
         EXPECT_FLOAT_EQ(q.points[i].x, 2 * small.points[i].x);  // the box twice as large
-    }
-    ExpectSameBox(Object().Box(), expected);
+    ExpectSameBox(Object().Box(), before);
     HostFree(q.points);
     HostFree(small.points);
     q = Ask(MSG_GET_POINT_COLORS);
-    ExpectSameBox(Object().Box(), expected);
+    ExpectSameBox(Object().Box(), before);
     HostFree(q.points);
 }
 
-TEST_F(PointQueryTest, RefusedArrayAnswersNull) {
+// A query whose array could not be allocated answers false: the count without points is a
+// failure, not an empty cloud.
+TEST_F(PointQueryTest, RefusedArrayAnswersAFailure) {
     TestBatch batch(5);
     ASSERT_TRUE(Store().AppendBlock(batch));
-    host->Memory().FailTag("rerenderobject", 1629);
-    PointArrayQuery q = Ask(MSG_GET_POINT_POSITIONS);
-    EXPECT_EQ(q.count, 5);
-    EXPECT_EQ(q.points, nullptr);
+    for (Int32 message : {MSG_GET_POINT_COLORS, MSG_GET_POINT_POSITIONS}) {
+        host->Memory().FailTag("rerenderobject", message == MSG_GET_POINT_COLORS ? 1604 : 1629);
+        PointArrayQuery q;
+        EXPECT_FALSE(op->Message(message, &q));
+        EXPECT_EQ(q.count, 5);
+        EXPECT_EQ(q.points, nullptr);
+        host->Memory().Reset();
+    }
 }
 
 // The record modes: which recorded batches an object takes, and what it does with them.
@@ -284,6 +290,38 @@ TEST_F(ObjectMessagesTest, SecondCameraCloneGoesLastUnderTheObject) {
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(host->NodeName(children[1]), "second");
     EXPECT_EQ(host->UndoGroups(doc).size(), 2u);
+}
+
+// The queued copy of a recorded batch is freed once the object has appended it.
+TEST_F(ObjectMessagesTest, AnAppliedRecordedBatchFreesItsCopy) {
+    Data().SetInt32(PCLOUD_RECORD_MODE, 2);
+    auto copies = [&] { return host->Memory().Live("glpoint", kFillBlockLine).size(); };
+    TestBatch batch(4);
+    batch.kind = 2;
+    op->Message(MSG_POINTS_RECORDED, &batch);
+    EXPECT_EQ(copies(), 1u);  // the queued copy
+    host->RunEvents(0);
+    EXPECT_EQ(BlockCount(), 1);
+    EXPECT_EQ(copies(), 1u);  // the stored block's arrays alone
+}
+
+// A render camera that left the document, and is gone, before the main thread takes the
+// batch gives no clone and is not touched; the points are still appended.
+TEST_F(ObjectMessagesTest, ACameraGoneBeforeTheBatchIsTakenGivesNoClone) {
+    Data().SetInt32(PCLOUD_RECORD_ONCE, 1);
+    BaseObject* camera = host->CreateObject(doc, Ocamera);
+    TestBatch batch(3);
+    batch.kind = 1;
+    batch.camera.cameraObject = camera;
+    op->Message(MSG_POINTS_RECORDED, &batch);
+    camera->Remove();
+    BaseObject::Free(camera);
+    host->RunEvents(0);
+    EXPECT_EQ(BlockCount(), 1);
+    EXPECT_TRUE(host->Children(op).empty());
+    auto groups = host->UndoGroups(doc);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].steps.size(), 1u);  // the change step alone
 }
 
 TEST_F(ObjectMessagesTest, FailedRecordedAppendStillClearsTheModeAndClosesTheGroup) {

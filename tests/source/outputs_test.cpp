@@ -100,13 +100,18 @@ TEST_F(OutputTest, FractionAboveOneTakesEveryPointOnce) {
     EXPECT_EQ(MapEntries(host->Tags(poly)[2]).size(), 10u);
 }
 
-TEST_F(OutputTest, NoPointsGivesAnEmptyPolygonObject) {
+// With k = 0 the polygon output is a polygon object without points; a spline of no points
+// has no point array, so the host gets a null object instead.
+TEST_F(OutputTest, NoPointsGivesAnEmptyPolygonObjectAndNoSpline) {
     AddLine(10);
     Change(PCLOUD_FRACTION, 0.0);
     auto* poly = static_cast<PolygonObject*>(Output(kOutputPolygon));
     ASSERT_NE(poly, nullptr);
     EXPECT_EQ(poly->GetType(), Opolygon);
     EXPECT_EQ(poly->GetPointCount(), 0);
+    BaseObject* spline = Output(kOutputSpline);
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->GetType(), Onull);
 }
 
 TEST_F(OutputTest, ModesWithoutGeometryAnswerANullObject) {
@@ -342,6 +347,24 @@ TEST_F(EmitterOutputTest, EmitterIsReusedWhileItIsTheFirstChild) {
     EXPECT_EQ(host->Children(op).size(), 1u);
     EXPECT_EQ(Emitter(), emitter);
     EXPECT_EQ(headless::EmitterOf(emitter).countSecond, 1);
+}
+
+// The user's own object as the first child is not the module's emitter: a new emitter goes
+// before it, and the user's object is left as it was.
+TEST_F(EmitterOutputTest, AFirstChildOfTheUsersIsLeftAndANewEmitterGoesBeforeIt) {
+    AddLine(3);
+    BaseObject* own = host->CreateObject(doc, Onull, op);
+    own->SetName("mine");
+    own->GetDataInstance()->SetInt32(10020, 77);
+    Output(kOutputEmitter);
+    std::vector<BaseObject*> children = host->Children(op);
+    ASSERT_EQ(children.size(), 2u);
+    ASSERT_TRUE(headless::IsEmitter(children[0]));
+    EXPECT_EQ(headless::EmitterOf(children[0]).particles.size(), 3u);
+    EXPECT_EQ(children[1], own);
+    EXPECT_EQ(host->NodeName(own), "mine");
+    EXPECT_EQ(own->GetDataInstance()->GetInt32(10020, -1), 77);
+    EXPECT_EQ(own->GetDataInstance()->GetType(10080), ValueType::None);
 }
 
 TEST_F(EmitterOutputTest, MissingPlugInInsertsNothing) {

@@ -203,24 +203,28 @@ TEST_F(PointMappingTest, ExportLeavesTheStoredFramesAlone) {
 }
 
 // A one-column or one-row cloud has a source extent of 0; its loader then also gives an
-// infinite scale or aspect. None of it may turn into NaN or infinity.
-TEST_F(PointMappingTest, ZeroExtentsMapToTheCentreOfTheDisplayBox) {
+// infinite scale or aspect. None of it may turn into NaN or infinity. Without width the
+// largest other extent gives the unit (display width / extent) on every axis, the width's and
+// depth's centres at the box's centre; without any extent the point is at the centre.
+TEST_F(PointMappingTest, ZeroExtentsNeverGiveNaN) {
     const Float inf = std::numeric_limits<Float>::infinity();
     const Float nan = std::numeric_limits<Float>::quiet_NaN();
     struct Case {
         const char* name;
-        Float right, top, scale, aspect;
+        Float right, top, maxZ, scale, aspect;
         Vector expect;
     } cases[] = {
-        {"x extent 0", 1000, 1000, inf, inf, Vector(0, 0, 0)},
-        {"y extent 0", 2000, 500, 0.2, 0, Vector(100, 2, 0)},
-        {"single point", 1000, 500, inf, nan, Vector(0, 0, 0)},
-        {"y extent 0, finite aspect", 2000, 500, 0.2, 0.5, Vector(100, 2, 0)},
+        {"x extent 0: the depth's unit", 1000, 1000, 20, inf, inf, Vector(400, 4, 100)},
+        {"x and y extent 0: the height's unit", 1000, 500, 20, inf, nan, Vector(20000, 200, 10000)},
+        {"no extent at all", 1000, 500, 10, inf, nan, Vector(0, 0, 0)},
+        {"y extent 0", 2000, 500, 20, 0.2, 0, Vector(100, 2, 0)},
+        {"y extent 0, finite aspect", 2000, 500, 20, 0.2, 0.5, Vector(100, 2, 0)},
     };
     for (const Case& c : cases) {
         GeoFrame f = SurveyFrame();
         f.sourceRight = c.right;
         f.sourceTop = c.top;
+        f.sourceMaxZ = c.maxZ;
         f.scale = c.scale;
         f.aspect = c.aspect;
         PointStore store;

@@ -128,35 +128,6 @@ TEST(PointBatchTest, HasArraysNeedsPositionsColoursAndNormalsButNotFlags) {
     EXPECT_EQ(batch.HasArrays(), 0);
 }
 
-// Replaces the host's colour conversion for one test: it counts calls and answers a
-// fixed colour, so that the conversion's results outside 0 to 1 can be shown.
-class StubbedColourConversion {
-public:
-    explicit StubbedColourConversion(Vector answer) {
-        answer_ = answer;
-        calls_ = 0;
-        saved_ = g_hostTable;
-        table_ = *g_hostTable;
-        table_.render.transformColor = [](const Vector* in, Int32 mode, Vector* out) {
-            ++calls_;
-            lastIn_ = *in;
-            lastMode_ = mode;
-            *out = answer_;
-        };
-        g_hostTable = &table_;
-    }
-    ~StubbedColourConversion() { g_hostTable = saved_; }
-
-    static inline Int32 calls_ = 0;
-    static inline Vector lastIn_;
-    static inline Int32 lastMode_ = 0;
-
-private:
-    static inline Vector answer_;
-    const HostTable* saved_;
-    HostTable table_;
-};
-
 TEST_F(PointRecordsTest, ConvertColoursMakesOneHostCallPerPointAndNoneForAnEmptyBatch) {
     StubbedColourConversion stub(Vector(0.5, 0.25, 1.0));
     PointBatch empty;

@@ -7,14 +7,48 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 
 #include "glpoint.h"
+#include "sdk/host_access.h"
 #include "sdk/memory.h"
 
 inline void PrintTo(const Vector& v, std::ostream* os) {
     *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
 }
+
+// Replaces the host's colour conversion while it lives: it counts calls and answers a fixed
+// colour, or without one the colour it was given, so that a conversion that changes nothing
+// or one whose results leave 0 to 1 can be shown.
+class StubbedColourConversion {
+  public:
+    explicit StubbedColourConversion(std::optional<Vector> answer = std::nullopt) {
+        answer_ = answer;
+        calls_ = 0;
+        saved_ = g_hostTable;
+        table_ = *g_hostTable;
+        table_.render.transformColor = [](const Vector* in, Int32 mode, Vector* out) {
+            ++calls_;
+            lastIn_ = *in;
+            lastMode_ = mode;
+            *out = answer_ ? *answer_ : *in;
+        };
+        g_hostTable = &table_;
+    }
+    ~StubbedColourConversion() { g_hostTable = saved_; }
+    StubbedColourConversion(const StubbedColourConversion&) = delete;
+    StubbedColourConversion& operator=(const StubbedColourConversion&) = delete;
+
+    static inline Int32 calls_ = 0;
+    static inline Vector lastIn_;
+    static inline Int32 lastMode_ = 0;
+
+  private:
+    static inline std::optional<Vector> answer_;
+    const HostTable* saved_;
+    HostTable table_;
+};
 
 // A batch of n points whose arrays the test owns (released on destruction). Values
 // differ per point and per seed so that misplaced copies show.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "object/outputs.h"
 #include "point_object_support.h"
 #include "point_test_support.h"
 #include "program_tables.h"
@@ -145,9 +146,8 @@ TEST_F(PointObjectLifecycleTest, DimensionFollowsTheBoxOnceValid) {
     TestBatch batch(4);
     batch.frame.code = 0;  // positions pass unmapped
     ASSERT_TRUE(Store().AppendBlock(batch));
-    PointArrayQuery q;
-    op->Message(MSG_GET_POINT_POSITIONS, &q);
-    HostFree(q.points);
+    Change(PCLOUD_OUTPUT_MODE, kOutputPolygon);  // the output rebuilds the box
+    ASSERT_NE(host->GeneratedObjects(op), nullptr);
     ASSERT_TRUE(Object().Box().valid);
     Object().GetDimension(op, &centre, &half);
     const BoundingBox& box = Object().Box();

@@ -437,8 +437,9 @@ TEST_F(ClonePasses, BorrowedCloneDataIsNotReleased) {
     EXPECT_TRUE(Shows(Vector(20, 0, 0)));
 }
 
-// A missing library, or one whose table is shorter than the module needs, draws one plain pass.
-TEST_F(ClonePasses, MissingOrShortLibraryDrawsOnePlainPass) {
+// A missing library, or one whose table is shorter than the module needs, cannot say where
+// the clones are: nothing is drawn.
+TEST_F(ClonePasses, MissingOrShortLibraryDrawsNothing) {
     headless::CloneSetup setup;
     setup.matrices = {At(-30), At(30)};
     AddCloneTag(setup);
@@ -451,9 +452,9 @@ TEST_F(ClonePasses, MissingOrShortLibraryDrawsOnePlainPass) {
             headless::LibraryControl::Remove(ID_CLONE_LIBRARY);
         const auto before = view->Counters().drawCalls;
         Draw();
-        EXPECT_TRUE(Shows(Vector()));
+        EXPECT_FALSE(Shows(Vector()));
         EXPECT_FALSE(Shows(Vector(30, 0, 0)));
-        EXPECT_EQ(view->Counters().drawCalls - before, 1);
+        EXPECT_EQ(view->Counters().drawCalls - before, 0);
     }
 }
 

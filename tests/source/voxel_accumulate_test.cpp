@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "headless/ray_probe.h"
@@ -67,9 +68,10 @@ class VoxelAccumulateTest : public ModuleHostTest {
         return probe.Ray().colour;
     }
 
-    Float Shadow(headless::RayProbe& probe, const Vector& from, const Vector& to) {
+    Float Shadow(headless::RayProbe& probe, const Vector& from, const Vector& to,
+                 Float distance = 1e20) {
         RayLightRecord light{to};
-        Aim(probe, from, Vector(), 1e20);
+        Aim(probe, from, Vector(), distance);
         probe.Ray().light = &light;
         VoxelShadowCall(Scene(), Buffers(), probe.Handle());
         probe.Ray().light = nullptr;
@@ -97,8 +99,18 @@ TEST(VoxelOpacityLaw, FallsWithTheDistanceFromTheCentreLine) {
     EXPECT_NEAR(VoxelOpacity(0.5, 0.25, 0.0), 0.25, 1e-12);  // B = 0.25: (1 - F)^2
     EXPECT_EQ(VoxelOpacity(1.0, 0.5, 0.0), 0.0);             // rim, B below 1
     EXPECT_EQ(VoxelOpacity(1.0, 1.0, 0.0), 1.0);             // rim, B = 1
-    EXPECT_EQ(VoxelOpacity(1.0, 2.0, 0.5), 1.0);             // rim, B above 1: held, not infinite
+    EXPECT_EQ(VoxelOpacity(1.0, 2.0, 0.5), INFINITY);        // rim, B above 1
     EXPECT_EQ(VoxelOpacity(0.5, -2.0, 0.0), 0.0);            // a negative base is no opacity
+    EXPECT_EQ(VoxelOpacity(0.5, -0.5, 0.0), 0.0);            // NaN: none
+}
+
+// The fade applies to the law's own opacity; only the product is held to [0, 1].
+TEST(VoxelOpacityLaw, HeldToOneOnlyAfterTheFade) {
+    EXPECT_EQ(FadedOpacity(4.0, 0.5), 1.0);
+    EXPECT_EQ(FadedOpacity(1.5, 0.5), 0.75);
+    EXPECT_EQ(FadedOpacity(0.8, 0.5), 0.4);
+    EXPECT_EQ(FadedOpacity(INFINITY, 0.0), 0.0);  // the rim, where the surface lies
+    EXPECT_EQ(FadedOpacity(INFINITY, 0.25), 1.0);
 }
 
 TEST_F(VoxelAccumulateTest, WithoutAGridNothingChanges) {
@@ -159,6 +171,46 @@ TEST_F(VoxelAccumulateTest, FalloffAwayFromTheCentreLineAndSurfaceFade) {
     Volumetric(probe, &t);
     EXPECT_EQ(t.x, 1.0);
 }
+
+// One white sphere of radius 2 at x = 10, a ray along x at squared distance d2 from its centre
+// entering it at x = 10 - sqrt(4 - d2), the surface behind the ray at distance.
+struct FadeCase {
+    const char* name;
+    Float falloff, transparency, fade, d2, distance;
+    Float transmission, colour;
+};
+
+void PrintTo(const FadeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OpacityAndFade : public VoxelAccumulateTest,
+                       public ::testing::WithParamInterface<FadeCase> {};
+
+TEST_P(OpacityAndFade, CameraAndShadowRaysTakeTheFadedOpacity) {
+    const FadeCase& c = GetParam();
+    spheres = {MakeSphere({10, 0, 0}, 2.0, 0, Vector(1.0))};
+    materials = {Material(c.transparency, c.falloff, c.fade)};
+    Build();
+    const Float y = std::sqrt(c.d2);
+    Aim(probe, Vector(0, y, 0), Vector(1, 0, 0), c.distance);
+    Vector t;
+    ExpectVector(Volumetric(probe, &t), Vector(c.colour));
+    ExpectVector(t, Vector(c.transmission));
+    EXPECT_NEAR(Shadow(probe, Vector(0, y, 0), Vector(20, y, 0), c.distance), c.transmission, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpacityAndFade,
+    ::testing::Values(
+        FadeCase{"Centre", 3.0, 0.2, 0.0, 0.0, 1e20, 0.2, 0.8},
+        FadeCase{"LinearFalloff", 0.5, 0.0, 0.0, 3.0, 1e20, 0.75, 0.25},
+        // g = 0.5 / (2 r s) = 0.5 halves an opacity of 1.
+        FadeCase{"FadeHalves", 1.0, 0.0, 0.25, 0.0, 8.5, 0.5, 0.5},
+        // B = 2 at d2 = 0.75 r^2 gives I = 4, faded to 2: all the light, not half of it.
+        FadeCase{"BaseAboveOneBeforeTheFade", 2.0, 0.0, 0.25, 3.0, 9.5, 0.0, 1.0},
+        FadeCase{"BaseAboveOneFadedBelowOne", 2.0, 0.5, 0.25, 3.0, 9.25, 0.5, 0.5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VoxelAccumulateTest, ALitSphereAsksForTheLightAtItsEntryPoint) {
     spheres = {MakeSphere({10, 0, 0}, 2.0, 0, Vector(1.0, 0.5, 2.0))};

@@ -12,7 +12,8 @@
 #include "point_object_support.h"
 
 struct Gathered {
-    Int32 result = -1;  // the frame open's answer
+    Int32 result = -1;        // the frame open's answer
+    Int32 renderResult = -1;  // the whole render's
     std::vector<VoxelSphere> spheres;
     BoundingBox sceneBox;
     BoundingBox radiusBox;
@@ -62,6 +63,7 @@ class VoxelGatherTest : public PointObjectTest {
             };
         headless::RenderOutcome out = headless::RenderDocument(*host, doc, options);
         g.callerThread = out.callerThread;
+        g.renderResult = out.result;
         return g;
     }
 

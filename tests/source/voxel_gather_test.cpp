@@ -60,19 +60,36 @@ TEST_F(VoxelGatherTest, ACloudBecomesSpheresWithItsColourModeAndFalloff) {
     EXPECT_DOUBLE_EQ(g.sceneBox.min.z, -g.spheres[0].radius);
 }
 
+BaseObject* NewPolygon(BaseDocument* doc, const std::vector<Vector>& points) {
+    auto* poly = PolygonObject::Alloc(static_cast<Int32>(points.size()), 0);
+    std::copy(points.begin(), points.end(), poly->GetPointW());
+    doc->InsertObject(poly, nullptr);
+    return poly;
+}
+
+// A cloud's points and a polygon object's points alike.
 TEST_F(VoxelGatherTest, DensityKeepsThePointsWhoseDrawIsAtMostIt) {
-    FillCloud(op, Line(200, 0.25), {Vector(100, 200, 300)});
-    BaseVideoPost* post = AddPost(op);
-    post->GetDataInstance()->SetFloat(VOXEL_DENSITY, 0.5);
-    post->GetDataInstance()->SetInt32(VOXEL_SEED, 7);
-    Gathered g = Render();
-    Random rng;
-    rng.Init(7);
-    std::vector<Float> kept;
-    for (Int32 i = 0; i < 200; ++i)
-        if (rng.Get01() <= 0.5) kept.push_back(0.25 * i);
-    ASSERT_EQ(g.spheres.size(), kept.size());
-    for (size_t k = 0; k < kept.size(); ++k) EXPECT_NEAR(Centre(g.spheres[k]).x, kept[k], 1e-9);
+    for (bool polygon : {false, true}) {
+        SCOPED_TRACE(polygon ? "polygon object" : "point cloud");
+        BaseObject* source = op;
+        if (polygon)
+            source = NewPolygon(doc, Line(200, 0.25));
+        else
+            FillCloud(op, Line(200, 0.25), {Vector(100, 200, 300)});
+        BaseVideoPost* post = AddPost(source);
+        post->GetDataInstance()->SetFloat(VOXEL_DENSITY, 0.5);
+        post->GetDataInstance()->SetInt32(VOXEL_SEED, 7);
+        Gathered g = Render();
+        Random rng;
+        rng.Init(7);
+        std::vector<Float> kept;
+        for (Int32 i = 0; i < 200; ++i)
+            if (rng.Get01() <= 0.5) kept.push_back(0.25 * i);
+        ASSERT_EQ(g.spheres.size(), kept.size());
+        for (size_t k = 0; k < kept.size(); ++k) EXPECT_NEAR(Centre(g.spheres[k]).x, kept[k], 1e-9);
+        post->Remove();
+        Host().node.free(post);
+    }
 }
 
 TEST_F(VoxelGatherTest, ASizeFactorOfZeroAddsNothingButBuildsTheMaterial) {
@@ -165,16 +182,20 @@ TEST_F(VoxelGatherTest, ASlotLeftByABrokenFrameOutlivesItsPost) {
     EXPECT_EQ(slots.GetCount(), 0);
 }
 
-// Allocations the gathering makes, refused one at a time: each ends the frame with 1.
+// Allocations the gathering makes, refused one at a time: each ends the frame, and the
+// render, with 1.
 TEST_F(VoxelGatherTest, RefusedMemoryReturnsOutOfMemory) {
     FillCloud(op, Line(10), {Vector(1, 1, 1)});
     AddPost(op);
-    for (auto [file, line] : {std::pair{"glpoint", 75}, std::pair{"autobuffer", 48}}) {
+    // The point queries' arrays (colours, positions), the sizes, the sphere list.
+    for (auto [file, line] : {std::pair{"rerenderobject", 1604}, std::pair{"rerenderobject", 1629},
+                              std::pair{"glpoint", 75}, std::pair{"autobuffer", 48}}) {
         host->Memory().Reset();
         host->Memory().FailTag(file, line);
         Gathered g = Render();
-        EXPECT_EQ(g.result, RENDERRESULT_OUTOFMEMORY) << file;
-        EXPECT_TRUE(g.spheres.empty()) << file;
+        EXPECT_EQ(g.result, RENDERRESULT_OUTOFMEMORY) << file << " " << line;
+        EXPECT_EQ(g.renderResult, RENDERRESULT_OUTOFMEMORY) << file << " " << line;
+        EXPECT_TRUE(g.spheres.empty()) << file << " " << line;
     }
 }
 
@@ -187,13 +208,6 @@ TEST_F(VoxelGatherTest, AMaterialThatCannotBePreparedGathersNothing) {
     EXPECT_EQ(g.result, RENDERRESULT_OK);
     EXPECT_TRUE(g.spheres.empty());
     EXPECT_EQ(g.materials, 0);
-}
-
-BaseObject* NewPolygon(BaseDocument* doc, const std::vector<Vector>& points) {
-    auto* poly = PolygonObject::Alloc(static_cast<Int32>(points.size()), 0);
-    std::copy(points.begin(), points.end(), poly->GetPointW());
-    doc->InsertObject(poly, nullptr);
-    return poly;
 }
 
 TEST_F(VoxelGatherTest, APolygonObjectGivesOneSpherePerPointColouredByItsMaps) {

@@ -79,6 +79,24 @@ TEST_F(VoxelMaterialTest, AContainerWithoutTheSettingsReadsTheirDefaults) {
     EXPECT_EQ(RangeAt(n->sizeRange, 0.25), 2.5);  // start + x x span without a curve
 }
 
+// Init stores each curve default also when no curve can be made (no spline library): the
+// value without curve data replaces what the id held, so the ranges read no curve.
+TEST_F(VoxelMaterialTest, InitWithoutTheSplineLibraryStoresCurvesWithoutData) {
+    const Int32 curves[] = {VOXEL_SIZE_CURVE, VOXEL_TRANSPARENCY_CURVE, VOXEL_FALLOFF_CURVE};
+    for (Int32 id : curves)
+        ASSERT_NE(Data().GetCustomDataType(id, CUSTOMDATATYPE_SPLINE), nullptr) << id;
+    headless::LibraryControl::Remove(LIBRARY_SPLINE_CURVE);
+    Data().SetFloat(VOXEL_SIZE_MIN, 5.0);
+    ASSERT_TRUE(post->GetNodeData()->Init(post));
+    for (Int32 id : curves)
+        EXPECT_EQ(Data().GetCustomDataType(id, CUSTOMDATATYPE_SPLINE), nullptr) << id;
+    EXPECT_EQ(Data().GetFloat(VOXEL_SIZE_MIN), 1.0);
+    VoxelMaterial* m = Build();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->sizeRange.curve, nullptr);
+    EXPECT_EQ(m->transparencyRange.curve, nullptr);
+}
+
 TEST_F(VoxelMaterialTest, TransparencyIsUsedWithinZeroAndOne) {
     for (auto [stored, used] : {std::pair{-3.0, 0.0}, std::pair{7.0, 1.0}, std::pair{0.3, 0.3}}) {
         Data().SetFloat(VOXEL_TRANSPARENCY, stored);
