@@ -15,13 +15,8 @@ std::uint8_t Level(Float c) {
 }  // namespace
 
 std::vector<std::uint8_t> RenderedImage::ToRgb8() const {
-    std::vector<std::uint8_t> out;
-    out.reserve(colour.size() * 3);
-    for (const Vector& c : colour) {
-        out.push_back(Level(c.x));
-        out.push_back(Level(c.y));
-        out.push_back(Level(c.z));
-    }
+    std::vector<std::uint8_t> out(colour.size());
+    for (std::size_t k = 0; k < colour.size(); ++k) out[k] = Level(colour[k]);
     return out;
 }
 
