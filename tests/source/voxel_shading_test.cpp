@@ -77,10 +77,12 @@ class VoxelShadingTest : public ModuleHostTest {
         return headless::RenderDocument(*host, doc, o);
     }
 
-    // The background as the image holds it (single precision).
+    // The background as the image holds it: given as a display colour, kept in linear light
+    // (through the host's colour conversion) and single precision.
     static Vector Background() {
-        return Vector(static_cast<Float32>(kBackground.x), static_cast<Float32>(kBackground.y),
-                      static_cast<Float32>(kBackground.z));
+        const Vector linear = TransformColor(kBackground, 2);
+        return Vector(static_cast<Float32>(linear.x), static_cast<Float32>(linear.y),
+                      static_cast<Float32>(linear.z));
     }
     static constexpr Vector kBackground{0.2, 0.3, 0.4};
 

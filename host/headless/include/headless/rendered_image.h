@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The picture a render leaves: every pixel's colour in linear light.
+// The picture a render leaves: every pixel's colour in linear light, as the scene's colours
+// are; only the picture written out is in display values.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,8 @@ struct RenderedImage {
         out[1] = static_cast<Float32>(c.y);
         out[2] = static_cast<Float32>(c.z);
     }
-    // 8-bit RGB rows for an image file: each channel clamped to [0, 1] and rounded.
+    // 8-bit RGB rows for an image file, in display values: each channel through the sRGB
+    // curve, rounded, and held to [0, 255].
     std::vector<std::uint8_t> ToRgb8() const;
 
   private:

@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "colour/srgb_curve.h"
 #include "headless/ray_probe.h"
 
 namespace headless {
@@ -44,7 +45,12 @@ Int32 RenderThreadCount(const RenderOptions& options) {
 }
 
 RayCaster::RayCaster(RenderJob& job, RenderScene scene, const PinholeCamera& camera)
-    : job_(job), scene_(std::move(scene)), camera_(camera) {
+    : job_(job),
+      scene_(std::move(scene)),
+      camera_(camera),
+      background_(LinearFromSrgb(job.options.background.x),
+                  LinearFromSrgb(job.options.background.y),
+                  LinearFromSrgb(job.options.background.z)) {
     for (const RenderPost& p : job.posts) {
         if (p.info & VIDEOPOSTINFO_VOLUMETRIC) volumetric_.push_back(&p);
         if (p.info & VIDEOPOSTINFO_SHADOW) shadow_.push_back(&p);
@@ -122,7 +128,7 @@ Vector RayCaster::ShadePixel(RenderThreadState& t, Float px, Float py,
                              PixelSurface* surface) const {
     const HostRay ray = camera_.PrimaryRay(px, py);
     SurfaceHit hit;
-    Vector colour = job_.options.background;
+    Vector colour = background_;
     Float distance = kFar;
     if (scene_.Intersect(ray, kFar, &hit)) {
         IlluminationRecord rec;

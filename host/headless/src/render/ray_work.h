@@ -54,6 +54,7 @@ class RayCaster {
     RenderJob& job_;
     RenderScene scene_;
     PinholeCamera camera_;
+    Vector background_;  // linear
     std::vector<const RenderPost*> volumetric_;
     std::vector<const RenderPost*> shadow_;
     std::vector<const RenderPost*> pixel_;
