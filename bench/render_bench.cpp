@@ -140,14 +140,13 @@ BENCHMARK(BM_RenderDemoScene)
 int main(int argc, char** argv) {
     if (!StartBenchmarks(&argc, argv)) return 1;
     headless::Host host;
-    if (!AttachBenchModule(host)) return 1;
     g_host = &host;
     const std::filesystem::path folder = MakeBenchFolder();
-    const bool ready = WriteSurvey(folder) && LoadDemoScene(folder);
+    const bool ready = AttachBenchModule(host) && WriteSurvey(folder) && LoadDemoScene(folder);
     if (ready)
         benchmark::RunSpecifiedBenchmarks();
     else
-        std::fprintf(stderr, "the demo survey could not be written and loaded\n");
+        std::fprintf(stderr, "no demo scene to render\n");
     benchmark::Shutdown();
     std::filesystem::remove_all(folder);
     return ready && !g_failed ? 0 : 1;
