@@ -58,6 +58,18 @@ TEST_F(ViewportDraw, ColourModesAndInversionColourThePoint) {
     EXPECT_TRUE(ErrorLines().empty());
 }
 
+// The stored colours are linear light; the framebuffer holds display values, which GL writes
+// through the sRGB curve (rounding within a level). The background is stored as given.
+TEST_F(ViewportDraw, StoredColoursShowThroughTheDisplayCurve) {
+    const Vector linear[] = {{1.0, 0.5, 0.0}, {0.015, 0.12, 0.3}, {0.001, 0.005, 0.03}};
+    for (int i = 0; i < 3; ++i)
+        AddPoints({{RowPoint(2 * i), linear[i].x, linear[i].y, linear[i].z}});
+    ASSERT_EQ(Draw(), DRAWRESULT_OK);
+    for (int i = 0; i < 3; ++i)
+        ExpectNear(PixelAt(RowPoint(2 * i)), Shown(linear[i]), "point " + std::to_string(i));
+    EXPECT_EQ(PixelAt(RowPoint(1)), kBackground);
+}
+
 TEST_F(ViewportDraw, FalloffHidesOrScalesPoints) {
     const Vector centre(-30, 0, 0), inside(-25, 0, 0), outside(10, 0, 0), high(0, 20, 0);
     AddPoints({{centre}, {inside}, {outside}, {high}});
