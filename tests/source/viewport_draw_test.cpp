@@ -22,6 +22,13 @@ void ExpectNear(const Rgb& got, const Rgb& want, const std::string& what) {
                                         << got[1] << ", " << got[2] << ")";
 }
 
+// What the view shows of a linear colour: the host's display curve, in 8-bit levels.
+Rgb Shown(const Vector& linear) {
+    const Vector c = TransformColor(linear, 1);
+    return {static_cast<int>(std::lround(c.x * 255.0)), static_cast<int>(std::lround(c.y * 255.0)),
+            static_cast<int>(std::lround(c.z * 255.0))};
+}
+
 class ViewportDraw : public ViewportTest {};
 
 // Point B sits at mid height between A (height 0) and C (height 10), so the height ramp
@@ -31,26 +38,36 @@ TEST_F(ViewportDraw, ColourModesAndInversionColourThePoint) {
     AddPoints({{a, 1, 1, 1}, {b, 0.4, 0.8, 0.2}, {c, 0, 0, 0}});
     struct Case {
         Int32 mode;
-        Rgb plain;
+        Vector plain;  // linear
     };
     const Case cases[] = {
-        {0, {102, 204, 51}}, {1, {102, 102, 102}}, {2, {204, 204, 204}},
-        {3, {51, 51, 51}},   {4, {119, 119, 119}}, {5, {128, 128, 128}},
-        {6, {51, 102, 26}},  {7, {102, 204, 51}},  {-1, {102, 204, 51}},
+        {0, {0.4, 0.8, 0.2}}, {1, Vector(0.4)},       {2, Vector(0.8)},
+        {3, Vector(0.2)},     {4, Vector(1.4 / 3.0)}, {5, Vector(0.5)},
+        {6, {0.2, 0.4, 0.1}}, {7, {0.4, 0.8, 0.2}},   {-1, {0.4, 0.8, 0.2}},
     };
     for (const Case& k : cases) {
         for (bool invert : {false, true}) {
             Data().SetInt32(PCLOUD_COLOR_MODE, k.mode);
             Data().SetBool(PCLOUD_COLOR_INVERT, invert);
             EXPECT_EQ(Draw(), DRAWRESULT_OK);
-            Rgb want = k.plain;
-            if (invert)
-                for (int& v : want) v = 255 - v;
+            const Rgb want = Shown(invert ? Vector(1.0) - k.plain : k.plain);
             ExpectNear(PixelAt(b), want,
                        "mode " + std::to_string(k.mode) + (invert ? " inverted" : ""));
         }
     }
     EXPECT_TRUE(ErrorLines().empty());
+}
+
+// The stored colours are linear light; the framebuffer holds display values, which GL writes
+// through the sRGB curve (rounding within a level). The background is stored as given.
+TEST_F(ViewportDraw, StoredColoursShowThroughTheDisplayCurve) {
+    const Vector linear[] = {{1.0, 0.5, 0.0}, {0.015, 0.12, 0.3}, {0.001, 0.005, 0.03}};
+    for (int i = 0; i < 3; ++i)
+        AddPoints({{RowPoint(2 * i), linear[i].x, linear[i].y, linear[i].z}});
+    ASSERT_EQ(Draw(), DRAWRESULT_OK);
+    for (int i = 0; i < 3; ++i)
+        ExpectNear(PixelAt(RowPoint(2 * i)), Shown(linear[i]), "point " + std::to_string(i));
+    EXPECT_EQ(PixelAt(RowPoint(1)), kBackground);
 }
 
 TEST_F(ViewportDraw, FalloffHidesOrScalesPoints) {

@@ -73,13 +73,22 @@ class VoxelShadingTest : public ModuleHostTest {
         o.height = height;
         o.threads = threads;
         o.ambient = Vector(0.1);
-        o.background = Vector(0.2, 0.3, 0.4);
+        o.background = kBackground;
         return headless::RenderDocument(*host, doc, o);
     }
 
+    // The background as the image holds it: given as a display colour, kept in linear light
+    // (through the host's colour conversion) and single precision.
+    static Vector Background() {
+        const Vector linear = TransformColor(kBackground, 2);
+        return Vector(static_cast<Float32>(linear.x), static_cast<Float32>(linear.y),
+                      static_cast<Float32>(linear.z));
+    }
+    static constexpr Vector kBackground{0.2, 0.3, 0.4};
+
     static bool AllFinite(const headless::RenderedImage& image) {
-        for (const Vector& c : image.colour)
-            if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return false;
+        for (Float32 c : image.colour)
+            if (!std::isfinite(c)) return false;
         return true;
     }
 };
@@ -93,7 +102,7 @@ TEST_F(VoxelShadingTest, ALitSphereIsShadedAndAnotherAboveItDarkensIt) {
     const Vector bright = open.image.At(16, 14);  // the upper half faces the light
     EXPECT_GT(bright.x, 0.5);
     EXPECT_NEAR(bright.y / bright.x, 0.5, 1e-6);
-    EXPECT_EQ(open.image.At(0, 0), Vector(0.2, 0.3, 0.4));  // background
+    EXPECT_EQ(open.image.At(0, 0), Background());
 
     Gather({lit, MakeSphere({0, 4, 0}, 1.5, 0, Vector(1))}, LitMaterial());
     headless::RenderOutcome shadowed = Render(33, 33);
@@ -136,7 +145,7 @@ TEST_F(VoxelShadingTest, OnePointAndFlatCloudsRenderWithoutNaN) {
     Gather(disc, LitMaterial());
     headless::RenderOutcome out = Render(24, 16);
     EXPECT_TRUE(AllFinite(out.image));
-    EXPECT_NE(out.image.At(12, 8), Vector(0.2, 0.3, 0.4));
+    EXPECT_NE(out.image.At(12, 8), Background());
 }
 
 TEST_F(VoxelShadingTest, ThreadCountsGiveTheSameImageAboveSixtyFourToo) {

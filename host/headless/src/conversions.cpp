@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "colour/srgb_curve.h"
 #include "colour/word_curve_table.h"
 
 namespace headless {
@@ -75,24 +76,13 @@ Int32 TextToInt32(const char* text, Bool* error) {
     return static_cast<Int32>(v);
 }
 
-namespace {
-
-Float ToSrgb(Float c) {
-    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-}
-Float ToLinear(Float c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-}  // namespace
-
 Vector TransformColour(const Vector& c, Int32 mode) {
     if (mode == 1) {
-        static const WordCurveTable toSrgb(ToSrgb);
+        static const WordCurveTable toSrgb(SrgbFromLinear);
         return {toSrgb(c.x), toSrgb(c.y), toSrgb(c.z)};
     }
     if (mode == 2) {
-        static const WordCurveTable toLinear(ToLinear);
+        static const WordCurveTable toLinear(LinearFromSrgb);
         return {toLinear(c.x), toLinear(c.y), toLinear(c.z)};
     }
     return c;

@@ -43,7 +43,9 @@ struct RenderOptions {
     // scene see, and the share of rows done, reported on the calling thread.
     Int32 threads = 0;
     Int32 samplesPerAxis = 1;
-    Vector ambient{0.1, 0.1, 0.1};
+    Vector ambient{0.1, 0.1, 0.1};  // linear light
+    // A display colour, as a colour chooser gives it: the picture shows it as given (the
+    // render itself works with its linear value).
     Vector background{0.18, 0.2, 0.24};
     std::function<void(Float done)> progress;
 };

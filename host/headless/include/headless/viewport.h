@@ -24,6 +24,7 @@ struct View;
 struct ViewSettings {
     int width = 160;
     int height = 120;
+    // Display values, stored as given; what objects draw goes through the sRGB curve.
     std::uint8_t background[4] = {48, 48, 48, 255};
     Float fieldOfView = 0.9272952180016122;  // horizontal, radians (a 36 mm lens)
     Float nearClip = 0.5;
@@ -97,7 +98,7 @@ class Viewport {
     void DrawDocument(BaseDocument* doc);
 
     void Finish() const;                       // waits until GL has drawn everything
-    std::vector<std::uint8_t> Pixels() const;  // RGBA rows, top first
+    std::vector<std::uint8_t> Pixels() const;  // RGBA rows, top first, in display values (sRGB)
     // Where a world position lands: pixel x (right), y (down) and clip depth; false behind
     // the camera.
     bool Project(const Vector& world, Float* x, Float* y) const;

@@ -94,7 +94,11 @@ void DrawSub(BaseDraw* bd, const GlSubBuffer* handle, Int32, Int32, const Int32*
             a->location, a->components, a->type, GL_FALSE, static_cast<GLsizei>(a->stride),
             reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a->offset)));
     }
+    // Objects hand over linear colours; the framebuffer holds display values, so writes go
+    // through the sRGB curve. Only here: clearing and reading back take the bytes as they are.
+    glEnable(GL_FRAMEBUFFER_SRGB);
     glDrawArrays(GL_POINTS, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    glDisable(GL_FRAMEBUFFER_SRGB);
     for (Int32 i = 0; i < attributeCount; ++i)
         glDisableVertexAttribArray(
             reinterpret_cast<const AttributeBinding*>(attributes[i])->location);

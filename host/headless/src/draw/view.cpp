@@ -116,7 +116,8 @@ bool MakeFramebuffer(View& v) {
     glBindFramebuffer(GL_FRAMEBUFFER, v.framebuffer);
     glGenRenderbuffers(1, &v.colour);
     glBindRenderbuffer(GL_RENDERBUFFER, v.colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, s.width, s.height);
+    // Display values, as the picture is written; draws convert to them (see the draw call).
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_SRGB8_ALPHA8, s.width, s.height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, v.colour);
     glGenRenderbuffers(1, &v.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, v.depth);

@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "colour/srgb_curve.h"
 #include "headless/ray_probe.h"
 
 namespace headless {
@@ -44,7 +45,12 @@ Int32 RenderThreadCount(const RenderOptions& options) {
 }
 
 RayCaster::RayCaster(RenderJob& job, RenderScene scene, const PinholeCamera& camera)
-    : job_(job), scene_(std::move(scene)), camera_(camera) {
+    : job_(job),
+      scene_(std::move(scene)),
+      camera_(camera),
+      background_(LinearFromSrgb(job.options.background.x),
+                  LinearFromSrgb(job.options.background.y),
+                  LinearFromSrgb(job.options.background.z)) {
     for (const RenderPost& p : job.posts) {
         if (p.info & VIDEOPOSTINFO_VOLUMETRIC) volumetric_.push_back(&p);
         if (p.info & VIDEOPOSTINFO_SHADOW) shadow_.push_back(&p);
@@ -59,8 +65,7 @@ Int32 RayCaster::Run() {
     try {
         image.width = width;
         image.height = height;
-        image.colour.assign(static_cast<size_t>(width) * height, Vector());
-        image.surface.assign(static_cast<size_t>(width) * height, PixelSurface());
+        image.colour.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0.0f);
         for (Int32 i = 0; i < n; ++i)
             threads_.push_back(std::make_unique<RenderThreadState>(
                 RenderThreadState{{{}, &job_, i, {}}, {{}, &job_, i, {}}}));
@@ -104,15 +109,16 @@ void RayCaster::RenderRows(Int32 index) {
     const Float weight = 1.0 / (k * k);
     for (Int32 y = nextRow_++; y < height && !stop_; y = nextRow_++) {
         for (Int32 x = 0; x < width; ++x) {
-            const size_t at = static_cast<size_t>(y) * width + x;
+            PixelSurface surface;
             Vector sum;
             for (Int32 j = 0; j < k; ++j)
                 for (Int32 i = 0; i < k; ++i) {
-                    PixelSurface* first = i == 0 && j == 0 ? &job_.image.surface[at] : nullptr;
+                    PixelSurface* first = i == 0 && j == 0 ? &surface : nullptr;
                     sum = sum + ShadePixel(t, x + (i + 0.5) / k, y + (j + 0.5) / k, first);
                 }
-            job_.image.colour[at] = sum * weight;
-            if (!pixel_.empty()) FinishPixel(t, x + 0.5 / k, y + 0.5 / k, at);
+            const Vector colour = sum * weight;
+            job_.image.Set(x, y, colour);
+            if (!pixel_.empty()) FinishPixel(t, x + 0.5 / k, y + 0.5 / k, surface, colour);
         }
         ++rowsDone_;
     }
@@ -122,7 +128,7 @@ Vector RayCaster::ShadePixel(RenderThreadState& t, Float px, Float py,
                              PixelSurface* surface) const {
     const HostRay ray = camera_.PrimaryRay(px, py);
     SurfaceHit hit;
-    Vector colour = job_.options.background;
+    Vector colour = background_;
     Float distance = kFar;
     if (scene_.Intersect(ray, kFar, &hit)) {
         IlluminationRecord rec;
@@ -142,14 +148,14 @@ Vector RayCaster::ShadePixel(RenderThreadState& t, Float px, Float py,
 
 // The per-pixel posts see the pixel's first sample: its eye ray, the surface it hit and
 // the surface's shaded colour (the pixel's colour where the ray left the scene).
-void RayCaster::FinishPixel(RenderThreadState& t, Float px, Float py, size_t at) const {
-    const PixelSurface& s = job_.image.surface[at];
+void RayCaster::FinishPixel(RenderThreadState& t, Float px, Float py, const PixelSurface& s,
+                            const Vector& colour) const {
     const HostRay ray = camera_.PrimaryRay(px, py);
     t.camera.hit = {&ray, s.point, s.normal, s.hit ? s.distance : kFar};
     t.camera.inPixelCall = true;
     PixelPost pp;
     pp.vd = HandleOf(t.camera);
-    const Vector& c = s.hit ? s.colour : job_.image.colour[at];
+    const Vector& c = s.hit ? s.colour : colour;
     pp.colour[0] = static_cast<Float32>(c.x);
     pp.colour[1] = static_cast<Float32>(c.y);
     pp.colour[2] = static_cast<Float32>(c.z);

@@ -21,6 +21,16 @@ struct RenderThreadState {
     VolumeDataImpl shadow;
 };
 
+// What a pixel's first camera ray hit, for the per-pixel posts. Kept only for the pixel in
+// hand: a frame keeps nothing per pixel but its colour.
+struct PixelSurface {
+    bool hit = false;  // false: the ray left the scene (background)
+    Vector point;
+    Vector normal;  // facing the camera
+    Float distance = 0.0;
+    Vector colour;  // the surface's shaded colour, before any volume
+};
+
 class RayCaster {
   public:
     RayCaster(RenderJob& job, RenderScene scene, const PinholeCamera& camera);
@@ -33,7 +43,8 @@ class RayCaster {
 
   private:
     void RenderRows(Int32 index);
-    void FinishPixel(RenderThreadState& t, Float px, Float py, size_t at) const;
+    void FinishPixel(RenderThreadState& t, Float px, Float py, const PixelSurface& s,
+                     const Vector& colour) const;
     Vector ShadePixel(RenderThreadState& t, Float px, Float py, PixelSurface* surface) const;
     Vector VolumeAlong(RenderThreadState& t, const HostRay& ray, Float distance,
                        Vector behind) const;
@@ -43,6 +54,7 @@ class RayCaster {
     RenderJob& job_;
     RenderScene scene_;
     PinholeCamera camera_;
+    Vector background_;  // linear
     std::vector<const RenderPost*> volumetric_;
     std::vector<const RenderPost*> shadow_;
     std::vector<const RenderPost*> pixel_;
