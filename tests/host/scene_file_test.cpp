@@ -289,6 +289,14 @@ std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> 
     return out;
 }
 
+// A document container of n entries and then the first id again, and no objects.
+std::vector<std::uint8_t> RepeatedIdAfter(Int32 n) {
+    std::vector<std::uint8_t> body = Int32Value(n + 1);
+    for (Int32 k = 0; k <= n; ++k)
+        body = Join({body, Int32Value(1000 + k % n), Int32Value(15), Int32Value(k)});
+    return Join({body, Int32Value(0), Int32Value(0)});
+}
+
 TEST_F(DamagedSceneTest, HostileCountsWithAGoodChecksumAreRefused) {
     std::vector<std::uint8_t> hugeText = {0x12, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f};
     std::vector<std::vector<std::uint8_t>> bodies = {
@@ -304,6 +312,9 @@ TEST_F(DamagedSceneTest, HostileCountsWithAGoodChecksumAreRefused) {
     };
     for (size_t k = 0; k < bodies.size(); ++k)
         EXPECT_FALSE(TryLoad(WrapBody(bodies[k])).empty()) << k;
+    // A repeat is found also after many other ids.
+    EXPECT_NE(TryLoad(WrapBody(RepeatedIdAfter(100))).find("container entry 1000 repeated"),
+              std::string::npos);
 }
 
 TEST_F(DamagedSceneTest, DeepNestingIsRefused) {

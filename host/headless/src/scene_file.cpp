@@ -200,9 +200,11 @@ bool GetContainer(Reader& r, Container* c, int depth) {
         }
         if (!ok) return Fail(r, "bad container value");
         // A repeated id would replace a value, and with it any sub-container a pending link is in.
-        if (c->Find(id)) return Fail(r, "container entry " + std::to_string(id) + " repeated");
-        if (v.type == ValueType::Link) r.links.push_back({c, id, v.i});
-        c->Set(id, std::move(v));
+        const bool link = v.type == ValueType::Link;
+        const Int32 number = v.i;
+        if (!c->Add(id, std::move(v)))
+            return Fail(r, "container entry " + std::to_string(id) + " repeated");
+        if (link) r.links.push_back({c, id, number});
     }
     return true;
 }
