@@ -2,15 +2,18 @@
 // Scene files: round trip, and refusal of cut, damaged and hostile files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "headless/stream.h"
 #include "host_fixture.h"
 #include "sdk/nodes.h"
+#include "special_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -94,6 +97,32 @@ TEST_F(SceneFileTest, AFolderIsRefusedByName) {
     EXPECT_EQ(host->LoadScene(dir.path().string(), &error), nullptr);
     EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
     EXPECT_EQ(GetActiveDocument(), doc);
+}
+
+// A pipe, a device or a socket is refused as a folder is, at once: a pipe without a writer
+// does not hang the host and an endless device does not fill its memory.
+TEST_F(SceneFileTest, AnythingButARegularFileIsRefusedByWhatItIs) {
+    SpecialFiles special;
+    ASSERT_EQ(special.All().size(), 6u);
+    for (const SpecialFile& f : special.All()) {
+        std::string error;
+        EXPECT_EQ(host->LoadScene(f.path, &error), nullptr);
+        EXPECT_EQ(error, f.path + ": " + f.what + ", not a scene file");
+        EXPECT_EQ(GetActiveDocument(), doc);
+    }
+}
+
+// The host reads a node's data back from the scene file when asked; a pipe that took the
+// file's place gives none, without waiting for a writer.
+TEST_F(SceneFileTest, NodeDataIsNotReadBackFromAPipeInTheFilesPlace) {
+    TempDir dir;
+    BaseObject* op = host->CreateObject(doc, kTestObjectId);
+    Data(op)->payload = 7;
+    std::string error;
+    ASSERT_TRUE(host->SaveScene(doc, dir.File("a.scn"), &error)) << error;
+    std::filesystem::remove(dir.File("a.scn"));
+    ASSERT_EQ(::mkfifo(dir.File("a.scn").c_str(), 0600), 0);
+    EXPECT_EQ(host->NodeDataBytes(op), nullptr);
 }
 
 TEST_F(SceneFileTest, AFailedWriteLeavesNoFile) {
