@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev ca-certificates libcpp-httplib-dev
+  libcurl4-openssl-dev ca-certificates libcpp-httplib-dev libssl-dev
   zlib1g-dev libdeflate-dev libpng-dev libtiff-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libembree-dev

@@ -22,7 +22,9 @@ char* CopyText(const char* text) {
 
 }  // namespace
 
-void SetHttpTimeouts(const HttpTimeouts& timeouts) { g_timeouts = timeouts; }
+void SetHttpTimeouts(const HttpTimeouts& timeouts) {
+    g_timeouts = timeouts;
+}
 
 char* HttpGet(const char* url) {
     // The module's global new; it may refuse.
@@ -33,6 +35,10 @@ char* HttpGet(const char* url) {
     http->put_UserAgent(agent);
     http->put_ConnectTimeoutMs(g_timeouts.connectMs);
     http->put_TotalTimeoutMs(g_timeouts.totalMs);
+    // A redirect is followed only within the service asked: the update service's link request
+    // carries the customer's order reference, which must reach no other host or port, nor
+    // go from https to plain http; the geometry service has no need to leave itself either.
+    http->put_Redirects(CkHttp::Redirects::kSameService);
     const char* body = http->QuickGetStr(url);
     char* copy = body && http->get_LastStatus() == 200 ? CopyText(body) : nullptr;
     delete http;  // frees the body it handed out

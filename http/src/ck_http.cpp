@@ -2,31 +2,68 @@
 #include "http/ck_http.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr long kMaxRedirects = 5;
-
-CURL* Easy(void* handle) { return static_cast<CURL*>(handle); }
+CURL* Easy(void* handle) {
+    return static_cast<CURL*>(handle);
+}
 
 void SetDefaults(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);  // a host process keeps its own signal handlers
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // libcurl follows no redirect itself: QuickGetStr judges each one before it goes there.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // An empty proxy also keeps libcurl from taking one from the environment.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CkHttp::kDefaultConnectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(CkHttp::kDefaultTotalTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(CkHttp::kDefaultConnectTimeoutMs));
     // Refuses a declared length past the cap before any of the body is read.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(CkHttp::kMaxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(CkHttp::kMaxBodyBytes));
 }
+
+// The scheme, host and port of an absolute URL as libcurl reads it, the scheme's own port
+// when none is given; nothing when it cannot be read.
+class Service {
+  public:
+    explicit Service(const char* url) noexcept {
+        CURLU* parts = curl_url();
+        read_ = parts && url && curl_url_set(parts, CURLUPART_URL, url, 0) == CURLUE_OK &&
+                curl_url_get(parts, CURLUPART_SCHEME, &scheme_, 0) == CURLUE_OK &&
+                curl_url_get(parts, CURLUPART_HOST, &host_, 0) == CURLUE_OK &&
+                curl_url_get(parts, CURLUPART_PORT, &port_, CURLU_DEFAULT_PORT) == CURLUE_OK;
+        curl_url_cleanup(parts);
+    }
+    ~Service() {
+        curl_free(scheme_);
+        curl_free(host_);
+        curl_free(port_);
+    }
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    bool Web() const {
+        return read_ && (strcasecmp(scheme_, "http") == 0 || strcasecmp(scheme_, "https") == 0);
+    }
+    bool operator==(const Service& o) const {
+        return read_ && o.read_ && strcasecmp(scheme_, o.scheme_) == 0 &&
+               strcasecmp(host_, o.host_) == 0 && std::strcmp(port_, o.port_) == 0;
+    }
+
+  private:
+    bool read_ = false;
+    char* scheme_ = nullptr;
+    char* host_ = nullptr;
+    char* port_ = nullptr;
+};
 
 }  // namespace
 
@@ -42,17 +79,42 @@ CkHttp::~CkHttp() {
     std::free(body_);
 }
 
-const char* CkHttp::QuickGetStr(const char* url) noexcept {
-    lastStatus_ = 0;
-    bodySize_ = 0;
-    if (!easy_ || !url) return nullptr;
-    curl_easy_setopt(Easy(easy_), CURLOPT_URL, url);
+bool CkHttp::SameService(const char* url, const char* other) noexcept {
+    return Service(url) == Service(other);
+}
+
+int CkHttp::Perform(const char* url, long timeLeftMs) noexcept {
+    bodySize_ = 0;                                    // a redirect's own body is not kept
+    curl_easy_setopt(Easy(easy_), CURLOPT_URL, url);  // copied: url may be libcurl's own text
+    curl_easy_setopt(Easy(easy_), CURLOPT_TIMEOUT_MS, timeLeftMs);
     CURLcode result = curl_easy_perform(Easy(easy_));
     long status = 0;
     curl_easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &status);
     lastStatus_ = static_cast<int>(status);
-    if (result != CURLE_OK || !TerminateBody()) return nullptr;
-    return body_;
+    return result;
+}
+
+const char* CkHttp::QuickGetStr(const char* url) noexcept {
+    using Clock = std::chrono::steady_clock;
+    lastStatus_ = 0;
+    bodySize_ = 0;
+    if (!easy_ || !url) return nullptr;
+    // The total time-out holds for the request and its redirects together.
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(totalTimeoutMs_);
+    const char* next = url;
+    for (int redirects = 0;; ++redirects) {
+        long left = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+        if (left <= 0 || Perform(next, left) != CURLE_OK) return nullptr;
+        char* location = nullptr;  // libcurl's, valid until the next request
+        curl_easy_getinfo(Easy(easy_), CURLINFO_REDIRECT_URL, &location);
+        if (!location) break;
+        bool allowed = redirects_ == Redirects::kSameService ? SameService(url, location)
+                                                             : Service(location).Web();
+        if (redirects == kMaxRedirects || !allowed) return nullptr;
+        next = location;
+    }
+    return TerminateBody() ? body_ : nullptr;
 }
 
 void CkHttp::put_UserAgent(const char* agent) noexcept {
@@ -63,11 +125,12 @@ void CkHttp::put_UserAgent(const char* agent) noexcept {
 
 void CkHttp::put_ConnectTimeoutMs(int ms) noexcept {
     if (easy_)
-        curl_easy_setopt(Easy(easy_), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ms > 0 ? ms : kDefaultConnectTimeoutMs));
+        curl_easy_setopt(Easy(easy_), CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(ms > 0 ? ms : kDefaultConnectTimeoutMs));
 }
 
 void CkHttp::put_TotalTimeoutMs(int ms) noexcept {
-    if (easy_) curl_easy_setopt(Easy(easy_), CURLOPT_TIMEOUT_MS, static_cast<long>(ms > 0 ? ms : kDefaultTotalTimeoutMs));
+    totalTimeoutMs_ = ms > 0 ? ms : kDefaultTotalTimeoutMs;
 }
 
 size_t CkHttp::ReceiveBody(char* data, size_t size, size_t count, void* self) noexcept {

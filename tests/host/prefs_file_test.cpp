@@ -13,6 +13,7 @@
 #include "sdk/container.h"
 #include "sdk/module_entry.h"
 #include "sdk/plugins.h"
+#include "special_files.h"
 #include "temp_dir.h"
 #include "test_module.h"
 
@@ -116,6 +117,43 @@ TEST_F(PrefsFileTest, DamagedFileIsRefusedWithItsLine) {
         EXPECT_FALSE(host.UsePreferencesFile(file, false, &error));
         EXPECT_EQ(error, file + c.reason);
         EXPECT_EQ(host.WorldPreferences()->GetInt32(7), 7) << "what the host held stays";
+    }
+}
+
+// Refused before anything is read and at once, as the scene reader refuses them: a pipe
+// without a writer would hang the host, an endless device fill its memory.
+TEST_F(PrefsFileTest, AnythingButARegularFileIsRefusedByWhatItIs) {
+    SpecialFiles special;
+    ASSERT_EQ(special.All().size(), 6u);
+    for (const SpecialFile& f : special.All()) {
+        headless::Host host;
+        Attach(host);
+        host.WorldPreferences()->SetInt32(7, 7);
+        std::string error;
+        EXPECT_FALSE(host.UsePreferencesFile(f.path, false, &error));
+        EXPECT_EQ(error, f.path + ": " + f.what + ", not a preferences file");
+        EXPECT_EQ(host.WorldPreferences()->GetInt32(7), 7) << "what the host held stays";
+    }
+}
+
+TEST_F(PrefsFileTest, AFileOfMoreThanOneMiBIsRefused) {
+    constexpr std::size_t kLimit = std::size_t{1} << 20;
+    struct Case {
+        std::size_t size;
+        bool read;
+    };
+    for (const Case& c : {Case{kLimit, true}, Case{kLimit + 1, false}, Case{8 * kLimit, false}}) {
+        SCOPED_TRACE(c.size);
+        // The header, then comment lines up to the size.
+        std::string text = "BRUMOVIS-PREFS 1\n";
+        while (text.size() < c.size) text.append(79, '#').push_back('\n');
+        text.resize(c.size);
+        dir.Write("preferences", text);
+        headless::Host host;
+        std::string error;
+        EXPECT_EQ(host.UsePreferencesFile(file, false, &error), c.read);
+        EXPECT_EQ(error,
+                  c.read ? "" : file + ": larger than 1 MiB, too large for a preferences file");
     }
 }
 

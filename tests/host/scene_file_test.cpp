@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "headless/stream.h"
 #include "host_fixture.h"
 #include "sdk/nodes.h"
+#include "special_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -97,6 +99,32 @@ TEST_F(SceneFileTest, AFolderIsRefusedByName) {
     EXPECT_EQ(host->LoadScene(dir.path().string(), &error), nullptr);
     EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
     EXPECT_EQ(GetActiveDocument(), doc);
+}
+
+// A pipe, a device or a socket is refused as a folder is, at once: a pipe without a writer
+// does not hang the host and an endless device does not fill its memory.
+TEST_F(SceneFileTest, AnythingButARegularFileIsRefusedByWhatItIs) {
+    SpecialFiles special;
+    ASSERT_EQ(special.All().size(), 6u);
+    for (const SpecialFile& f : special.All()) {
+        std::string error;
+        EXPECT_EQ(host->LoadScene(f.path, &error), nullptr);
+        EXPECT_EQ(error, f.path + ": " + f.what + ", not a scene file");
+        EXPECT_EQ(GetActiveDocument(), doc);
+    }
+}
+
+// The host reads a node's data back from the scene file when asked; a pipe that took the
+// file's place gives none, without waiting for a writer.
+TEST_F(SceneFileTest, NodeDataIsNotReadBackFromAPipeInTheFilesPlace) {
+    TempDir dir;
+    BaseObject* op = host->CreateObject(doc, kTestObjectId);
+    Data(op)->payload = 7;
+    std::string error;
+    ASSERT_TRUE(host->SaveScene(doc, dir.File("a.scn"), &error)) << error;
+    std::filesystem::remove(dir.File("a.scn"));
+    ASSERT_EQ(::mkfifo(dir.File("a.scn").c_str(), 0600), 0);
+    EXPECT_EQ(host->NodeDataBytes(op), nullptr);
 }
 
 TEST_F(SceneFileTest, AFailedWriteLeavesNoFile) {
@@ -347,6 +375,14 @@ std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> 
     return out;
 }
 
+// A document container of n entries and then the first id again, and no objects.
+std::vector<std::uint8_t> RepeatedIdAfter(Int32 n) {
+    std::vector<std::uint8_t> body = Int32Value(n + 1);
+    for (Int32 k = 0; k <= n; ++k)
+        body = Join({body, Int32Value(1000 + k % n), Int32Value(15), Int32Value(k)});
+    return Join({body, Int32Value(0), Int32Value(0)});
+}
+
 TEST_F(DamagedSceneTest, HostileCountsWithAGoodChecksumAreRefused) {
     std::vector<std::uint8_t> hugeText = {0x12, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f};
     std::vector<std::vector<std::uint8_t>> bodies = {
@@ -362,6 +398,9 @@ TEST_F(DamagedSceneTest, HostileCountsWithAGoodChecksumAreRefused) {
     };
     for (size_t k = 0; k < bodies.size(); ++k)
         EXPECT_FALSE(TryLoad(WrapBody(bodies[k])).empty()) << k;
+    // A repeat is found also after many other ids.
+    EXPECT_NE(TryLoad(WrapBody(RepeatedIdAfter(100))).find("container entry 1000 repeated"),
+              std::string::npos);
 }
 
 TEST_F(DamagedSceneTest, DeepNestingIsRefused) {

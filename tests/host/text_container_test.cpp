@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "host_fixture.h"
 #include "sdk/container.h"
@@ -21,15 +25,14 @@ TEST_F(TextTest, RealToTextWithDigits) {
         Bool exponent;
         const char* text;
     } cases[] = {
-        {1.5, -1, 9, false, "1.500000000"},
-        {-122.4194, -1, 8, false, "-122.41940000"},
+        {1.5, -1, 9, false, "1.500000000"}, {-122.4194, -1, 8, false, "-122.41940000"},
         {37.5, -1, -1, false, "37.500"},  // the host's default: 3 digits
-        {3.25, 4, 2, false, "0003.25"},
-        {-3.25, 4, 2, false, "-0003.25"},
+        {3.25, 4, 2, false, "0003.25"},     {-3.25, 4, 2, false, "-0003.25"},
         {1234.5, -1, 2, true, "1.23e+03"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(String::FloatToString(c.v, c.before, c.after, c.exponent).c_str(), c.text) << c.v;
+        EXPECT_STREQ(String::FloatToString(c.v, c.before, c.after, c.exponent).c_str(), c.text)
+            << c.v;
     EXPECT_STREQ(String::IntToString(-42).c_str(), "-42");
 }
 
@@ -140,6 +143,65 @@ TEST_F(ContainerTest, LinksResolveInTheirDocumentAndForgetFreedNodes) {
     EXPECT_EQ(bc->GetLink(1003, other), nullptr);
     BaseObject::Free(target);
     EXPECT_EQ(bc->GetLink(1003, doc), nullptr);
+}
+
+// The container keeps its entries in the order they were first set, a write replaces a value
+// in its place and a removal closes the gap, whatever its size: the same as a plain list that
+// is searched from the front, which is what the model below is.
+TEST_F(ContainerTest, LargeContainersKeepOrderReplacementsAndRemovals) {
+    BaseObject* op = host->CreateObject(doc, Onull);
+    BaseContainer* bc = op->GetDataInstance();
+    std::vector<std::pair<Int32, Int32>> model;
+    for (const headless::ParameterValue& p : host->Parameters(op)) model.emplace_back(p.id, p.i);
+    auto set = [&](Int32 id, Int32 v) {
+        bc->SetInt32(id, v);
+        auto it =
+            std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == id; });
+        if (it != model.end())
+            it->second = v;
+        else
+            model.emplace_back(id, v);
+    };
+    auto remove = [&](Int32 id) {
+        auto it =
+            std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == id; });
+        EXPECT_EQ(bc->RemoveData(id), it != model.end()) << id;
+        if (it != model.end()) model.erase(it);
+    };
+    auto expectModel = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::vector<std::pair<Int32, Int32>> stored;
+        for (const headless::ParameterValue& p : host->Parameters(op))
+            stored.emplace_back(p.id, p.i);
+        EXPECT_EQ(stored, model);
+        for (Int32 id = -1; id < 700; ++id) {
+            auto it = std::find_if(model.begin(), model.end(),
+                                   [&](const auto& e) { return e.first == id; });
+            EXPECT_EQ(bc->GetInt32(id, -7), it == model.end() ? -7 : it->second) << id;
+        }
+    };
+    for (Int32 id = 0; id < 10; ++id) set(id, id);  // small: below any index
+    expectModel("a few");
+    for (Int32 id = 600; id > 200; id -= 3) set(id, -id);  // falling
+    for (Int32 id = 10; id < 200; ++id) set(id, id * 2);   // rising
+    expectModel("falling, then rising");
+    std::uint32_t r = 12345;  // a fixed pseudo-random walk over ids that mostly exist
+    auto next = [&r](std::uint32_t n) {
+        return static_cast<Int32>((r = r * 1103515245u + 12345u) >> 16) % static_cast<Int32>(n);
+    };
+    for (int step = 0; step < 3000; ++step) {
+        Int32 id = next(650);
+        if (next(3) == 0)
+            remove(id);
+        else
+            set(id, step);
+    }
+    expectModel("mixed writes and removals");
+    while (model.size() > 3) remove(model[model.size() / 2].first);  // shrinks past any index
+    expectModel("shrunk");
+    set(5000, 1);
+    set(model.front().first, 2);
+    expectModel("grown again");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// CkHttp against a real server on 127.0.0.1: bodies, statuses, redirects, the body cap,
-// time-outs and a refused connection.
+// CkHttp against a real server on 127.0.0.1: bodies, statuses, redirects and which of them
+// are followed, the body cap, time-outs, a refused connection and an untrusted certificate.
 
 #include "http/ck_http.h"
 
@@ -13,7 +13,7 @@
 namespace {
 
 class CkHttpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.Answer("/hello", 200, "Hello, world");
         server.Answer("/empty", 200, "");
@@ -29,23 +29,27 @@ protected:
         routes.Get("/chunked/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
             // No declared length: the cap has to hold while the body streams in.
             size_t total = std::stoul(req.matches[1]);
-            res.set_chunked_content_provider("text/plain", [total](size_t offset, httplib::DataSink& sink) {
-                if (offset >= total) {
-                    sink.done();
-                    return true;
-                }
-                std::string piece(std::min<size_t>(total - offset, 65536), 'c');
-                return sink.write(piece.data(), piece.size());
-            });
+            res.set_chunked_content_provider(
+                "text/plain", [total](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    std::string piece(std::min<size_t>(total - offset, 65536), 'c');
+                    return sink.write(piece.data(), piece.size());
+                });
         });
         routes.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.has_header("User-Agent") ? req.get_header_value("User-Agent") : "(none)",
-                            "text/plain");
+            res.set_content(
+                req.has_header("User-Agent") ? req.get_header_value("User-Agent") : "(none)",
+                "text/plain");
         });
         ASSERT_TRUE(server.Start());
     }
 
-    const char* Get(const std::string& target) { return http.QuickGetStr(server.Url(target).c_str()); }
+    const char* Get(const std::string& target) {
+        return http.QuickGetStr(server.Url(target).c_str());
+    }
 
     LoopbackServer server;
     CkHttp http;
@@ -79,6 +83,94 @@ TEST_F(CkHttpTest, FollowsARedirectToTheFinalResponse) {
 TEST_F(CkHttpTest, StopsAfterFiveRedirects) {
     EXPECT_EQ(Get("/loop"), nullptr);
     EXPECT_EQ(server.Requests().size(), 6u);  // the first request and five redirects
+}
+
+// A second server on another port, and redirects to it from the first.
+class CkHttpRedirectTest : public CkHttpTest {
+  protected:
+    void SetUp() override {
+        other.Answer("/hello", 200, "Hello from elsewhere");
+        ASSERT_TRUE(other.Start());
+        server.Redirect("/to-other", other.Url("/hello"));
+        // The server's own address is known once it runs.
+        auto toSelf = [this](const char* target) {
+            return [this, target](const httplib::Request&, httplib::Response& res) {
+                res.set_redirect(server.Url(target));
+            };
+        };
+        server.Routes().Get("/to-self", toSelf("/hello"));
+        server.Routes().Get("/via-self-to-other", toSelf("/to-other"));
+        CkHttpTest::SetUp();
+    }
+    LoopbackServer other;
+};
+
+TEST_F(CkHttpRedirectTest, WithinTheServiceOnlyWhenAskedElseAnywhereOverHttp) {
+    struct Case {
+        CkHttp::Redirects rule;
+        const char* target;
+        const char* body;  // null: no response
+        size_t otherRequests;
+    };
+    using R = CkHttp::Redirects;
+    const Case cases[] = {
+        {R::kAnyHttp, "/to-other", "Hello from elsewhere", 1},
+        {R::kAnyHttp, "/via-self-to-other", "Hello from elsewhere", 1},
+        {R::kSameService, "/moved", "Hello, world", 0},    // a path of its own
+        {R::kSameService, "/to-self", "Hello, world", 0},  // its own address in full
+        {R::kSameService, "/to-other", nullptr, 0},        // another port: nothing goes there
+        {R::kSameService, "/via-self-to-other", nullptr, 0},
+        {R::kSameService, "/to-file", nullptr, 0},
+    };
+    CkHttp client;  // gone before the servers stop, with the connections it keeps open
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << (c.rule == R::kAnyHttp ? " any" : " same"));
+        size_t before = other.Requests().size();
+        client.put_Redirects(c.rule);
+        const char* body = client.QuickGetStr(server.Url(c.target).c_str());
+        if (c.body) {
+            ASSERT_NE(body, nullptr);
+            EXPECT_STREQ(body, c.body);
+            EXPECT_EQ(client.get_LastStatus(), 200);
+        } else {
+            EXPECT_EQ(body, nullptr);
+            EXPECT_EQ(client.get_LastStatus(), 302);  // the redirect that was not followed
+        }
+        EXPECT_EQ(other.Requests().size() - before, c.otherRequests);
+    }
+}
+
+TEST(CkHttpService, SchemeHostAndPortMakeTheService) {
+    struct Case {
+        const char* url;
+        const char* other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"https://a.example/x", "https://a.example/y?z=1", true},
+        {"https://a.example/x", "https://A.Example:443/",
+         true},  // the host in any case, the default port
+        {"http://a.example/x", "http://a.example:80/x", true},
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/other", true},
+        {"https://a.example/x", "http://a.example/x", false},  // never from https to http
+        {"http://a.example/x", "https://a.example/x", false},
+        {"https://a.example/x", "https://a.example:8443/x", false},
+        {"https://a.example/x", "https://b.example/x", false},
+        {"https://a.example/x", "https://a.example.b.example/x", false},
+        {"http://127.0.0.1:8080/", "http://localhost:8080/", false},  // names, not addresses
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080@b.example/", false},
+        {"http://[::1]:8080/", "http://[::1]:8080/x", true},
+        {"http://a.example/x", "/x", false},  // not an address of its own
+        {"http://a.example/x", "file:///x", false},
+        {"http://a.example/x", nullptr, false},
+        {nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.url ? c.url : "null") << " / " << (c.other ? c.other : "null"));
+        EXPECT_EQ(CkHttp::SameService(c.url, c.other), c.same);
+        EXPECT_EQ(CkHttp::SameService(c.other, c.url), c.same);
+    }
 }
 
 TEST_F(CkHttpTest, FetchesOnlyOverHttp) {
@@ -122,6 +214,19 @@ TEST_F(CkHttpTest, SendsTheUserAgentOnlyWhenSet) {
     EXPECT_STREQ(Get("/agent"), "Brumovis/1.44");
     http.put_UserAgent("");
     EXPECT_STREQ(Get("/agent"), "(none)");
+}
+
+// TLS peers are verified: a server whose certificate nobody vouches for is refused before
+// any request reaches it.
+TEST(CkHttpTls, ASelfSignedServerIsRefused) {
+    LoopbackServer tls{LoopbackServer::SelfSigned{}};
+    tls.Answer("/hello", 200, "Hello over TLS");
+    ASSERT_TRUE(tls.Start());
+    ASSERT_EQ(tls.Url("/hello").rfind("https://127.0.0.1:", 0), 0u);
+    CkHttp http;
+    EXPECT_EQ(http.QuickGetStr(tls.Url("/hello").c_str()), nullptr);
+    EXPECT_EQ(http.get_LastStatus(), 0);
+    EXPECT_TRUE(tls.Requests().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// libFuzzer target: arbitrary bytes through open + read_point, read from memory.
+// libFuzzer target: arbitrary bytes through open + read_point, read from memory, the LAZ
+// chunks decoded in the reading thread or ahead on worker threads as one input byte chooses.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,18 @@ namespace {
 constexpr std::size_t kMaxInput = 1 << 16;
 // Every new decoder state lies within a chunk's first points; more only repeat what they did.
 constexpr int kMaxPoints = 64;
+
+// The first byte of the header's system identifier, which no reader looks at: an even byte
+// (a zero too, as most files have) gives 2 to 5 workers, an odd one the reading thread alone.
+// Workers decode whole chunks ahead and are stopped in the middle when the reader goes, so
+// both their races and their lifetime are fuzzed with the chunk tables and chunks.
+constexpr std::size_t kThreadsByte = 26;
+
+lasread::U32 DecodeThreads(const std::uint8_t* data, std::size_t size) {
+    if (size <= kThreadsByte) return 1;
+    const std::uint8_t b = data[kThreadsByte];
+    return b & 1 ? 1 : 2 + ((b >> 1) & 3);
+}
 }  // namespace
 
 // Each input builds its decoders' models afresh, some hundred kilobytes in a few thousand
@@ -34,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kMaxInput) return -1;  // -1: keep out of the corpus
     Fault fault = Fault::None;
     std::unique_ptr<LASreader> reader(
-        ReaderAccess::open(FileStream::openMemory(data, size), fault));
+        ReaderAccess::open(FileStream::openMemory(data, size), fault, DecodeThreads(data, size)));
     if (!reader) return 0;
     volatile std::int64_t sink = 0;
     for (int i = 0; i < kMaxPoints && reader->read_point(); ++i)

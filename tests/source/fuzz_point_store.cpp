@@ -9,25 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_module_host.h"
 #include "glpoint.h"
-#include "headless/host.h"
 #include "headless/stream.h"
-#include "sdk/module_entry.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// One host for the whole run, with the module attached in-process.
-void EnsureHost() {
-    static headless::Host* host = [] {
-        auto* h = new headless::Host;
-        std::string error;
-        if (!h->AttachModule(c4d_main, ".", &error)) std::abort();
-        return h;
-    }();
-    (void)host;
-}
 
 Bytes Written(const PointStore& store) {
     headless::ScratchStream out = headless::ScratchStream::ForWriting();
@@ -47,7 +35,7 @@ void Exercise(PointStore& store) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    EnsureHost();
+    FuzzModuleHost();
     PointStore store;
     headless::ScratchStream in = headless::ScratchStream::ForReading(Bytes(data, data + size));
     if (!store.ReadStore(in.hf())) return 0;

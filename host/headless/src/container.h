@@ -3,9 +3,12 @@
 // The host's parameter container: typed values under numeric ids, in insertion order.
 // Links hold the target node's serial, so a freed node reads back as no link.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "api/host_types.h"
@@ -41,14 +44,30 @@ class Container {
 
     const ContainerValue* Find(Int32 id) const;
     ContainerValue* Find(Int32 id);
-    // Replaces the value under id, or appends it.
+    // Replaces the value under id, or appends it. The reference holds until the next change.
     ContainerValue& Set(Int32 id, ContainerValue value);
+    // Appends value under id; false, changing nothing, when id is there already.
+    bool Add(Int32 id, ContainerValue value);
     bool Remove(Int32 id);
     const std::vector<Entry>& Entries() const { return entries_; }
-    void Clear() { entries_.clear(); }
+    void Clear();
 
   private:
+    // Up to this many entries an id is looked for by walking them; past it through index_,
+    // so that filling a container of n entries (a scene or preferences file being read)
+    // takes O(n), whatever the order of the ids.
+    static constexpr std::size_t kIndexFrom = 16;
+    struct IdHash {
+        std::size_t operator()(Int32 id) const noexcept;
+    };
+
+    std::size_t Place(Int32 id) const;  // entries_.size() when id is absent
+    // The value under id, and whether it was appended (empty) because id was absent.
+    std::pair<ContainerValue*, bool> Claim(Int32 id);
+
     std::vector<Entry> entries_;
+    // id -> place in entries_; empty up to kIndexFrom entries.
+    std::unordered_map<Int32, std::size_t, IdHash> index_;
 };
 
 }  // namespace headless

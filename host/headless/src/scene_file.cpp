@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -19,6 +18,7 @@
 
 #include "host_state.h"
 #include "memory/large_blocks.h"
+#include "regular_file.h"
 #include "scene/checked_read.h"
 #include "scene/file_sink.h"
 #include "scene/node_data_place.h"
@@ -200,9 +200,11 @@ bool GetContainer(Reader& r, Container* c, int depth) {
         }
         if (!ok) return Fail(r, "bad container value");
         // A repeated id would replace a value, and with it any sub-container a pending link is in.
-        if (c->Find(id)) return Fail(r, "container entry " + std::to_string(id) + " repeated");
-        if (v.type == ValueType::Link) r.links.push_back({c, id, v.i});
-        c->Set(id, std::move(v));
+        const bool link = v.type == ValueType::Link;
+        const Int32 number = v.i;
+        if (!c->Add(id, std::move(v)))
+            return Fail(r, "container entry " + std::to_string(id) + " repeated");
+        if (link) r.links.push_back({c, id, number});
     }
     return true;
 }
@@ -326,21 +328,15 @@ bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::s
 }
 
 // The whole file, read into memory of its size, and the CRC of its body. Anything but a
-// regular file (a folder, a device, a pipe) is refused by name.
+// regular file (a folder, a device, a pipe) is refused by what it is.
 bool ReadSceneBytes(const std::string& path, std::unique_ptr<memory::ByteBuffer>* bytes,
                     FileStamp* stamp, std::uint32_t* bodyCrc, std::string* error) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) return *error = path + ": cannot be opened", false;
-    if (std::filesystem::is_directory(status))
-        return *error = path + ": is a folder, not a scene file", false;
-    if (!std::filesystem::is_regular_file(status))
-        return *error = path + ": not a regular file", false;
-    std::unique_ptr<int, void (*)(int*)> fd(new int(open(path.c_str(), O_RDONLY | O_CLOEXEC)),
-                                            [](int* f) {
-                                                if (*f >= 0) close(*f);
-                                                delete f;
-                                            });
+    std::string what;
+    std::unique_ptr<int, void (*)(int*)> fd(new int(OpenRegularFile(path, &what)), [](int* f) {
+        if (*f >= 0) close(*f);
+        delete f;
+    });
+    if (!what.empty()) return *error = path + ": " + what + ", not a scene file", false;
     if (*fd < 0) return *error = path + ": cannot be opened", false;
     *stamp = FileStamp::Of(*fd);
     auto buffer = std::make_unique<memory::ByteBuffer>(static_cast<std::size_t>(stamp->size));

@@ -9,11 +9,11 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "headless/prefs_control.h"
+#include "regular_file.h"
 
 namespace headless {
 namespace {
@@ -272,14 +272,32 @@ bool ParsePrefs(const std::string& text, const std::string& where, Container* ou
 }
 
 bool ReadPrefsFile(const std::string& path, Container* out, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return out->Clear(), true;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return *error = Reason(path, "cannot be read"), false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return *error = Reason(path, "cannot be read"), false;
-    return ParsePrefs(text.str(), path, out, error);
+    std::string what;
+    int fd = OpenRegularFile(path, &what);
+    if (fd < 0 && what.empty() && (errno == ENOENT || errno == ENOTDIR)) return out->Clear(), true;
+    if (!what.empty()) return *error = path + ": " + what + ", not a preferences file", false;
+    if (fd < 0) return *error = Reason(path, "cannot be read"), false;
+    // One byte past the limit tells a file that is too large, also one growing meanwhile.
+    std::string text(kMaxPrefsBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = Reason(path, "cannot be read");
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got > kMaxPrefsBytes)
+        return *error = path + ": larger than " + std::to_string(kMaxPrefsBytes >> 20) +
+                        " MiB, too large for a preferences file",
+               false;
+    text.resize(got);
+    return ParsePrefs(text, path, out, error);
 }
 
 bool WritePrefsFile(const std::string& path, const Container& prefs, std::string* error) {

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "scene/node_data_place.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+
+#include "regular_file.h"
 
 namespace headless {
 
@@ -18,7 +20,8 @@ FileStamp FileStamp::Of(int fd) {
 
 const std::vector<std::uint8_t>* NodeDataBytes(const NodeDataPlace& place) {
     if (place.bytes) return place.bytes.get();
-    int fd = open(place.path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string what;
+    int fd = OpenRegularFile(place.path, &what);  // a pipe put in the file's place cannot hang
     if (fd < 0) return nullptr;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     bool ok = FileStamp::Of(fd) == place.stamp && place.offset + place.size <= place.stamp.size;
