@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +11,9 @@ namespace {
 
 constexpr long kMaxRedirects = 5;
 
-CURL* Easy(void* handle) { return static_cast<CURL*>(handle); }
+CURL* Easy(void* handle) {
+    return static_cast<CURL*>(handle);
+}
 
 void SetDefaults(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);  // a host process keeps its own signal handlers
@@ -22,10 +25,12 @@ void SetDefaults(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // An empty proxy also keeps libcurl from taking one from the environment.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CkHttp::kDefaultConnectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(CkHttp::kDefaultConnectTimeoutMs));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(CkHttp::kDefaultTotalTimeoutMs));
     // Refuses a declared length past the cap before any of the body is read.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(CkHttp::kMaxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(CkHttp::kMaxBodyBytes));
 }
 
 }  // namespace
@@ -35,6 +40,8 @@ CkHttp::CkHttp() noexcept : easy_(curl_easy_init()) {
     SetDefaults(Easy(easy_));
     curl_easy_setopt(Easy(easy_), CURLOPT_WRITEFUNCTION, &CkHttp::ReceiveBody);
     curl_easy_setopt(Easy(easy_), CURLOPT_WRITEDATA, this);
+    static_assert(sizeof error_ >= CURL_ERROR_SIZE);
+    curl_easy_setopt(Easy(easy_), CURLOPT_ERRORBUFFER, error_);
 }
 
 CkHttp::~CkHttp() {
@@ -45,14 +52,18 @@ CkHttp::~CkHttp() {
 const char* CkHttp::QuickGetStr(const char* url) noexcept {
     lastStatus_ = 0;
     bodySize_ = 0;
+    error_[0] = 0;
     if (!easy_ || !url) return nullptr;
     curl_easy_setopt(Easy(easy_), CURLOPT_URL, url);
     CURLcode result = curl_easy_perform(Easy(easy_));
     long status = 0;
     curl_easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &status);
     lastStatus_ = static_cast<int>(status);
-    if (result != CURLE_OK || !TerminateBody()) return nullptr;
-    return body_;
+    if (result == CURLE_OK && TerminateBody()) return body_;
+    if (!error_[0])
+        std::snprintf(error_, sizeof error_, "%s",
+                      result == CURLE_OK ? "out of memory" : curl_easy_strerror(result));
+    return nullptr;
 }
 
 void CkHttp::put_UserAgent(const char* agent) noexcept {
@@ -63,11 +74,14 @@ void CkHttp::put_UserAgent(const char* agent) noexcept {
 
 void CkHttp::put_ConnectTimeoutMs(int ms) noexcept {
     if (easy_)
-        curl_easy_setopt(Easy(easy_), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ms > 0 ? ms : kDefaultConnectTimeoutMs));
+        curl_easy_setopt(Easy(easy_), CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(ms > 0 ? ms : kDefaultConnectTimeoutMs));
 }
 
 void CkHttp::put_TotalTimeoutMs(int ms) noexcept {
-    if (easy_) curl_easy_setopt(Easy(easy_), CURLOPT_TIMEOUT_MS, static_cast<long>(ms > 0 ? ms : kDefaultTotalTimeoutMs));
+    if (easy_)
+        curl_easy_setopt(Easy(easy_), CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(ms > 0 ? ms : kDefaultTotalTimeoutMs));
 }
 
 size_t CkHttp::ReceiveBody(char* data, size_t size, size_t count, void* self) noexcept {

@@ -8,7 +8,7 @@
 #include <cstddef>
 
 class CkHttp {
-public:
+  public:
     static constexpr size_t kMaxBodyBytes = size_t{1} << 20;
     static constexpr int kDefaultConnectTimeoutMs = 10000;
     static constexpr int kDefaultTotalTimeoutMs = 30000;
@@ -25,6 +25,8 @@ public:
     const char* QuickGetStr(const char* url) noexcept;
     // Status code of the last response; 0 when none arrived.
     int get_LastStatus() const noexcept { return lastStatus_; }
+    // Why the last request gave no response, in libcurl's words; empty after a response.
+    const char* lastErrorText() const noexcept { return error_; }
 
     // The User-Agent header; null or empty sends none (the default).
     void put_UserAgent(const char* agent) noexcept;
@@ -32,7 +34,7 @@ public:
     void put_ConnectTimeoutMs(int ms) noexcept;
     void put_TotalTimeoutMs(int ms) noexcept;
 
-private:
+  private:
     // libcurl hands the body over in pieces; false once it passes the cap or memory runs out.
     static size_t ReceiveBody(char* data, size_t size, size_t count, void* self) noexcept;
     bool AppendBody(const char* data, size_t bytes) noexcept;
@@ -43,4 +45,5 @@ private:
     size_t bodySize_ = 0;
     size_t bodyCapacity_ = 0;
     int lastStatus_ = 0;
+    char error_[256] = {};  // libcurl's error buffer (CURL_ERROR_SIZE bytes)
 };
