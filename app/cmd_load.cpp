@@ -174,7 +174,7 @@ void Loader::LoadInput(const std::string& input) {
     PressButtonNamed(host_, op_, folder ? "PCLOUD_LOAD_FOLDER" : "PCLOUD_LOAD_FILE");
     if (host_.Log().statusText.rfind("Not enough memory to load ", 0) == 0) {
         outOfMemory_ = true;
-        return Complain(host_.Log().statusText);
+        return Complain(Escaped(host_.Log().statusText));
     }
     if (countLater_) return later_.push_back({input, statusFrom, step, maximum});
     Attribute(files, statusFrom, lasCounts.get());

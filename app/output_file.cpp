@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 
 namespace app {
@@ -19,17 +21,49 @@ namespace {
 namespace fs = std::filesystem;
 
 // Temporary files the signal handler removes: fixed storage, since a handler may not allocate.
-// A slot's path is written before the slot is marked used, and the file is made only after.
-constexpr int kSlots = 16;
-char slotPaths[kSlots][4096];
-std::atomic<bool> slotUsed[kSlots];
+// A slot is filled before it is marked used, and the file is made only after.
+struct Slot {
+    char folder[4096];
+    char name[256];  // the temporary file's name in folder
+    std::atomic<bool> used;
+};
+Slot slots[16];
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 constexpr int kRemovingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+bool BeginsWith(const char* text, const char* start) {
+    while (*start)
+        if (*text++ != *start++) return false;
+    return true;
+}
+
+// Removes every entry of the slot's folder whose name begins with the temporary file's: the
+// file itself and whatever a writer made beside it under a longer name of its own (the
+// host's scratch copy of a scene, the module's of an export). Only calls that are safe in a
+// signal handler; the scan is repeated, since removing entries while reading a folder may
+// skip one.
+void RemoveTempFiles(const Slot& slot) {
+    alignas(dirent64) static char entries[16384];
+    const int folder = open(slot.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    for (bool removed = true; removed;) {
+        removed = false;
+        lseek(folder, 0, SEEK_SET);
+        for (ssize_t n; (n = getdents64(folder, entries, sizeof entries)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+                if (BeginsWith(e->d_name, slot.name) && unlinkat(folder, e->d_name, 0) == 0)
+                    removed = true;
+                at += e->d_reclen;
+            }
+    }
+    close(folder);
+}
+
 extern "C" void RemoveTempFilesAndDie(int sig) {
-    for (int i = 0; i < kSlots; ++i)
-        if (slotUsed[i].load()) unlink(slotPaths[i]);
+    for (const Slot& slot : slots)
+        if (slot.used.load()) RemoveTempFiles(slot);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -44,28 +78,31 @@ void InstallHandlerOnce() {
     for (int sig : kRemovingSignals) sigaction(sig, &action, nullptr);
 }
 
-int TakeSlot(const std::string& path) {
-    if (path.size() >= sizeof slotPaths[0]) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        if (slotUsed[i].load()) continue;
-        std::memcpy(slotPaths[i], path.c_str(), path.size() + 1);
-        slotUsed[i].store(true);
+int TakeSlot(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    const std::string where = fs::absolute(folder, ec).string();
+    if (where.size() >= sizeof slots[0].folder || name.size() >= sizeof slots[0].name) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(slots)); ++i) {
+        if (slots[i].used.load()) continue;
+        std::memcpy(slots[i].folder, where.c_str(), where.size() + 1);
+        std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
+        slots[i].used.store(true);
         return i;
     }
     return -1;
 }
 
 void ReleaseSlot(int slot) {
-    if (slot >= 0) slotUsed[slot].store(false);
+    if (slot >= 0) slots[slot].used.store(false);
 }
 
 // Six letters or digits, different in every call and every process.
 std::string RandomTag() {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mt19937_64 random{std::random_device{}() ^ static_cast<unsigned>(getpid())};
+    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<unsigned>(getpid())};
     std::string tag;
-    for (int i = 0; i < 6; ++i) tag += kLetters[random() % (sizeof kLetters - 1)];
+    for (int i = 0; i < 6; ++i) tag += kLetters[generator() % (sizeof kLetters - 1)];
     return tag;
 }
 
@@ -109,12 +146,10 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Discard() {
-    // Removed before their slots are given up, so that a signal in between finds them.
+    // Removed before its slot is given up, so that a signal in between finds it.
     if (!temp_.empty()) unlink(temp_.c_str());
-    for (const std::string& c : companions_) unlink(c.c_str());
-    for (int slot : slots_) ReleaseSlot(slot);
-    slots_.clear();
-    companions_.clear();
+    ReleaseSlot(slot_);
+    slot_ = -1;
     temp_.clear();
 }
 
@@ -162,20 +197,20 @@ bool OutputFile::Begin(const std::string& target, std::string* error, const std:
     // The name is in the handler's list before the file exists: no signal finds a file of
     // ours that the list lacks. O_EXCL and O_NOFOLLOW: a file or link planted there is
     // never written through.
+    const fs::path folder = FolderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name =
-            (FolderOf(path) / ("." + path.filename().string() + ".tmp-" + RandomTag() + suffix))
-                .string();
-        const int slot = TakeSlot(name);
+        const std::string name = "." + path.filename().string() + ".tmp-" + RandomTag() + suffix;
+        const std::string file = (folder / name).string();
+        const int slot = TakeSlot(folder, name);
         if (slot < 0) return *error = target + ": cannot be written: too many files at once", false;
         const int fd =
-            open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             close(fd);
             asked_ = target;
             target_ = path.string();
-            temp_ = name;
-            slots_.push_back(slot);
+            temp_ = file;
+            slot_ = slot;
             return true;
         }
         const int why = errno;
@@ -184,12 +219,6 @@ bool OutputFile::Begin(const std::string& target, std::string* error, const std:
             return *error = target + ": cannot be written: " + std::strerror(why), false;
     }
     return *error = target + ": cannot be written: no free temporary name", false;
-}
-
-void OutputFile::AddCompanion(const std::string& path) {
-    const int slot = TakeSlot(path);
-    if (slot >= 0) slots_.push_back(slot);
-    companions_.push_back(path);
 }
 
 bool OutputFile::Commit(std::string* error) {
@@ -211,14 +240,10 @@ bool OutputFile::Commit(std::string* error) {
 }
 
 std::string OutputFile::AsTarget(std::string error) const {
-    std::vector<std::string> names = companions_;
-    names.push_back(temp_);  // after its companions, which it begins
-    for (const std::string& name : names) {
-        if (name.empty()) continue;
-        for (size_t at = error.find(name); at != std::string::npos;
-             at = error.find(name, at + asked_.size()))
-            error.replace(at, name.size(), asked_);
-    }
+    if (temp_.empty()) return error;
+    for (size_t at = error.find(temp_); at != std::string::npos;
+         at = error.find(temp_, at + asked_.size()))
+        error.replace(at, temp_.size(), asked_);
     return error;
 }
 

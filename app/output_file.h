@@ -12,7 +12,9 @@
 //   if (!out.Commit(&error)) ...          // renames it over target
 //
 // Dropping an OutputFile before Commit removes the temporary file; so does SIGINT, SIGTERM or
-// SIGHUP while it is open, and the previous target stays as it was.
+// SIGHUP while it is open, together with every file a writer made beside it under a name that
+// begins with the temporary one's (the host's scratch copy of a scene, the module's of an
+// export), and the previous target stays as it was.
 
 #include <signal.h>
 
@@ -43,10 +45,6 @@ class OutputFile {
     bool Begin(const std::string& target, std::string* error, const std::string& suffix = "");
     const std::string& TempPath() const { return temp_; }
     const std::string& Target() const { return target_; }
-    // A file that the writer makes of its own beside the temporary one (the host's scratch
-    // copy of a scene): removed on a signal, and when this is dropped, as the temporary one.
-    void AddCompanion(const std::string& path);
-
     // Renames the temporary file over target; an existing target keeps its permission bits.
     bool Commit(std::string* error);
 
@@ -59,8 +57,7 @@ class OutputFile {
     std::string asked_;
     std::string target_;
     std::string temp_;
-    std::vector<int> slots_;  // where the signal handler finds temp_ and its companions
-    std::vector<std::string> companions_;
+    int slot_ = -1;  // where the signal handler finds temp_
 };
 
 // Writes target through an OutputFile: write(out, error) writes out.TempPath(), and the

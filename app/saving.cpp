@@ -7,17 +7,6 @@
 #include "point_cloud.h"
 
 namespace app {
-namespace {
-
-// Saves doc under out's temporary name, which out has begun.
-bool SaveSceneInto(headless::Host& host, BaseDocument* doc, OutputFile& out, std::string* error) {
-    // The host writes a scratch file of its own first: an interrupted save removes it too.
-    out.AddCompanion(headless::SceneScratchPath(out.TempPath()));
-    return host.SaveScene(doc, out.TempPath(), error);
-}
-
-}  // namespace
-
 BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::string* error) {
     std::error_code ec;
     std::string why = WhyNotReadable(path);
@@ -30,14 +19,14 @@ BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::stri
 bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
                  std::string* error) {
     return WriteThrough(path, error, [&](OutputFile& out, std::string* why) {
-        return SaveSceneInto(host, doc, out, why);
+        return host.SaveScene(doc, out.TempPath(), why);
     });
 }
 
 bool SaveSceneBeside(headless::Host& host, BaseDocument* doc, const std::string& path,
                      OutputFile& out, std::string* error) {
     if (!out.Begin(path, error)) return false;
-    if (!SaveSceneInto(host, doc, out, error)) return *error = out.AsTarget(*error), false;
+    if (!host.SaveScene(doc, out.TempPath(), error)) return *error = out.AsTarget(*error), false;
     return true;
 }
 

@@ -19,7 +19,7 @@ BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::stri
 bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
                  std::string* error);
 // The first half of SaveSceneTo: doc saved under out's temporary name beside path, left for
-// out.Commit to put in place (or for out to remove). The host's own scratch file is out's too.
+// out.Commit to put in place (or for out to remove).
 bool SaveSceneBeside(headless::Host& host, BaseDocument* doc, const std::string& path,
                      OutputFile& out, std::string* error);
 

@@ -105,11 +105,6 @@ bool AppearsWhileRunning(RunningBrumovis& run, const fs::path& folder,
     return false;
 }
 
-bool StartsAndEnds(const std::string& name, const std::string& start, const std::string& end) {
-    return name.rfind(start, 0) == 0 && name.size() >= start.size() + end.size() &&
-           name.compare(name.size() - end.size(), end.size(), end) == 0;
-}
-
 // A survey of 2.75 million points, loaded once: its saves and pictures take long enough to
 // be caught while they are written.
 class BrumovisSignalTest : public ::testing::Test {
@@ -130,45 +125,40 @@ class BrumovisSignalTest : public ::testing::Test {
     static inline bool loaded_ = false;
 };
 
-// SIGINT, SIGTERM or SIGHUP while a command writes: every temporary file, the
-// host's own scratch copy of a scene included, is removed and the previous output is whole.
-// The signal is sent once the temporary file is seen; a run that ended before is run again.
+// SIGINT, SIGTERM or SIGHUP while a command writes: every temporary file, also what the host
+// or the module wrote beside it under a name of its own, is removed and the previous output
+// is whole. The signal is sent once a temporary file is seen (one with bytes in it, for the
+// writers that fill a scratch copy of their own); a run that ended first is run again.
 TEST_F(BrumovisSignalTest, ASignalMidWriteLeavesThePreviousOutputAlone) {
     struct Case {
         int signal;
         const char* output;
-        std::function<std::vector<std::string>(const std::string& output)> args;
-        std::string tempStart, tempEnd;  // the temporary file to wait for
+        std::vector<std::string> args;  // the output follows
+        bool withBytes;
     };
     const Case cases[] = {
-        {SIGINT, "s.scn",
-         [](const std::string& out) {
-             return std::vector<std::string>{"load", Survey(), "-o", out};
-         },
-         ".s.scn.tmp-", ".partial"},
-        {SIGTERM, "r.png",
-         [](const std::string& out) {
-             return std::vector<std::string>{"render", Scene(), "-o", out, "--size", "1920x1080"};
-         },
-         ".r.png.tmp-", ""},
-        {SIGHUP, "v.png",
-         [](const std::string& out) {
-             return std::vector<std::string>{"view", Scene(), "-o", out, "--size", "1920x1080"};
-         },
-         ".v.png.tmp-", ""},
+        {SIGINT, "s.scn", {"load", Survey(), "-o"}, true},
+        {SIGHUP, "e.ASC", {"export", Scene()}, true},
+        {SIGTERM, "r.png", {"render", Scene(), "--size", "1920x1080", "-o"}, false},
+        {SIGINT, "v.png", {"view", Scene(), "--size", "1920x1080", "-o"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         TempDir out;
         const std::string target = out.Write(c.output, "the previous output");
+        std::vector<std::string> args = c.args;
+        args.push_back(target);
+        const std::string temporary = "." + std::string(c.output) + ".tmp-";
+        auto writing = [&](const std::string& name) {
+            std::error_code ec;
+            return name.rfind(temporary, 0) == 0 &&
+                   (!c.withBytes || fs::file_size(out.path() / name, ec) > 0);
+        };
         bool caught = false;
         for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-            RunningBrumovis run(c.args(target));
+            RunningBrumovis run(args);
             ASSERT_TRUE(run.Started());
-            if (!AppearsWhileRunning(run, out.path(), [&](const std::string& name) {
-                    return StartsAndEnds(name, c.tempStart, c.tempEnd);
-                }))
-                continue;  // it ended first: again
+            if (!AppearsWhileRunning(run, out.path(), writing)) continue;  // it ended first
             run.Signal(c.signal);
             const int status = run.Wait();
             if (WIFEXITED(status)) continue;  // it finished before the signal came

@@ -82,8 +82,7 @@ TEST(OutputFileTest, ErrorsNameTheTarget) {
     app::OutputFile out;
     std::string error;
     ASSERT_TRUE(out.Begin(dir.File("t.png"), &error)) << error;
-    out.AddCompanion(out.TempPath() + ".partial");
-    EXPECT_EQ(out.AsTarget(out.TempPath() + ".partial: full; " + out.TempPath() + ": gone"),
+    EXPECT_EQ(out.AsTarget(out.TempPath() + ": full; " + out.TempPath() + ": gone"),
               dir.File("t.png") + ": full; " + dir.File("t.png") + ": gone");
 }
 
@@ -99,9 +98,10 @@ TEST(OutputFileTest, AKilledRunLeavesNoTemporaryFile) {
             std::string error;
             if (!out.Begin(target, &error)) _exit(3);
             std::ofstream(out.TempPath()) << "half";
-            // A writer's own scratch file beside it goes too.
-            out.AddCompanion(out.TempPath() + ".partial");
+            // What a writer made beside it under a longer name of its own goes too; another
+            // hidden file there stays.
             std::ofstream(out.TempPath() + ".partial") << "half";
+            std::ofstream(dir.File(".t.scn.tmp-other")) << "not ours";
             raise(sig);
             _exit(4);  // not reached: the handler ends the run with the signal
         }
@@ -109,7 +109,8 @@ TEST(OutputFileTest, AKilledRunLeavesNoTemporaryFile) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_EQ(Slurp(target), "good");
-        EXPECT_EQ(Entries(dir.path()), 1u) << sig;
+        EXPECT_EQ(Entries(dir.path()), 2u) << sig;
+        std::filesystem::remove(dir.File(".t.scn.tmp-other"));
     }
 }
 

@@ -287,7 +287,7 @@ void PutLE(std::string* s, T v) {
 // The body goes straight to a file beside the target, which is renamed over the target only
 // when everything was written, so a failed save never leaves half a file.
 bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::string* error) {
-    const std::string temp = SceneScratchPath(path);
+    const std::string temp = path + ".partial";
     FileSink sink;
     Writer w{sink, Stream::Writer(&sink), {}, {}, {}};
     Number(doc->objects.first, &w.numbers);
@@ -414,7 +414,7 @@ bool SaveSceneFile(HostState& s, Document* doc, const std::string& path, std::st
     } catch (const std::exception& e) {
         *error = path + ": cannot be written (" + e.what() + ")";
     }
-    std::remove(SceneScratchPath(path).c_str());
+    std::remove((path + ".partial").c_str());
     return false;
 }
 

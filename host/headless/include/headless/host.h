@@ -53,12 +53,6 @@ struct DrawnHandle {
     Int32 flags = 0;
 };
 
-// The file a scene save writes before renaming it to path; a caller that is interrupted
-// mid-save removes it.
-inline std::string SceneScratchPath(const std::string& path) {
-    return path + ".partial";
-}
-
 class Host {
   public:
     Host();
@@ -147,8 +141,7 @@ class Host {
     // Evaluates op's document and answers op's cache: the objects it generated, or null.
     BaseObject* GeneratedObjects(BaseObject* op);
 
-    // Scene files; a refused file leaves the host as it was and says why in error. A save
-    // writes SceneScratchPath(path) and renames it to path once it is whole.
+    // Scene files; a refused file leaves the host as it was and says why in error.
     bool SaveScene(BaseDocument* doc, const std::string& path, std::string* error);
     BaseDocument* LoadScene(const std::string& path, std::string* error);
     // A plug-in node's own data as the last scene file this host saved or opened holds it
