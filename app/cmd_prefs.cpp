@@ -112,18 +112,21 @@ bool ExplainCheck(const std::string& address, const Dialogs& dialogs) {
     const bool latest = !dialogs.messages.empty() && dialogs.messages[0] == kLatestVersionText;
     if (dialogs.shown > 0 && !latest) return true;
     const ServiceAnswer answer = AskUpdateService(address);
+    std::string why;
     if (!answer.reached) {
-        Complain("the update service could not be reached: " + Escaped(answer.failure));
+        why = "the update service could not be reached: " + Escaped(answer.failure);
     } else if (answer.status != 200) {
-        Complain("the update service answered with an error status: " +
-                 std::to_string(answer.status));
+        why = "the update service answered with an error status: " + std::to_string(answer.status);
     } else if (!IsVersionNumber(answer.body)) {
         const bool cut = answer.body.size() > kShownAnswer;
-        Complain("the update service's answer was not a version number: \"" +
-                 Escaped(answer.body.substr(0, kShownAnswer)) + (cut ? "...\"" : "\""));
+        why = "the update service's answer was not a version number: \"" +
+              Escaped(answer.body.substr(0, kShownAnswer)) + (cut ? "...\"" : "\"");
+    } else if (latest) {
+        return true;
     } else {
-        return latest;  // a version number: "latest" stands; no dialog at all is unexplained
+        why = "the update service gave the check no answer";  // it answers now
     }
+    Complain(why);
     return false;
 }
 
@@ -196,9 +199,7 @@ int RunCheckUpdate(const Options& options, const Arguments& args) {
             (dialogs.messages.empty() || dialogs.messages.back().rfind(kEmailFailedText, 0) == 0);
         return failed ? kExitFailed : kExitOk;
     }
-    if (ExplainCheck(address, dialogs)) return kExitOk;
-    if (dialogs.shown == 0) Complain("the update service gave the check no answer");
-    return kExitFailed;
+    return ExplainCheck(address, dialogs) ? kExitOk : kExitFailed;
 }
 
 }  // namespace app

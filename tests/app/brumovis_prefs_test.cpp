@@ -312,10 +312,11 @@ TEST_F(BrumovisCheckUpdate, EachFailureIsToldApart) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         CliResult r = CheckUpdate(args);
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-        const bool said = c.complaint.rfind("brumovis: ", 0) == 0 ? r.ErrStarts(c.complaint)
-                                                                  : r.OutHas(c.complaint);
-        EXPECT_TRUE(said) << r.out << r.err;
-        EXPECT_EQ(r.out.find("nothing to show"), std::string::npos);
+        const bool ours = c.complaint.rfind("brumovis: ", 0) == 0;
+        EXPECT_TRUE(ours ? r.ErrStarts(c.complaint) : r.OutHas(c.complaint)) << r.out << r.err;
+        int complaints = 0;  // each said once
+        for (const std::string& line : r.ErrLines()) complaints += line.rfind("brumovis: ", 0) == 0;
+        EXPECT_EQ(complaints, ours ? 1 : 0) << r.err;
     }
 }
 
