@@ -11,21 +11,20 @@ bool OneOrTwo(const std::string& v) {
     return v == "1" || v == "2";
 }
 
-const app::CommandRow kRow = {
-    "try",
-    "try FILE -o OUT [--n 1|2] [--set X ...] [--yes|--no]",
-    "a command to try the parser on",
-    "",
-    {{"-o", "OUT", "the output", false, true},
-     {"--n", "1|2", "a number", false, false, OneOrTwo, "1 or 2"},
-     {"--set", "X", "repeatable", true},
-     {"--yes", nullptr, "yes", false, false, nullptr, nullptr, "answer"},
-     {"--no", nullptr, "no", false, false, nullptr, nullptr, "answer"},
-     {"-h, --help", nullptr, "help"}},
-    "",
-    1,
-    1,
-    nullptr};
+const app::CommandRow kRow = {"try",
+                              "try FILE -o OUT [--n 1|2] [--set X ...] [--yes|--no]",
+                              "a command to try the parser on",
+                              "",
+                              {{"-o", "OUT", "the output", false, true},
+                               {"--n", "1|2", "a number", false, false, OneOrTwo, "1 or 2"},
+                               {"--set", "X", "repeatable", true},
+                               {"--yes", nullptr, "yes", false, false, nullptr, nullptr, "answer"},
+                               {"--no", nullptr, "no", false, false, nullptr, nullptr, "answer"},
+                               {"-h, --help", nullptr, "help"}},
+                              "",
+                              1,
+                              1,
+                              nullptr};
 
 TEST(CommandLine, EachFaultHasOneWording) {
     struct Case {
