@@ -11,6 +11,7 @@
 #include "point_cloud.h"
 #include "saving.h"
 #include "session.h"
+#include "terminal_text.h"
 
 namespace app {
 
@@ -19,19 +20,20 @@ void Complain(const std::string& message) {
 }
 
 // The version line is what the module prints on its console at start: the command's result.
-int RunVersion(const Options& options, const std::vector<std::string>&) {
+int RunVersion(const Options& options) {
     Session session;
     std::string error;
     if (!session.Start(options.modulePath, &error, false)) return Complain(error), kExitFailed;
-    for (const std::string& line : session.host().Log().console) std::cout << line << '\n';
+    for (const std::string& line : session.host().Log().console) std::cout << Escaped(line) << '\n';
     return kExitOk;
 }
 
 namespace {
 
-// One line each for scripts, then where the cloud lies when the geo lookup found it.
-void PrintPointTotals(headless::Host& host, BaseObject* op, const std::string& indent) {
-    std::optional<StoreTotals> totals = ShownTotals(host, op);
+// One line each for scripts, then where the cloud lies when the geo lookup found it. The
+// totals are those the object showed when it was drawn.
+void PrintPointTotals(headless::Host& host, BaseObject* op,
+                      const std::optional<StoreTotals>& totals, const std::string& indent) {
     if (!totals) {
         std::cout << indent
                   << "  points: unknown (the object shows no totals in its output mode)\n";
@@ -41,7 +43,8 @@ void PrintPointTotals(headless::Host& host, BaseObject* op, const std::string& i
               << indent << "  blocks: " << totals->blocks << '\n';
     for (const auto& [label, name] : kGeoTexts) {
         std::string text = TextParameterByName(host, op, name);
-        if (!text.empty()) std::cout << indent << "  geo " << label << ": " << text << '\n';
+        if (!text.empty())
+            std::cout << indent << "  geo " << label << ": " << Escaped(text) << '\n';
     }
 }
 
@@ -52,18 +55,22 @@ void PrintParameters(headless::Host& host, GeListNode* node, const std::string& 
         std::string name = std::to_string(p.id);
         for (const headless::ParameterInfo& d : described)
             if (d.id == p.id && !d.ident.empty())
-                name = d.ident + " (" + std::to_string(p.id) + ")";
+                name = Escaped(d.ident) + " (" + std::to_string(p.id) + ")";
         std::cout << indent << "  " << name << " = " << FormatValue(p) << '\n';
     }
 }
 
 void PrintObject(headless::Host& host, BaseObject* op, int depth) {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
-    std::cout << indent << "object \"" << host.NodeName(op) << "\" type " << host.NodeType(op)
-              << '\n';
+    std::cout << indent << "object \"" << Escaped(host.NodeName(op)) << "\" type "
+              << host.NodeType(op) << '\n';
+    // A cloud is drawn first: its information texts then show what it holds, not what the
+    // scene file kept of an earlier draw.
+    const bool cloud = IsPointObject(host, op);
+    const std::optional<StoreTotals> totals = cloud ? ShownTotals(host, op) : std::nullopt;
     PrintParameters(host, op, indent);
-    if (IsPointObject(host, op)) {
-        PrintPointTotals(host, op, indent);
+    if (cloud) {
+        PrintPointTotals(host, op, totals, indent);
         std::cout << indent << "  output: " << GeneratedOutput(host, op) << '\n';
     }
     for (BaseTag* tag : host.Tags(op))
@@ -73,32 +80,26 @@ void PrintObject(headless::Host& host, BaseObject* op, int depth) {
 
 // The voxel render effects of the active render settings whose source is a point cloud.
 void PrintVoxelEffects(headless::Host& host, BaseDocument* doc) {
-    const Int32 effectType = RegisteredType(host, PluginKind::VideoPost, kVoxelEffectName);
     std::vector<BaseVideoPost*> effects;
-    for (BaseVideoPost* post : host.VideoPosts(doc)) {
-        if (effectType == 0 || host.NodeType(post) != effectType) continue;
-        const Int32 source = ParameterId(host, post, "VOXEL_SOURCE");
-        for (const headless::ParameterValue& p : host.Parameters(post))
-            if (source && p.id == source && p.link && IsPointObject(host, p.link))
-                effects.push_back(post);
-    }
+    for (const VoxelEffect& e : VoxelEffects(host, doc))
+        if (e.source && IsPointObject(host, e.source)) effects.push_back(e.post);
     std::cout << "voxel effects: " << effects.size() << '\n';
     for (BaseVideoPost* post : effects) {
-        std::cout << "voxel effect \"" << host.NodeName(post) << "\"\n";
+        std::cout << "voxel effect \"" << Escaped(host.NodeName(post)) << "\"\n";
         PrintParameters(host, post, "");
     }
 }
 
 }  // namespace
 
-int RunInfo(const Options& options, const std::vector<std::string>& args) {
-    if (args.size() != 1) return Complain("usage: brumovis info SCENE"), kExitFailed;
+int RunInfo(const Options& options, const Arguments& args) {
+    const std::string& scene = args.positional[0];
     Session session;
     std::string error;
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
-    BaseDocument* doc = OpenScene(session.host(), args[0], &error);
+    BaseDocument* doc = OpenScene(session.host(), scene, &error);
     if (!doc) return Complain(error), kExitFailed;
-    std::cout << "scene " << args[0] << '\n';
+    std::cout << "scene " << scene << '\n';
     for (BaseObject* op : session.host().TopObjects(doc)) PrintObject(session.host(), op, 0);
     PrintVoxelEffects(session.host(), doc);
     return kExitOk;

@@ -15,6 +15,7 @@
 #include "saving.h"
 #include "session.h"
 #include "survey.h"
+#include "terminal_text.h"
 #include "view_image.h"
 
 namespace app {
@@ -43,25 +44,20 @@ bool MakeOutputFolder(const std::vector<std::string>& args, fs::path* out, std::
     return true;
 }
 
-// Writes one survey file through an OutputFile.
-template <class Write>
-bool WriteThrough(const fs::path& target, Write write, std::string* error) {
-    OutputFile out;
-    if (!out.Begin(target.string(), error)) return false;
-    if (!write(out.TempPath())) return *error = target.string() + ": cannot be written", false;
-    return out.Commit(error);
-}
-
 bool WriteSurvey(const fs::path& folder, std::string* error) {
     std::vector<SurveyPoint> site = MakeSurvey(kLasRows, kLasColumns, kEast, kNorth);
     std::vector<SurveyPoint> walkway =
         MakeSurvey(kXyzRows, kXyzColumns, kEast + kLasColumns + 20, kNorth);
-    return WriteThrough(
-               folder / "site.las",
-               [&](const std::string& path) { return WriteSurveyLas(path, site); }, error) &&
-           WriteThrough(
-               folder / "walkway.xyz",
-               [&](const std::string& path) { return WriteSurveyXyz(path, walkway); }, error);
+    auto write = [error](const fs::path& target, auto writeFile) {
+        return WriteThrough(target.string(), error, [&](OutputFile& out, std::string* why) {
+            return writeFile(out.TempPath()) ||
+                   (*why = target.string() + ": cannot be written", false);
+        });
+    };
+    return write(folder / "site.las",
+                 [&](const std::string& path) { return WriteSurveyLas(path, site); }) &&
+           write(folder / "walkway.xyz",
+                 [&](const std::string& path) { return WriteSurveyXyz(path, walkway); });
 }
 
 std::size_t CountLines(const fs::path& path) {
@@ -79,9 +75,10 @@ void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out,
     std::cout << "points: " << (totals ? totals->points : 0) << '\n'
               << "blocks: " << (totals ? totals->blocks : 0) << '\n';
     std::string epsg = TextParameterByName(host, op, "PCLOUD_EPSG");
-    std::cout << "EPSG: " << (epsg.empty() ? "(none)" : epsg) << '\n';
+    std::cout << "EPSG: " << (epsg.empty() ? "(none)" : Escaped(epsg)) << '\n';
     for (const auto& [label, name] : kGeoTexts)
-        std::cout << "geo " << label << ": " << TextParameterByName(host, op, name) << '\n';
+        std::cout << "geo " << label << ": " << Escaped(TextParameterByName(host, op, name))
+                  << '\n';
     std::cout << "geo lookups answered by the stand-in service on 127.0.0.1: " << geo.Requests()
               << '\n'
               << "files written:\n";
@@ -96,11 +93,10 @@ void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out,
 
 }  // namespace
 
-int RunDemo(const Options& options, const std::vector<std::string>& args) {
-    if (args.size() > 1) return Complain("usage: brumovis demo [OUTDIR]"), kExitFailed;
+int RunDemo(const Options& options, const Arguments& args) {
     fs::path out;
     std::string error;
-    if (!MakeOutputFolder(args, &out, &error)) return Complain(error), kExitFailed;
+    if (!MakeOutputFolder(args.positional, &out, &error)) return Complain(error), kExitFailed;
     std::cout << "demo folder: " << out.string() << '\n';
     if (!WriteSurvey(out / "survey", &error)) return Complain(error), kExitFailed;
     GeoStandIn geo;
@@ -109,7 +105,7 @@ int RunDemo(const Options& options, const std::vector<std::string>& args) {
 
     Session session;
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
-    session.SetGeoService(geo.Address());
+    if (!session.SetGeoService(geo.Address(), &error)) return Complain(error), kExitFailed;
     headless::Host& host = session.host();
     BaseDocument* doc = host.NewDocument();
     BaseObject* op = NewPointObject(host, doc, true);
@@ -119,7 +115,7 @@ int RunDemo(const Options& options, const std::vector<std::string>& args) {
     if (!SaveSceneTo(host, doc, (out / "demo.scn").string(), &error))
         return Complain(error), kExitFailed;
     std::string written;
-    bool exported = ExportAscTo(host, op, (out / "demo.ASC").string(), "", &written, &error);
+    bool exported = ExportAscTo(host, op, (out / "demo.ASC").string(), {}, &written, &error);
     ViewImage drawn;
     if (exported &&
         !WriteViewImage(host, doc, (out / "demo.png").string(), 640, 480, &drawn, &error))

@@ -12,12 +12,11 @@
 
 namespace app {
 
-int RunExport(const Options& options, const std::vector<std::string>& args) {
-    if (args.size() != 2) return Complain("usage: brumovis export SCENE OUT.ASC"), kExitFailed;
-    const std::string& scene = args[0];
-    const std::string& asked = args[1];
+int RunExport(const Options& options, const Arguments& args) {
+    const std::string& scene = args.positional[0];
+    const std::string& asked = args.positional[1];
     std::string error;
-    if (!OutputFile::Check(asked, &error)) return Complain(error), kExitFailed;
+    if (!OutputFile::Guard(asked, {scene}, &error)) return Complain(error), kExitFailed;
     Session session;
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
     headless::Host& host = session.host();
@@ -26,7 +25,7 @@ int RunExport(const Options& options, const std::vector<std::string>& args) {
     std::vector<BaseObject*> clouds = PointObjects(host, doc);
     if (clouds.empty()) return Complain(scene + ": no point-cloud object"), kExitFailed;
     std::string written;
-    bool saved = ExportAscTo(host, clouds.front(), asked, scene, &written, &error);
+    bool saved = ExportAscTo(host, clouds.front(), asked, {scene}, &written, &error);
     session.EndProgress();
     if (!saved) return Complain(error), kExitFailed;
     if (written != asked)

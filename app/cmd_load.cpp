@@ -15,6 +15,7 @@
 #include "point_cloud.h"
 #include "saving.h"
 #include "session.h"
+#include "terminal_text.h"
 
 namespace app {
 namespace {
@@ -24,32 +25,13 @@ namespace fs = std::filesystem;
 struct LoadArgs {
     std::vector<std::string> inputs;
     std::string scene;
-    std::vector<std::pair<std::string, std::string>> settings;  // NAME, VALUE
+    Settings settings;
     bool voxel = false;  // create the object as the menu does, with its voxel effect
 };
 
-constexpr char kLoadUsage[] =
-    "usage: brumovis load FILE_OR_FOLDER... -o SCENE [--set NAME=VALUE ...] [--voxel]";
-
-bool ParseLoadArgs(const std::vector<std::string>& args, LoadArgs* out, std::string* error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "-o" || a == "--set") && i + 1 == args.size())
-            return *error = a + " needs a value", false;
-        if (a == "-o") {
-            out->scene = args[++i];
-        } else if (a == "--set") {
-            if (!AddSetting(args[++i], &out->settings, error)) return false;
-        } else if (a == "--voxel") {
-            out->voxel = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return *error = "unknown option " + a, false;
-        } else {
-            out->inputs.push_back(a);
-        }
-    }
-    if (out->inputs.empty() || out->scene.empty()) return *error = kLoadUsage, false;
-    return true;
+LoadArgs ReadLoadArgs(const Arguments& args) {
+    return {args.positional, args.Value("-o"), SplitSettings(args.Values("--set")),
+            args.Has("--voxel")};
 }
 
 std::string SuffixOf(const fs::path& p) {
@@ -155,17 +137,18 @@ void Loader::LoadInput(const std::string& input) {
     if (!folder) {
         if (!LoadableSuffix(SuffixOf(input)))
             return FailInput(input,
-                             "unknown suffix \"" + SuffixOf(input) +
+                             "unknown suffix \"" + Escaped(SuffixOf(input)) +
                                  "\" (files are read by the suffixes las, laz, xyz, pts and ASC)");
         files.push_back(input);
     } else {
         std::string error;
         for (const fs::path& entry : ListFolder(input, &error)) {
             if (fs::is_directory(entry, ec))
-                Complain("skipped " + entry.string() + ": a sub-folder (folders are not entered)");
+                Complain("skipped " + Escaped(entry.string()) +
+                         ": a sub-folder (folders are not entered)");
             else if (!LoadableSuffix(SuffixOf(entry)))
-                Complain("skipped " + entry.string() + ": unknown suffix \"" + SuffixOf(entry) +
-                         "\"");
+                Complain("skipped " + Escaped(entry.string()) + ": unknown suffix \"" +
+                         Escaped(SuffixOf(entry)) + "\"");
             else
                 files.push_back(entry.string());
         }
@@ -191,7 +174,7 @@ void Loader::LoadInput(const std::string& input) {
     PressButtonNamed(host_, op_, folder ? "PCLOUD_LOAD_FOLDER" : "PCLOUD_LOAD_FILE");
     if (host_.Log().statusText.rfind("Not enough memory to load ", 0) == 0) {
         outOfMemory_ = true;
-        return Complain(host_.Log().statusText);
+        return Complain(Escaped(host_.Log().statusText));
     }
     if (countLater_) return later_.push_back({input, statusFrom, step, maximum});
     Attribute(files, statusFrom, lasCounts.get());
@@ -267,32 +250,30 @@ bool Loader::AnyFileShort() const {
 
 void Loader::Report() const {
     for (const FileResult& r : results_) {
+        // A folder's file names come from the folder: shown escaped.
+        const std::string path = Escaped(r.path);
         if (r.kept == 0) {
-            Complain("no points from " + r.path + ": " + r.detail);
+            Complain("no points from " + path + ": " + r.detail);
             continue;
         }
-        std::cout << "loaded " << r.path << ": " << r.detail << '\n';
+        std::cout << "loaded " << path << ": " << r.detail << '\n';
         if (!r.damage.empty())
-            Complain(r.path + ": " + r.damage + "; the " + std::to_string(r.kept) +
+            Complain(path + ": " + r.damage + "; the " + std::to_string(r.kept) +
                      " points before it were loaded");
     }
 }
 
-// An output that is one of the inputs (or a file an input folder loads) would destroy it.
-bool OutputIsAnInput(const LoadArgs& load, std::string* error) {
+// What the scene may not be: an input, or a file an input folder loads.
+std::vector<std::string> FilesRead(const LoadArgs& load) {
+    std::vector<std::string> files;
     for (const std::string& input : load.inputs) {
-        std::vector<std::string> candidates{input};
+        files.push_back(input);
         std::error_code ec;
         if (fs::is_directory(input, ec))
             for (const fs::directory_entry& e : fs::directory_iterator(input, ec))
-                if (LoadableSuffix(SuffixOf(e.path()))) candidates.push_back(e.path().string());
-        for (const std::string& c : candidates)
-            if (SameFile(c, load.scene))
-                return *error = load.scene + ": refused as the output: it is the input " + c +
-                                "; name another scene file",
-                       true;
+                if (LoadableSuffix(SuffixOf(e.path()))) files.push_back(e.path().string());
     }
-    return false;
+    return files;
 }
 
 // Whether the LAS/LAZ counts can wait for the object's total (see Loader): every input is one
@@ -318,11 +299,10 @@ void ReportChangedSettings(headless::Host& host, BaseObject* op, const LoadArgs&
 
 }  // namespace
 
-int RunLoad(const Options& options, const std::vector<std::string>& args) {
-    LoadArgs load;
+int RunLoad(const Options& options, const Arguments& args) {
+    const LoadArgs load = ReadLoadArgs(args);
     std::string error;
-    if (!ParseLoadArgs(args, &load, &error)) return Complain(error), kExitFailed;
-    if (!OutputFile::Check(load.scene, &error) || OutputIsAnInput(load, &error))
+    if (!OutputFile::Guard(load.scene, FilesRead(load), &error))
         return Complain(error), kExitFailed;
     Session session;
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
@@ -371,7 +351,7 @@ int RunLoad(const Options& options, const std::vector<std::string>& args) {
                  " points, the object holds " + std::to_string(totals->points));
     std::string epsg = TextParameterByName(host, op, "PCLOUD_EPSG");
     if (!epsg.empty() && session.GeoService().empty())
-        Complain("EPSG " + epsg +
+        Complain("EPSG " + Escaped(epsg) +
                  ": the geo lookup is off here (brumovis sends nothing beyond this machine)");
     return loader.AllLoadedWhole() ? kExitOk : kExitPartial;
 }

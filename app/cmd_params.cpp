@@ -11,8 +11,7 @@
 
 namespace app {
 
-int RunParams(const Options& options, const std::vector<std::string>& args) {
-    if (!args.empty()) return Complain("usage: brumovis params"), kExitFailed;
+int RunParams(const Options& options, const Arguments&) {
     Session session;
     std::string error;
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;

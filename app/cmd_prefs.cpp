@@ -9,29 +9,31 @@
 #include <iostream>
 
 #include "commands.h"
+#include "output_file.h"
 #include "parameters.h"
-#include "point_cloud.h"
+#include "preferences.h"
 #include "session.h"
+#include "terminal_text.h"
+#include "update_service.h"
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Int32 kPrefsPageId = 1037080;
-constexpr char kPageName[] = "the preferences page";
 constexpr char kCheckButton[] = "PREFS_CHECK_UPDATE";
 constexpr char kReferenceSetting[] = "PREFS_ORDER_REFERENCE";
 constexpr char kUpdateServiceSetting[] = "PREFS_UPDATE_SERVICE";
 
-struct PrefsArgs {
-    std::string file;
-    std::vector<std::pair<std::string, std::string>> settings;  // NAME, VALUE
-    std::optional<bool> answer;                                 // check-update: --yes / --no
-};
+// What the page's dialogs say of the check, as a person reads them.
+constexpr char kLatestVersionText[] = "You already have the latest version of Brumovis";
+constexpr char kEmailFailedText[] = "There was a problem sending the email";
+// Characters of a service's answer that a complaint shows at most.
+constexpr std::size_t kShownAnswer = 60;
 
-// <config folder>/brumovis/preferences, the folder made (private) when missing.
-bool DefaultPrefsFile(std::string* path, std::string* error) {
+// <config folder>/brumovis/preferences; the folder is made (private) only for a run that
+// writes the file.
+bool DefaultPrefsFile(bool writing, std::string* path, std::string* error) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     fs::path base;
@@ -44,41 +46,13 @@ bool DefaultPrefsFile(std::string* path, std::string* error) {
                    "no configuration folder: set HOME or XDG_CONFIG_HOME, or give --prefs FILE",
                false;
     fs::path folder = base / "brumovis";
+    *path = (folder / "preferences").string();
+    if (!writing) return true;
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return *error = folder.string() + ": cannot be made (" + ec.message() + ")", false;
     ::chmod(folder.c_str(), 0700);
-    *path = (folder / "preferences").string();
     return true;
-}
-
-// Options shared by both commands; check says whether the check-update ones are allowed.
-bool ParsePrefsArgs(const std::vector<std::string>& args, bool check, PrefsArgs* out,
-                    std::string* error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool takesValue =
-            a == "--prefs" || a == "--set" || (check && (a == "--address" || a == "--reference"));
-        if (takesValue && i + 1 == args.size()) return *error = a + " needs a value", false;
-        if (a == "--prefs") {
-            out->file = args[++i];
-        } else if (a == "--set" && !check) {
-            const std::string& s = args[++i];
-            size_t eq = s.find('=');
-            if (eq == std::string::npos || eq == 0) return *error = "--set takes NAME=VALUE", false;
-            out->settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
-        } else if (a == "--address" && check) {
-            out->settings.emplace_back(kUpdateServiceSetting, args[++i]);
-        } else if (a == "--reference" && check) {
-            out->settings.emplace_back(kReferenceSetting, args[++i]);
-        } else if ((a == "--yes" || a == "--no") && check) {
-            if (out->answer) return *error = "give --yes or --no once", false;
-            out->answer = a == "--yes";
-        } else {
-            return *error = "unknown argument " + a, false;
-        }
-    }
-    return out->file.empty() ? DefaultPrefsFile(&out->file, error) : true;
 }
 
 const headless::ParameterInfo* FindParameter(const std::vector<headless::ParameterInfo>& described,
@@ -86,6 +60,14 @@ const headless::ParameterInfo* FindParameter(const std::vector<headless::Paramet
     for (const headless::ParameterInfo& p : described)
         if (p.ident == symbol) return &p;
     return nullptr;
+}
+
+// The text the page shows in a field, or empty.
+std::string PageText(headless::Host& host, GeListNode* page, const std::string& symbol) {
+    const auto described = host.Describe(page);
+    const headless::ParameterInfo* p = FindParameter(described, symbol);
+    headless::ParameterValue value;
+    return p && host.ReadParameter(page, p->id, &value) ? value.text : std::string();
 }
 
 // The page's values by symbol; a secret shows only whether it is set.
@@ -97,74 +79,127 @@ void PrintPage(headless::Host& host, GeListNode* page) {
             std::cout << "  " << p.ident << ": " << (value.text.empty() ? "not set" : "set")
                       << '\n';
         else
-            std::cout << "  " << p.ident << " = \"" << value.text << "\"\n";
+            std::cout << "  " << p.ident << " = \"" << Escaped(value.text) << "\"\n";
     }
 }
 
-// All or nothing: an unknown name changes none of the settings.
-bool ApplySettings(headless::Host& host, GeListNode* page, const PrefsArgs& args) {
+// Loads the module with the preferences file (kept as it was unless writing), opens the
+// module's page and applies the settings; null after a complaint.
+GeListNode* OpenPage(Session& session, const Options& options, const std::string& file,
+                     bool writing, const Settings& settings) {
     std::string error;
-    auto described = host.Describe(page);
-    for (const auto& setting : args.settings)
-        if (!FindParameter(described, setting.first))
-            return Complain(std::string(kPageName) + " has no parameter " + setting.first), false;
-    for (const auto& [name, value] : args.settings)
-        if (!SetParameterByName(host, page, name, value, &error, kPageName))
-            return Complain(error), false;
-    if (!host.PreferencesError().empty()) return Complain(host.PreferencesError()), false;
-    return true;
+    session.UsePreferences(file, !writing);
+    if (!session.Start(options.modulePath, &error)) return Complain(error), nullptr;
+    GeListNode* page = OpenModulePrefsPage(session.host());
+    if (!page) return Complain("the module offers no preferences page"), nullptr;
+    if (SetPreferences(session.host(), page, settings, &error)) return page;
+    session.host().ClosePrefsPage(page);
+    Complain(error);
+    return nullptr;
 }
 
-// Parses the arguments, loads the module with the preferences file (check-update keeps it
-// as it was), opens the module's page and applies the settings given; null after a complaint.
-GeListNode* OpenPage(Session& session, const Options& options, const std::vector<std::string>& args,
-                     bool check, PrefsArgs* prefs) {
-    std::string error;
-    if (!ParsePrefsArgs(args, check, prefs, &error)) return Complain(error), nullptr;
-    session.UsePreferences(prefs->file, check);
-    if (!session.Start(options.modulePath, &error)) return Complain(error), nullptr;
-    GeListNode* page = session.host().OpenPrefsPage(kPrefsPageId);
-    if (!page) return Complain("the module offers no preferences page"), nullptr;
-    return ApplySettings(session.host(), page, *prefs) ? page : nullptr;
+// The dialogs of one press of the update check, as they were shown.
+struct Dialogs {
+    int shown = 0;
+    bool question = false;
+    bool answeredYes = false;
+    std::vector<std::string> messages;
+};
+
+// Says why the check gave no verdict, or that its "latest version" rests on an answer that
+// is no version number; true when the check's outcome stands.
+bool ExplainCheck(const std::string& address, const Dialogs& dialogs) {
+    const bool latest = !dialogs.messages.empty() && dialogs.messages[0] == kLatestVersionText;
+    if (dialogs.shown > 0 && !latest) return true;
+    const ServiceAnswer answer = AskUpdateService(address);
+    std::string why;
+    if (!answer.reached) {
+        why = "the update service could not be reached: " + Escaped(answer.failure);
+    } else if (answer.status != 200) {
+        why = "the update service answered with an error status: " + std::to_string(answer.status);
+    } else if (!IsVersionNumber(answer.body)) {
+        const bool cut = answer.body.size() > kShownAnswer;
+        why = "the update service's answer was not a version number: \"" +
+              Escaped(answer.body.substr(0, kShownAnswer)) + (cut ? "...\"" : "\"");
+    } else if (latest) {
+        return true;
+    } else {
+        why = "the update service gave the check no answer";  // it answers now
+    }
+    Complain(why);
+    return false;
 }
 
 }  // namespace
 
-int RunPrefs(const Options& options, const std::vector<std::string>& args) {
-    PrefsArgs prefs;
+int RunPrefs(const Options& options, const Arguments& args) {
+    const Settings settings = SplitSettings(args.Values("--set"));
+    const bool writing = !settings.empty();
+    std::string file = args.Value("--prefs"), error;
+    if (file.empty() && !DefaultPrefsFile(writing, &file, &error))
+        return Complain(error), kExitFailed;
+    if (writing && !OutputFile::Check(file, &error)) return Complain(error), kExitFailed;
+    // The host saves the file through a scratch file of its own, which a signal must not
+    // leave behind: signals wait until the page is closed.
+    std::optional<SignalsHeld> held;
+    if (writing) held.emplace();
     Session session;
-    GeListNode* page = OpenPage(session, options, args, false, &prefs);
-    if (!page) return 1;
+    GeListNode* page = OpenPage(session, options, file, writing, settings);
+    if (!page) return kExitFailed;
     headless::Host& host = session.host();
-    std::cout << "preferences " << prefs.file << '\n';
+    std::cout << "preferences " << file << '\n';
     PrintPage(host, page);
     host.ClosePrefsPage(page);
-    return host.PreferencesError().empty() ? 0 : (Complain(host.PreferencesError()), 1);
+    if (!host.PreferencesError().empty()) return Complain(host.PreferencesError()), kExitFailed;
+    return kExitOk;
 }
 
-int RunCheckUpdate(const Options& options, const std::vector<std::string>& args) {
-    PrefsArgs prefs;
+int RunCheckUpdate(const Options& options, const Arguments& args) {
+    std::string file = args.Value("--prefs"), error;
+    if (file.empty() && !DefaultPrefsFile(false, &file, &error))
+        return Complain(error), kExitFailed;
+    // --address and --reference hold for this run only: the file is not written.
+    Settings settings;
+    for (const auto& [name, value] : args.given) {
+        if (name == "--address") settings.emplace_back(kUpdateServiceSetting, value);
+        if (name == "--reference") settings.emplace_back(kReferenceSetting, value);
+    }
     Session session;
-    // --address and --reference hold for this run only: nothing is written back.
-    GeListNode* page = OpenPage(session, options, args, true, &prefs);
-    if (!page) return 1;
+    GeListNode* page = OpenPage(session, options, file, false, settings);
+    if (!page) return kExitFailed;
     headless::Host& host = session.host();
     const auto described = host.Describe(page);
     const headless::ParameterInfo* button = FindParameter(described, kCheckButton);
-    if (!button) return Complain("the preferences page has no update check"), 1;
-    int shown = 0;
-    if (prefs.answer) host.Log().questionAnswers.push_back(*prefs.answer);
-    host.Log().onDialog = [&shown](const std::string& text, std::optional<bool> answer) {
-        ++shown;
-        std::cout << (answer ? "question: " : "message: ") << text << '\n';
+    if (!button) return Complain("the preferences page has no update check"), kExitFailed;
+    const std::string address = PageText(host, page, kUpdateServiceSetting);
+    const bool referenceSet = !PageText(host, page, kReferenceSetting).empty();
+
+    Dialogs dialogs;
+    host.Log().questionAnswers.push_back(args.Has("--yes"));
+    // Each dialog on a line of its own, whatever the service's reply in it holds.
+    host.Log().onDialog = [&dialogs](const std::string& text, std::optional<bool> answer) {
+        ++dialogs.shown;
+        std::cout << (answer ? "question: " : "message: ") << Escaped(text) << '\n';
         if (answer) std::cout << "answer: " << (*answer ? "yes" : "no") << '\n';
+        if (answer) dialogs.question = true, dialogs.answeredYes = *answer;
+        if (!answer) dialogs.messages.push_back(text);
     };
     host.PressButton(page, button->id);
     host.ClosePrefsPage(page);
-    if (shown == 0)
-        std::cout
-            << "nothing to show: no order reference is set, or the update service gave no answer\n";
-    return shown == 0 ? 1 : 0;
+    if (address.empty()) return kExitOk;  // the check is off, and its message says so
+    if (!referenceSet) {
+        Complain(
+            "no order reference is set, so the check asked nothing (set PREFS_ORDER_REFERENCE "
+            "with brumovis prefs --set, or give --reference)");
+        return kExitFailed;
+    }
+    if (dialogs.question) {
+        const bool failed =
+            dialogs.answeredYes &&
+            (dialogs.messages.empty() || dialogs.messages.back().rfind(kEmailFailedText, 0) == 0);
+        return failed ? kExitFailed : kExitOk;
+    }
+    return ExplainCheck(address, dialogs) ? kExitOk : kExitFailed;
 }
 
 }  // namespace app

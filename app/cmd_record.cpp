@@ -9,9 +9,11 @@
 #include "commands.h"
 #include "headless/render.h"
 #include "output_file.h"
+#include "parameters.h"
 #include "point_cloud.h"
 #include "saving.h"
 #include "session.h"
+#include "terminal_text.h"
 
 namespace app {
 namespace {
@@ -19,44 +21,6 @@ namespace {
 constexpr const char* kRecordButtons[] = {"PCLOUD_RECORD_BUTTON_1", "PCLOUD_RECORD_BUTTON_2"};
 constexpr Int64 kTimerWaitMs = 100;
 constexpr int kMaxRounds = 20;
-
-constexpr char kRecordUsage[] = "usage: brumovis record SCENE --button 1|2 -o SCENE2";
-
-struct RecordArgs {
-    std::string scene;
-    int button = 0;
-    std::string output;
-};
-
-bool ParseRecordArgs(const std::vector<std::string>& args, RecordArgs* out, std::string* error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "-o" || a == "--button") && i + 1 == args.size())
-            return *error = a + " needs a value", false;
-        if (a == "-o") {
-            out->output = args[++i];
-        } else if (a == "--button") {
-            const std::string& b = args[++i];
-            if (b != "1" && b != "2") return *error = "--button takes 1 or 2, not " + b, false;
-            out->button = b[0] - '0';
-        } else if (a.size() > 1 && a[0] == '-') {
-            return *error = "unknown option " + a, false;
-        } else if (out->scene.empty()) {
-            out->scene = a;
-        } else {
-            return *error = kRecordUsage, false;
-        }
-    }
-    if (out->scene.empty() || out->output.empty() || out->button == 0)
-        return *error = kRecordUsage, false;
-    return true;
-}
-
-bool HasSurface(headless::Host& host, BaseDocument* doc) {
-    for (BaseObject* op : host.Objects(doc))
-        if (host.NodeType(op) == Opolygon || host.NodeType(op) == Ofloor) return true;
-    return false;
-}
 
 bool HasRenderRecord(headless::Host& host, BaseDocument* doc, Int32 type) {
     for (BaseVideoPost* vp : host.VideoPosts(doc))
@@ -94,27 +58,37 @@ bool HasCamera(headless::Host& host, BaseDocument* doc) {
     return false;
 }
 
-Int32 IntParameterByName(headless::Host& host, BaseObject* op, const std::string& name) {
-    const Int32 id = ParameterId(host, op, name);
-    for (const headless::ParameterValue& p : host.Parameters(op))
-        if (id && p.id == id) return p.i;
-    return 0;
+// Whether a voxel effect renders something other than the recording object, which leaves its
+// own points out of the render it records.
+bool OtherVoxelSource(headless::Host& host, BaseDocument* doc, BaseObject* recording) {
+    for (const VoxelEffect& e : VoxelEffects(host, doc))
+        if (e.source && e.source != static_cast<GeListNode*>(recording)) return true;
+    return false;
+}
+
+// The record parameters as they stand: "PCLOUD_RECORD_ONCE 2, PCLOUD_RECORD_MODE 0".
+std::string RecordParameters(headless::Host& host, BaseObject* op) {
+    return std::string("PCLOUD_RECORD_ONCE ") +
+           std::to_string(IntParameter(host, op, "PCLOUD_RECORD_ONCE", 0)) +
+           ", PCLOUD_RECORD_MODE " +
+           std::to_string(IntParameter(host, op, "PCLOUD_RECORD_MODE", 0));
 }
 
 }  // namespace
 
-int RunRecord(const Options& options, const std::vector<std::string>& args) {
-    RecordArgs record;
+int RunRecord(const Options& options, const Arguments& args) {
+    const std::string& scene = args.positional[0];
+    const std::string output = args.Value("-o");
+    const int button = args.Value("--button") == "2" ? 2 : 1;
     std::string error;
-    if (!ParseRecordArgs(args, &record, &error)) return Complain(error), kExitFailed;
-    if (!OutputFile::Check(record.output, &error)) return Complain(error), kExitFailed;
+    if (!OutputFile::Guard(output, {scene}, &error)) return Complain(error), kExitFailed;
     Session session;
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
     headless::Host& host = session.host();
-    BaseDocument* doc = OpenScene(host, record.scene, &error);
+    BaseDocument* doc = OpenScene(host, scene, &error);
     if (!doc) return Complain(error), kExitFailed;
     std::vector<BaseObject*> clouds = PointObjects(host, doc);
-    if (clouds.empty()) return Complain(record.scene + " holds no point-cloud object"), kExitFailed;
+    if (clouds.empty()) return Complain(scene + " holds no point-cloud object"), kExitFailed;
     BaseObject* op = clouds.front();
     const StoreTotals before = ShownTotals(host, op).value_or(StoreTotals{});
     const Int32 recordType = RegisteredType(host, PluginKind::VideoPost, kRenderRecordName);
@@ -123,12 +97,16 @@ int RunRecord(const Options& options, const std::vector<std::string>& args) {
             return Complain("the module offers no render-record effect"), kExitFailed;
         std::cout << "added the render-record effect to the render settings\n";
     }
-    if (!HasSurface(host, doc)) AddFloor(host, doc);
+    const bool surfacesOnly = !OtherVoxelSource(host, doc, op);
+    const bool floorAdded = !HasSurface(host, doc);
+    if (floorAdded) AddFloor(host, doc);
     if (!HasCamera(host, doc)) AddCamera(host, doc);
 
     size_t rendersBefore = host.CommandRenders().size();
-    if (!PressButtonNamed(host, op, kRecordButtons[record.button - 1]))
+    const char* pressed = kRecordButtons[button - 1];
+    if (!PressButtonNamed(host, op, pressed))
         return Complain("the point-cloud object has no record button"), kExitFailed;
+    std::cout << "pressed " << pressed << ": " << RecordParameters(host, op) << '\n';
     // The change event arms the module's timer; the timer runs the render command; the
     // recorded points reach the object on a later round.
     for (int round = 0; round < kMaxRounds && host.CommandRenders().size() == rendersBefore;
@@ -142,17 +120,23 @@ int RunRecord(const Options& options, const std::vector<std::string>& args) {
     if (render.result != RENDERRESULT_OK)
         return Complain(RenderStopped(render.result)), kExitFailed;
 
-    if (!SaveSceneTo(host, doc, record.output, &error)) return Complain(error), kExitFailed;
+    if (!SaveSceneTo(host, doc, output, &error)) return Complain(error), kExitFailed;
     const StoreTotals totals = ShownTotals(host, op).value_or(StoreTotals{});
     const std::int64_t added = totals.points - before.points;
     std::cout << "recorded " << added << " points in " << (totals.blocks - before.blocks)
-              << " new block(s); record mode now "
-              << IntParameterByName(host, op, "PCLOUD_RECORD_ONCE") << '\n';
-    std::cout << "saved " << record.output << ": " << totals.points << " points in "
-              << totals.blocks << " blocks\n";
+              << " new block(s); now " << RecordParameters(host, op) << '\n';
+    if (surfacesOnly)
+        std::cout << "only surfaces were recorded" << (floorAdded ? " (the floor added)" : "")
+                  << ": a recording object leaves its own points out of the render it records\n";
+    if (IntParameter(host, op, "PCLOUD_RECORD_ONCE", 0) != 0 ||
+        IntParameter(host, op, "PCLOUD_RECORD_MODE", 0) != 0)
+        std::cout << "the object stays armed: every later render of the scene records into it\n";
+    std::cout << "saved " << output << ": " << totals.points << " points in " << totals.blocks
+              << " blocks\n";
     for (BaseObject* child : host.Children(op))
         if (host.NodeType(child) == Ocamera)
-            std::cout << "camera clone under the object: \"" << host.NodeName(child) << "\"\n";
+            std::cout << "camera clone under the object: \"" << Escaped(host.NodeName(child))
+                      << "\"\n";
     if (added <= 0) Complain("the render recorded no points");
     return added > 0 ? kExitOk : kExitPartial;
 }

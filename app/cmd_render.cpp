@@ -12,6 +12,7 @@
 #include "headless/png_image.h"
 #include "headless/render.h"
 #include "output_file.h"
+#include "point_cloud.h"
 #include "saving.h"
 #include "session.h"
 #include "view_image.h"
@@ -19,44 +20,17 @@
 namespace app {
 namespace {
 
-struct RenderArgs {
-    std::string scene;
-    std::string output;
-    Int32 width = 640;
-    Int32 height = 360;
-    Int32 threads = 0;  // one per hardware thread
-};
-
-bool ParseThreads(const std::string& text, Int32* threads) {
-    int n = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%d%c", &n, &tail) != 1 || n < 1 || n > 1024) return false;
-    *threads = n;
-    return true;
-}
-
-bool ParseArgs(const std::vector<std::string>& args, RenderArgs* out, std::string* error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "-o" && hasValue) {
-            out->output = args[++i];
-        } else if (a == "--size" && hasValue) {
-            if (!ParseImageSize(args[++i], &out->width, &out->height))
-                return *error = kImageSizeRule + (", not " + args[i]), false;
-        } else if (a == "--threads" && hasValue) {
-            if (!ParseThreads(args[++i], &out->threads))
-                return *error = "--threads takes a count from 1 to 1024", false;
-        } else if (a.rfind("-", 0) == 0 || !out->scene.empty()) {
-            return *error = "unexpected argument " + a, false;
-        } else {
-            out->scene = a;
-        }
-    }
-    if (out->scene.empty() || out->output.empty())
-        return *error = "usage: brumovis render SCENE -o RENDER.png [--size WxH] [--threads N]",
-               false;
-    return true;
+// Why nothing in doc shows in its render, or empty when something does: the renderer draws
+// floors and polygon objects, and the points only through a voxel effect with a source.
+std::string WhyNothingRenders(headless::Host& host, BaseDocument* doc) {
+    if (HasSurface(host, doc)) return {};
+    for (const VoxelEffect& e : VoxelEffects(host, doc))
+        if (e.source) return {};
+    std::string why =
+        "nothing in the scene renders: it holds no floor or polygon object and its render "
+        "settings no voxel effect with a source";
+    if (!PointObjects(host, doc).empty()) why += "; load with --voxel to render the points";
+    return why;
 }
 
 }  // namespace
@@ -74,6 +48,9 @@ std::string RenderStopped(Int32 result) {
 
 bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& path, Int32 width,
                  Int32 height, Int32 threads, std::string* error) {
+    // The temporary file is there while the render runs: an interrupted run removes it.
+    OutputFile out;
+    if (!out.Begin(path, error)) return false;
     headless::RenderOptions options;
     options.width = width;
     options.height = height;
@@ -87,24 +64,30 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
     headless::RenderOutcome outcome = headless::RenderDocument(host, doc, options);
     if (terminal) std::fprintf(stderr, "\r\033[K");
     if (outcome.result != 0) return *error = RenderStopped(outcome.result), false;
-    if (!headless::WritePng(path, outcome.image.ToRgb8(), width, height, 3, error)) return false;
+    if (!headless::WritePng(out.TempPath(), outcome.image.ToRgb8(), width, height, 3, error))
+        return *error = out.AsTarget(*error), false;
+    if (!out.Commit(error)) return false;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("rendered %dx%d in %.2f s: %s\n", width, height, took.count(), path.c_str());
     return true;
 }
 
-int RunRender(const Options& options, const std::vector<std::string>& args) {
-    RenderArgs a;
+int RunRender(const Options& options, const Arguments& args) {
+    const std::string& scene = args.positional[0];
+    const std::string output = args.Value("-o");
+    int width = 640, height = 360, threads = 0;  // 0: one per hardware thread
+    if (args.Has("--size")) ParseImageSize(args.Value("--size"), &width, &height);
+    if (args.Has("--threads")) ParseWholeNumber(args.Value("--threads"), 1, 1024, &threads);
     std::string error;
-    if (!ParseArgs(args, &a, &error)) return Complain(error), kExitFailed;
-    if (!OutputFile::Check(a.output, &error)) return Complain(error), kExitFailed;
+    if (!OutputFile::Guard(output, {scene}, &error)) return Complain(error), kExitFailed;
     Session session;
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
-    BaseDocument* doc = OpenScene(session.host(), a.scene, &error);
+    BaseDocument* doc = OpenScene(session.host(), scene, &error);
     if (!doc) return Complain(error), kExitFailed;
     session.EndProgress();
-    if (!RenderToPng(session.host(), doc, a.output, a.width, a.height, a.threads, &error))
+    if (!RenderToPng(session.host(), doc, output, width, height, threads, &error))
         return Complain(error), kExitFailed;
+    if (std::string why = WhyNothingRenders(session.host(), doc); !why.empty()) Complain(why);
     return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "headless/host.h"
 
 namespace app {
@@ -20,17 +21,17 @@ struct Options {
     std::string modulePath;  // --module
 };
 
-int RunVersion(const Options& options, const std::vector<std::string>& args);
-int RunInfo(const Options& options, const std::vector<std::string>& args);
-int RunLoad(const Options& options, const std::vector<std::string>& args);
-int RunExport(const Options& options, const std::vector<std::string>& args);
-int RunParams(const Options& options, const std::vector<std::string>& args);
-int RunView(const Options& options, const std::vector<std::string>& args);
-int RunDemo(const Options& options, const std::vector<std::string>& args);
-int RunPrefs(const Options& options, const std::vector<std::string>& args);
-int RunCheckUpdate(const Options& options, const std::vector<std::string>& args);
-int RunRecord(const Options& options, const std::vector<std::string>& args);
-int RunRender(const Options& options, const std::vector<std::string>& args);
+int RunVersion(const Options& options);
+int RunInfo(const Options& options, const Arguments& args);
+int RunLoad(const Options& options, const Arguments& args);
+int RunExport(const Options& options, const Arguments& args);
+int RunParams(const Options& options, const Arguments& args);
+int RunView(const Options& options, const Arguments& args);
+int RunDemo(const Options& options, const Arguments& args);
+int RunPrefs(const Options& options, const Arguments& args);
+int RunCheckUpdate(const Options& options, const Arguments& args);
+int RunRecord(const Options& options, const Arguments& args);
+int RunRender(const Options& options, const Arguments& args);
 
 // Renders doc's active render settings into a PNG file, with a progress line on a
 // terminal; says what came out. threads 0: one per hardware thread.

@@ -1,41 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "las_count.h"
 
-#include <cstring>
 #include <memory>
 
 #include "lasread/las_faults.h"
+#include "lasread/las_geokeys.h"
 #include "lasread/las_reader.h"
 
 namespace app {
 namespace {
-
-std::uint16_t Word(const lasread::U8* data, std::size_t i) {
-    std::uint16_t w;
-    std::memcpy(&w, data + 2 * i, 2);
-    return w;
-}
-
-// The coordinate-system code the import takes from the GeoKey directory: the geographic type
-// (2048), replaced by a non-zero geodetic datum (2050), else the projected system (3072).
-int GeoKeyCode(const LASheader& header) {
-    const LASvlr* vlr = header.get_vlr("LASF_Projection", 34735);
-    if (!vlr || !vlr->data) return 0;
-    std::size_t words = vlr->record_length_after_header / 2;
-    if (words < 4) return 0;
-    std::size_t keys = std::min<std::size_t>(Word(vlr->data, 3), (words - 4) / 4);
-    int geographic = -1, datum = -1, projected = -1;
-    for (std::size_t k = 0; k < keys; ++k) {
-        std::uint16_t id = Word(vlr->data, 4 + 4 * k), value = Word(vlr->data, 7 + 4 * k);
-        if (id == 2048 && geographic < 0) geographic = value;
-        if (id == 2050 && datum < 0) datum = value;
-        if (id == 3072 && projected < 0) projected = value;
-    }
-    int code = geographic < 0 ? 0 : geographic;
-    if (datum > 0) code = datum;
-    if (code == 0 && projected > 0) code = projected;
-    return code;
-}
 
 // The import's per-point rules, in its order: the step first, then the maximum (tested before
 // the point is looked at), then class 0 of a coded file, then the withheld flag.
@@ -77,7 +50,8 @@ std::unique_ptr<LASreader> OpenCounted(const std::string& path, lasread::U32 thr
     }
     c.opened = true;
     c.inFile = reader->header.get_point_count();
-    int code = GeoKeyCode(reader->header);
+    // The module's own rule, so that the code and the class-0 tally are the object's.
+    int code = lasread::GeoKeyCode(reader->header);
     c.code = code > 1 ? code : 1;
     return reader;
 }

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <random>
 
 namespace app {
 namespace {
@@ -16,13 +21,49 @@ namespace {
 namespace fs = std::filesystem;
 
 // Temporary files the signal handler removes: fixed storage, since a handler may not allocate.
-constexpr int kSlots = 8;
-char slotPaths[kSlots][4096];
-volatile std::sig_atomic_t slotUsed[kSlots];
+// A slot is filled before it is marked used, and the file is made only after.
+struct Slot {
+    char folder[4096];
+    char name[256];  // the temporary file's name in folder
+    std::atomic<bool> used;
+};
+Slot slots[16];
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+
+constexpr int kRemovingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+bool BeginsWith(const char* text, const char* start) {
+    while (*start)
+        if (*text++ != *start++) return false;
+    return true;
+}
+
+// Removes every entry of the slot's folder whose name begins with the temporary file's: the
+// file itself and whatever a writer made beside it under a longer name of its own (the
+// host's scratch copy of a scene, the module's of an export). Only calls that are safe in a
+// signal handler; the scan is repeated, since removing entries while reading a folder may
+// skip one.
+void RemoveTempFiles(const Slot& slot) {
+    alignas(dirent64) static char entries[16384];
+    const int folder = open(slot.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    for (bool removed = true; removed;) {
+        removed = false;
+        lseek(folder, 0, SEEK_SET);
+        for (ssize_t n; (n = getdents64(folder, entries, sizeof entries)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+                if (BeginsWith(e->d_name, slot.name) && unlinkat(folder, e->d_name, 0) == 0)
+                    removed = true;
+                at += e->d_reclen;
+            }
+    }
+    close(folder);
+}
 
 extern "C" void RemoveTempFilesAndDie(int sig) {
-    for (int i = 0; i < kSlots; ++i)
-        if (slotUsed[i]) unlink(slotPaths[i]);
+    for (const Slot& slot : slots)
+        if (slot.used.load()) RemoveTempFiles(slot);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -34,18 +75,35 @@ void InstallHandlerOnce() {
     struct sigaction action {};
     action.sa_handler = RemoveTempFilesAndDie;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+    for (int sig : kRemovingSignals) sigaction(sig, &action, nullptr);
 }
 
-int TakeSlot(const std::string& path) {
-    if (path.size() >= sizeof slotPaths[0]) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        if (slotUsed[i]) continue;
-        std::memcpy(slotPaths[i], path.c_str(), path.size() + 1);
-        slotUsed[i] = 1;
+int TakeSlot(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    const std::string where = fs::absolute(folder, ec).string();
+    if (where.size() >= sizeof slots[0].folder || name.size() >= sizeof slots[0].name) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(slots)); ++i) {
+        if (slots[i].used.load()) continue;
+        std::memcpy(slots[i].folder, where.c_str(), where.size() + 1);
+        std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
+        slots[i].used.store(true);
         return i;
     }
     return -1;
+}
+
+void ReleaseSlot(int slot) {
+    if (slot >= 0) slots[slot].used.store(false);
+}
+
+// Six letters or digits, different in every call and every process.
+std::string RandomTag() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<unsigned>(getpid())};
+    std::string tag;
+    for (int i = 0; i < 6; ++i) tag += kLetters[generator() % (sizeof kLetters - 1)];
+    return tag;
 }
 
 fs::path FolderOf(const fs::path& target) {
@@ -66,6 +124,21 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// What a target that exists but is no regular file is, for the refusal.
+std::string NotARegularFile(const fs::file_status& status) {
+    switch (status.type()) {
+        case fs::file_type::fifo:
+            return "it is a FIFO, not a regular file";
+        case fs::file_type::character:
+        case fs::file_type::block:
+            return "it is a device, not a regular file";
+        case fs::file_type::socket:
+            return "it is a socket, not a regular file";
+        default:
+            return "it is not a regular file";
+    }
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -73,9 +146,10 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Discard() {
-    if (slot_ >= 0) slotUsed[slot_] = 0;
-    slot_ = -1;
+    // Removed before its slot is given up, so that a signal in between finds it.
     if (!temp_.empty()) unlink(temp_.c_str());
+    ReleaseSlot(slot_);
+    slot_ = -1;
     temp_.clear();
 }
 
@@ -96,7 +170,7 @@ bool OutputFile::Check(const std::string& target, std::string* error) {
     if (fs::is_directory(status))
         return *error = target + ": cannot be written: it is a folder; name a file", false;
     if (fs::exists(status) && !fs::is_regular_file(status))
-        return *error = target + ": cannot be written: it is not a regular file", false;
+        return *error = target + ": cannot be written: " + NotARegularFile(status), false;
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return *error = target + ": cannot be written: " + std::strerror(errno) + " (the folder " +
                         folder.string() + ")",
@@ -104,27 +178,54 @@ bool OutputFile::Check(const std::string& target, std::string* error) {
     return true;
 }
 
+bool OutputFile::Guard(const std::string& target, const std::vector<std::string>& inputs,
+                       std::string* error) {
+    if (!Check(target, error)) return false;
+    for (const std::string& input : inputs)
+        if (SameFile(input, target))
+            return *error = target + ": refused as the output: it is the input " + input +
+                            "; name another file",
+                   false;
+    return true;
+}
+
 bool OutputFile::Begin(const std::string& target, std::string* error, const std::string& suffix) {
     Discard();
     if (!Check(target, error)) return false;
-    fs::path path = Resolved(target);
-    std::string pattern =
-        (FolderOf(path) / ("." + path.filename().string() + ".tmp-XXXXXX" + suffix)).string();
+    const fs::path path = Resolved(target);
     InstallHandlerOnce();
-    int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
-    if (fd < 0) return *error = target + ": cannot be written: " + std::strerror(errno), false;
-    close(fd);
-    target_ = path.string();
-    temp_ = pattern;
-    slot_ = TakeSlot(temp_);
-    return true;
+    // The name is in the handler's list before the file exists: no signal finds a file of
+    // ours that the list lacks. O_EXCL and O_NOFOLLOW: a file or link planted there is
+    // never written through.
+    const fs::path folder = FolderOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = "." + path.filename().string() + ".tmp-" + RandomTag() + suffix;
+        const std::string file = (folder / name).string();
+        const int slot = TakeSlot(folder, name);
+        if (slot < 0) return *error = target + ": cannot be written: too many files at once", false;
+        const int fd =
+            open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            close(fd);
+            asked_ = target;
+            target_ = path.string();
+            temp_ = file;
+            slot_ = slot;
+            return true;
+        }
+        const int why = errno;
+        ReleaseSlot(slot);
+        if (why != EEXIST)
+            return *error = target + ": cannot be written: " + std::strerror(why), false;
+    }
+    return *error = target + ": cannot be written: no free temporary name", false;
 }
 
 bool OutputFile::Commit(std::string* error) {
     if (temp_.empty()) return *error = target_ + ": nothing was written", false;
     struct stat old {};
     mode_t mode = stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-    int fd = open(temp_.c_str(), O_RDONLY);
+    int fd = open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
     bool synced = fd >= 0 && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     int why = errno;
     if (fd >= 0) close(fd);
@@ -136,6 +237,25 @@ bool OutputFile::Commit(std::string* error) {
     temp_.clear();
     Discard();
     return true;
+}
+
+std::string OutputFile::AsTarget(std::string error) const {
+    if (temp_.empty()) return error;
+    for (size_t at = error.find(temp_); at != std::string::npos;
+         at = error.find(temp_, at + asked_.size()))
+        error.replace(at, temp_.size(), asked_);
+    return error;
+}
+
+SignalsHeld::SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kRemovingSignals) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() {
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Every file brumovis writes (scene, ASC, PNG) goes through an OutputFile: it is written under a
-// temporary name in the target's folder and renamed over the target only on success, so a
-// failed, refused or interrupted run never leaves a damaged or empty file where a good one was.
+// Every file brumovis writes (scene, ASC, PNG, the demo's survey) goes through an OutputFile: it
+// is written under a temporary name in the target's folder and renamed over the target only on
+// success, so a failed, refused or interrupted run never leaves a damaged or empty file where a
+// good one was.
 //
+//   if (!OutputFile::Guard(target, inputs, &error)) ...  // before any work
 //   OutputFile out;
 //   if (!out.Begin(target, &error)) ...   // checks the folder, makes the temporary file
 //   write to out.TempPath() ...
 //   if (!out.Commit(&error)) ...          // renames it over target
 //
 // Dropping an OutputFile before Commit removes the temporary file; so does SIGINT, SIGTERM or
-// SIGHUP while it is open.
+// SIGHUP while it is open, together with every file a writer made beside it under a name that
+// begins with the temporary one's (the host's scratch copy of a scene, the module's of an
+// export), and the previous target stays as it was.
+
+#include <signal.h>
 
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -24,23 +31,57 @@ class OutputFile {
     ~OutputFile();
 
     // Whether target can be written, with the cause when not: its folder is missing or not a
-    // folder, target is a folder, or the folder refuses new files.
+    // folder, target is a folder, a FIFO, a device or another file that is not a regular one,
+    // or the folder refuses new files. A link is judged by the file it names.
     static bool Check(const std::string& target, std::string* error);
+    // Check, and target is none of the inputs (through links or another spelling): the one
+    // test of every command's output before it reads anything.
+    static bool Guard(const std::string& target, const std::vector<std::string>& inputs,
+                      std::string* error);
 
     // Checks target and makes an empty temporary file beside it whose name ends in suffix
-    // (for a writer that insists on a suffix, e.g. ".ASC").
+    // (for a writer that insists on a suffix, e.g. ".ASC"). A link is followed: the file it
+    // names is replaced and the link stays.
     bool Begin(const std::string& target, std::string* error, const std::string& suffix = "");
     const std::string& TempPath() const { return temp_; }
     const std::string& Target() const { return target_; }
-
     // Renames the temporary file over target; an existing target keeps its permission bits.
     bool Commit(std::string* error);
 
+    // A writer's error with the temporary names in it replaced by the target's name as it
+    // was given: the user asked for that file.
+    std::string AsTarget(std::string error) const;
+
   private:
     void Discard();
+    std::string asked_;
     std::string target_;
     std::string temp_;
     int slot_ = -1;  // where the signal handler finds temp_
+};
+
+// Writes target through an OutputFile: write(out, error) writes out.TempPath(), and the
+// result is put in place only when it returns true. Errors name target.
+template <class Write>
+bool WriteThrough(const std::string& target, std::string* error, Write&& write,
+                  const std::string& suffix = "") {
+    OutputFile out;
+    if (!out.Begin(target, error, suffix)) return false;
+    if (!write(out, error)) return *error = out.AsTarget(*error), false;
+    return out.Commit(error);
+}
+
+// Holds SIGINT, SIGTERM and SIGHUP back on this thread while a writer whose temporary files
+// brumovis cannot name runs (the host's preferences save): they take effect once it is done.
+class SignalsHeld {
+  public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t saved_;  // the thread's signal mask before
 };
 
 // Whether two paths name the same file (through links or other spellings); false when either

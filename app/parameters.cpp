@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "terminal_text.h"
+
 namespace app {
 namespace {
 
@@ -111,21 +113,31 @@ std::string StoredValueText(headless::Host& host, BaseObject* op, const std::str
     return v ? FormatValue(*v) : "-";
 }
 
-bool SetParameterByName(headless::Host& host, GeListNode* node, const std::string& name,
-                        const std::string& value, std::string* error, const std::string& what) {
-    std::vector<headless::ParameterInfo> described = host.Describe(node);
+const headless::ParameterInfo* FindSettable(const std::vector<headless::ParameterInfo>& described,
+                                            const std::string& name, std::string* error,
+                                            const std::string& what) {
     for (const headless::ParameterInfo& p : described) {
         if (p.ident != name) continue;
-        HostValue v;
-        if (Settable(p) && !ParseValue(p.type, value, &v))
-            return *error = name + " (" + p.type + ") cannot take \"" + value + "\"", false;
-        return host.EditParameter(node, p.id, v, error);
+        // As the host's parameter editing says it, before anything is changed.
+        if (p.readOnly) return *error = name + " is shown only and cannot be set", nullptr;
+        return &p;
     }
     *error = what + " has no parameter " + name;
     std::vector<std::string> near = NearestNames(described, name, 3);
     for (std::size_t i = 0; i < near.size(); ++i)
         *error += (i == 0 ? "; nearest: " : ", ") + near[i];
-    return false;
+    return nullptr;
+}
+
+bool SetParameterByName(headless::Host& host, GeListNode* node, const std::string& name,
+                        const std::string& value, std::string* error, const std::string& what) {
+    std::vector<headless::ParameterInfo> described = host.Describe(node);
+    const headless::ParameterInfo* p = FindSettable(described, name, error, what);
+    if (!p) return false;
+    HostValue v;
+    if (Settable(*p) && !ParseValue(p->type, value, &v))
+        return *error = name + " (" + p->type + ") cannot take \"" + value + "\"", false;
+    return host.EditParameter(node, p->id, v, error);
 }
 
 std::vector<std::string> NearestNames(const std::vector<headless::ParameterInfo>& described,
@@ -154,13 +166,13 @@ std::string FormatValue(const headless::ParameterValue& p) {
             std::snprintf(text, sizeof text, "(%.10g, %.10g, %.10g)", p.v.x, p.v.y, p.v.z);
             return text;
         case ValueType::String:
-            return "\"" + p.text + "\"";
+            return "\"" + Escaped(p.text) + "\"";
         case ValueType::Link:
-            return p.text.empty() ? "(no link)" : "-> " + p.text;
+            return p.text.empty() ? "(no link)" : "-> " + Escaped(p.text);
         case ValueType::Container:
             return "{...}";
         case ValueType::CustomData:
-            return p.text;
+            return Escaped(p.text);
         default:
             return "?";
     }
@@ -182,13 +194,18 @@ void PrintParameterTable(headless::Host& host, BaseObject* op, std::ostream& out
     }
 }
 
-bool AddSetting(const std::string& argument,
-                std::vector<std::pair<std::string, std::string>>* settings, std::string* error) {
+bool IsSetting(const std::string& argument) {
     size_t eq = argument.find('=');
-    if (eq == std::string::npos || eq == 0)
-        return *error = "--set takes NAME=VALUE, not " + argument, false;
-    settings->emplace_back(argument.substr(0, eq), argument.substr(eq + 1));
-    return true;
+    return eq != std::string::npos && eq != 0;
+}
+
+Settings SplitSettings(const std::vector<std::string>& arguments) {
+    Settings settings;
+    for (const std::string& a : arguments) {
+        size_t eq = a.find('=');
+        settings.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+    }
+    return settings;
 }
 
 }  // namespace app

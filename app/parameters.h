@@ -21,9 +21,17 @@ bool SetParameterByName(headless::Host& host, GeListNode* node, const std::strin
                         const std::string& value, std::string* error,
                         const std::string& what = "the point-cloud object");
 
-// One --set argument NAME=VALUE appended to settings; false with a reason otherwise.
-bool AddSetting(const std::string& argument,
-                std::vector<std::pair<std::string, std::string>>* settings, std::string* error);
+// Whether a --set argument has the form NAME=VALUE (a name, then anything).
+bool IsSetting(const std::string& argument);
+// Each NAME=VALUE argument split into its name and value.
+using Settings = std::vector<std::pair<std::string, std::string>>;
+Settings SplitSettings(const std::vector<std::string>& arguments);
+
+// The described parameter called name that a value may be given to; null with the reason
+// when there is none (the nearest valid names follow) or it is shown only.
+const headless::ParameterInfo* FindSettable(const std::vector<headless::ParameterInfo>& described,
+                                            const std::string& name, std::string* error,
+                                            const std::string& what = "the point-cloud object");
 
 // Up to `most` names that a person may set, nearest to `name` first.
 std::vector<std::string> NearestNames(const std::vector<headless::ParameterInfo>& described,
@@ -35,7 +43,8 @@ std::int64_t IntParameter(headless::Host& host, BaseObject* op, const std::strin
 // The stored value of the parameter named `name` as FormatValue prints it; "-" when absent.
 std::string StoredValueText(headless::Host& host, BaseObject* op, const std::string& name);
 
-// A stored value as brumovis prints it (2.5, true, (1, 2, 3), "text").
+// A stored value as brumovis prints it (2.5, true, (1, 2, 3), "text"); texts, which come
+// from a scene or preferences file, show control characters escaped.
 std::string FormatValue(const headless::ParameterValue& p);
 
 // Every described parameter of op: name, type, what it takes, its value now (on a new object:

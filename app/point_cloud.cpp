@@ -9,12 +9,6 @@
 #include "headless/viewport.h"
 
 namespace app {
-namespace {
-
-constexpr Int32 kPrefsPage = 1037080;
-constexpr Int32 kPrefsGeoService = 1010;
-
-}  // namespace
 
 Int32 RegisteredType(headless::Host& host, PluginKind kind, const std::string& name) {
     for (const headless::RegisteredPlugin& p : host.Registrations())
@@ -102,15 +96,24 @@ std::string TextParameterByName(headless::Host& host, BaseObject* op, const std:
     return {};
 }
 
-void SetGeoService(headless::Host& host, const std::string& address) {
-    const HostContainerApi& c = host.Table()->container;
-    BaseContainer* prefs = c.create();
-    HostValue v;
-    v.type = ValueType::String;
-    v.s = address.c_str();
-    c.set(prefs, kPrefsGeoService, &v);
-    c.setSubContainer(host.WorldPreferences(), kPrefsPage, prefs);
-    c.destroy(prefs);
+std::vector<VoxelEffect> VoxelEffects(headless::Host& host, BaseDocument* doc) {
+    const Int32 effectType = RegisteredType(host, PluginKind::VideoPost, kVoxelEffectName);
+    std::vector<VoxelEffect> effects;
+    for (BaseVideoPost* post : host.VideoPosts(doc)) {
+        if (effectType == 0 || host.NodeType(post) != effectType) continue;
+        const Int32 source = ParameterId(host, post, "VOXEL_SOURCE");
+        VoxelEffect effect{post, nullptr};
+        for (const headless::ParameterValue& p : host.Parameters(post))
+            if (source && p.id == source) effect.source = p.link;
+        effects.push_back(effect);
+    }
+    return effects;
+}
+
+bool HasSurface(headless::Host& host, BaseDocument* doc) {
+    for (BaseObject* op : host.Objects(doc))
+        if (host.NodeType(op) == Opolygon || host.NodeType(op) == Ofloor) return true;
+    return false;
 }
 
 }  // namespace app

@@ -66,7 +66,16 @@ std::string TextParameterByName(headless::Host& host, BaseObject* op, const std:
 // A stored text parameter, or empty.
 std::string TextParameter(headless::Host& host, GeListNode* node, Int32 id);
 
-// The world preference that says where the geo lookup asks; empty turns it off.
-void SetGeoService(headless::Host& host, const std::string& address);
+// A voxel render effect of a document's active render settings and the node it links as its
+// source (null when none).
+struct VoxelEffect {
+    BaseVideoPost* post;
+    GeListNode* source;
+};
+std::vector<VoxelEffect> VoxelEffects(headless::Host& host, BaseDocument* doc);
+
+// Whether the document holds a surface that the renderer draws of itself: a floor or a
+// polygon object.
+bool HasSurface(headless::Host& host, BaseDocument* doc);
 
 }  // namespace app

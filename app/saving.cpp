@@ -7,7 +7,6 @@
 #include "point_cloud.h"
 
 namespace app {
-
 BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::string* error) {
     std::error_code ec;
     std::string why = WhyNotReadable(path);
@@ -19,30 +18,26 @@ BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::stri
 
 bool SaveSceneTo(headless::Host& host, BaseDocument* doc, const std::string& path,
                  std::string* error) {
-    OutputFile out;
-    return SaveSceneBeside(host, doc, path, out, error) && out.Commit(error);
+    return WriteThrough(path, error, [&](OutputFile& out, std::string* why) {
+        return host.SaveScene(doc, out.TempPath(), why);
+    });
 }
 
 bool SaveSceneBeside(headless::Host& host, BaseDocument* doc, const std::string& path,
                      OutputFile& out, std::string* error) {
     if (!out.Begin(path, error)) return false;
-    if (!host.SaveScene(doc, out.TempPath(), error)) {
-        // The host names the file it was given; the user asked for path.
-        if (error->starts_with(out.TempPath())) error->replace(0, out.TempPath().size(), path);
-        return false;
-    }
+    if (!host.SaveScene(doc, out.TempPath(), error)) return *error = out.AsTarget(*error), false;
     return true;
 }
 
 bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,
-                 const std::string& keep, std::string* written, std::string* error) {
+                 const std::vector<std::string>& inputs, std::string* written, std::string* error) {
     OutputFile out;
     error->clear();
     headless::Feedback& log = host.Log();
     log.onFileRequest = [&](const headless::FileRequest& r) -> std::optional<std::string> {
         *written = headless::DialogPath(asked, r);
-        if (!keep.empty() && SameFile(*written, keep))
-            return *error = *written + ": refused as the output: it is the file read", std::nullopt;
+        if (!OutputFile::Guard(*written, inputs, error)) return std::nullopt;
         std::string suffix = std::filesystem::path(*written).extension().string();
         if (!out.Begin(*written, error, suffix)) return std::nullopt;
         return out.TempPath();

@@ -4,6 +4,7 @@
 // scene save, and the point-cloud object's ASC export with its save dialog answered.
 
 #include <string>
+#include <vector>
 
 #include "headless/host.h"
 
@@ -23,8 +24,9 @@ bool SaveSceneBeside(headless::Host& host, BaseDocument* doc, const std::string&
                      OutputFile& out, std::string* error);
 
 // Presses op's export button and answers the dialog with `asked`; *written receives the name
-// the dialog gave back (it forces its suffix). Refused when that is the file `keep`.
+// the dialog gave back (it forces its suffix). Refused, as by OutputFile::Guard, when that
+// name is one of the inputs.
 bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,
-                 const std::string& keep, std::string* written, std::string* error);
+                 const std::vector<std::string>& inputs, std::string* written, std::string* error);
 
 }  // namespace app

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "point_cloud.h"
+#include "preferences.h"
+#include "terminal_text.h"
 
 namespace app {
 
@@ -23,7 +24,7 @@ bool Session::Start(const std::string& modulePath, std::string* error, bool echo
     if (echoConsole)
         host_->Log().onPrint = [this](const std::string& line) {
             EndProgress();
-            std::cerr << line << '\n' << std::flush;
+            std::cerr << Escaped(line) << '\n' << std::flush;
         };
     if (isatty(STDERR_FILENO))
         host_->Log().onStatus = [this](const headless::StatusEvent& e) { ShowStatus(e); };
@@ -32,8 +33,7 @@ bool Session::Start(const std::string& modulePath, std::string* error, bool echo
         return false;
     if (!host_->LoadModule(modulePath.empty() ? DefaultModulePath() : modulePath, error))
         return false;
-    if (prefsPath_.empty()) SetGeoService("");
-    return true;
+    return !prefsPath_.empty() || SetGeoService("", error);
 }
 
 void Session::UsePreferences(const std::string& path, bool readOnly) {
@@ -41,9 +41,11 @@ void Session::UsePreferences(const std::string& path, bool readOnly) {
     prefsReadOnly_ = readOnly;
 }
 
-void Session::SetGeoService(const std::string& address) {
+bool Session::SetGeoService(const std::string& address, std::string* error) {
     geoService_ = address;
-    app::SetGeoService(*host_, address);
+    if (app::SetGeoService(*host_, address, error)) return true;
+    *error = "the geo lookup cannot be set: " + *error;
+    return false;
 }
 
 void Session::EndProgress() {
@@ -57,7 +59,7 @@ void Session::ShowStatus(const headless::StatusEvent& e) {
     if (e.kind == headless::StatusEvent::Kind::Spin) return;
     std::string line = f.statusText;
     if (f.statusPercent >= 0) line += "  " + std::to_string(f.statusPercent) + "%";
-    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    std::fprintf(stderr, "\r\033[K%s", Escaped(line).c_str());
     progressShown_ = !line.empty();
 }
 

@@ -13,8 +13,9 @@ namespace app {
 
 class Session {
   public:
-    // Loads the module from path (empty: the one beside this program). The geo lookup is
-    // off until SetGeoService names a service: nothing leaves this machine by default.
+    // Loads the module from path (empty: the one beside this program). Without a preferences
+    // file the geo lookup is off until SetGeoService names a service: nothing leaves this
+    // machine by default. Console and status lines show control characters escaped.
     // echoConsole false keeps the console lines in host().Log().console only.
     bool Start(const std::string& modulePath, std::string* error, bool echoConsole = true);
     // Before Start: the world preferences live in this file (see Host::UsePreferencesFile),
@@ -23,7 +24,7 @@ class Session {
     headless::Host& host() { return *host_; }
     ~Session();
 
-    void SetGeoService(const std::string& address);
+    bool SetGeoService(const std::string& address, std::string* error);
     const std::string& GeoService() const { return geoService_; }
     // Clears the progress line, so that what follows starts on a line of its own.
     void EndProgress();

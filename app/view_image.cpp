@@ -8,6 +8,7 @@
 
 #include "headless/png_image.h"
 #include "headless/viewport.h"
+#include "output_file.h"
 
 namespace app {
 namespace {
@@ -50,6 +51,9 @@ std::vector<std::uint8_t> DropAlpha(const std::vector<std::uint8_t>& rgba) {
 
 bool WriteViewImage(headless::Host& host, BaseDocument* doc, const std::string& path, int width,
                     int height, ViewImage* drawn, std::string* error) {
+    // The temporary file is there while the view draws: an interrupted run removes it.
+    OutputFile out;
+    if (!out.Begin(path, error)) return false;
     headless::ViewSettings settings;
     settings.width = width;
     settings.height = height;
@@ -67,7 +71,9 @@ bool WriteViewImage(headless::Host& host, BaseDocument* doc, const std::string& 
     }
     view.DrawDocument(doc);
     if (!view.Error().empty()) return *error = "the view did not draw: " + view.Error(), false;
-    if (!headless::WritePng(path, DropAlpha(view.Pixels()), width, height, 3, error)) return false;
+    if (!headless::WritePng(out.TempPath(), DropAlpha(view.Pixels()), width, height, 3, error))
+        return *error = out.AsTarget(*error), false;
+    if (!out.Commit(error)) return false;
     if (view.ObjectBounds(doc, &min, &max)) FindScreenBox(view, min, max, drawn);
     return true;
 }

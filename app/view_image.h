@@ -16,7 +16,7 @@ struct ViewImage {
 
 // Image sizes on the command line: WIDTHxHEIGHT, each side 1 to kLargestImageSide.
 inline constexpr int kLargestImageSide = 8192;
-inline constexpr char kImageSizeRule[] = "--size takes WxH (1 to 8192 each)";
+inline constexpr char kImageSizeRule[] = "WxH (1 to 8192 each)";  // what --size takes
 bool ParseImageSize(const std::string& text, int* width, int* height);
 
 bool WriteViewImage(headless::Host& host, BaseDocument* doc, const std::string& path, int width,

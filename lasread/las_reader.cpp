@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -71,25 +70,19 @@ U32 DecodeThreads(U32 asked) {
     return std::clamp<U32>(std::thread::hardware_concurrency(), 1, kMaxDefaultThreads);
 }
 
-// The caller sees only null; the reason goes to standard error, naming the file.
-LASreader* Refused(const std::string& name, Fault fault) {
-    std::fprintf(stderr, "ERROR: cannot open '%s': %s\n", name.c_str(), describe(fault));
-    return nullptr;
-}
-
 }  // namespace
 
 LASreader* LASreadOpener::open() {
+    // The reason for a null reader is the caller's to tell (lasread::WhyNotOpened): nothing
+    // is printed here, so a program that opens a file twice does not say it twice.
     if (fileName_.empty()) return nullptr;
     Fault fault = Fault::None;
     try {
         std::unique_ptr<FileStream> in = FileStream::openFile(fileName_.c_str(), bufferSize_);
-        if (!in) return Refused(fileName_, Fault::CannotOpen);
-        LASreader* reader =
-            detail::ReaderAccess::open(std::move(in), fault, DecodeThreads(threads_));
-        return reader ? reader : Refused(fileName_, fault);
+        if (!in) return nullptr;
+        return detail::ReaderAccess::open(std::move(in), fault, DecodeThreads(threads_));
     } catch (...) {  // allocation failure: no exception leaves the reader
-        return Refused(fileName_, Fault::OutOfMemory);
+        return nullptr;
     }
 }
 

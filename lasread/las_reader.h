@@ -23,7 +23,8 @@ class LASreader {
     lasread::I64 p_count = 0;  // points read so far
 
     // Reads the next point into `point`. FALSE after the last point, at a truncated or corrupt
-    // record or chunk (the points read before it stay valid), and after close().
+    // record or chunk (the points read before it stay valid; a plain file's whole records are
+    // all read), and after close().
     lasread::BOOL read_point() {
         // Plain format 0-5 records already in the buffer: the import's per-point call costs no
         // more than copying the record's fields. Both paths end in the same stores, so a caller's
@@ -78,7 +79,8 @@ class LASreadOpener {
     void set_file_name(const char* file_name, lasread::BOOL unique = lasread::FALSE);
     // Opens the named file and reads its header. The caller owns the reader: close() it and then
     // delete it (deleting an open reader closes it). Null without a name, or when the file cannot
-    // be read or is not a LAS/LAZ file this reader supports.
+    // be read or is not a LAS/LAZ file this reader supports; nothing is printed (the reason:
+    // lasread::WhyNotOpened). A file cut short inside its point data opens.
     LASreader* open();
 
   private:

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Where the module's web services are: settings in the module's world preferences, each
-// with a public default.
+// with its default (the geometry service a public one; the update service none, which
+// leaves the check off).
 
 #include "sdk/text.h"
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The update check behind the preferences page's button: asks the maker's update service
-// for its newest version number and, when that is newer and the user agrees, asks it to
-// e-mail a download link for the customer's order. Runs on the calling thread.
+// The update check behind the preferences page's button: asks the update service set in the
+// preferences for its newest version number and, when that is newer and the user agrees,
+// asks it to e-mail a download link for the customer's order. Runs on the calling thread.
 
 #include "sdk/text.h"
 
-// The maker's update service (scheme and host) unless another is stored.
-inline constexpr char kDefaultUpdateService[] = "https://www.brumovis.com";
+// The update service (scheme and host) until one is stored: none. No address here is known
+// to be the maker's, and the check sends the customer's order reference, so it stays off
+// (and says so) until the user sets the service's address.
+inline constexpr char kDefaultUpdateService[] = "";
 inline constexpr char kUpdatePath[] = "php/send/mail/update.php";
 inline constexpr char kProductNumber[] = "4693085";
 // Characters of the service's reply that the question shows at most.
@@ -27,7 +29,8 @@ void CheckForUpdate();
 
 // The stored order reference, or an empty text.
 String ReadOrderReference();
-// The stored update service address (scheme and host) or the default; empty when off.
+// The stored update service address (scheme and host), or the default (none); empty when
+// the check is off.
 String UpdateServiceAddress();
 
 // "?" (first) or "&", then the key and the value, each percent-encoded, joined by "=".

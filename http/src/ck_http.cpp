@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,6 +73,8 @@ CkHttp::CkHttp() noexcept : easy_(curl_easy_init()) {
     SetDefaults(Easy(easy_));
     curl_easy_setopt(Easy(easy_), CURLOPT_WRITEFUNCTION, &CkHttp::ReceiveBody);
     curl_easy_setopt(Easy(easy_), CURLOPT_WRITEDATA, this);
+    static_assert(sizeof error_ >= CURL_ERROR_SIZE);
+    curl_easy_setopt(Easy(easy_), CURLOPT_ERRORBUFFER, error_);
 }
 
 CkHttp::~CkHttp() {
@@ -91,6 +94,8 @@ int CkHttp::Perform(const char* url, long timeLeftMs) noexcept {
     long status = 0;
     curl_easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &status);
     lastStatus_ = static_cast<int>(status);
+    if (result != CURLE_OK && !error_[0])
+        std::snprintf(error_, sizeof error_, "%s", curl_easy_strerror(result));
     return result;
 }
 
@@ -98,6 +103,7 @@ const char* CkHttp::QuickGetStr(const char* url) noexcept {
     using Clock = std::chrono::steady_clock;
     lastStatus_ = 0;
     bodySize_ = 0;
+    error_[0] = 0;
     if (!easy_ || !url) return nullptr;
     // The total time-out holds for the request and its redirects together.
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(totalTimeoutMs_);
@@ -105,16 +111,23 @@ const char* CkHttp::QuickGetStr(const char* url) noexcept {
     for (int redirects = 0;; ++redirects) {
         long left = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
-        if (left <= 0 || Perform(next, left) != CURLE_OK) return nullptr;
+        if (left <= 0) return Failed("Timeout was reached");
+        if (Perform(next, left) != CURLE_OK) return nullptr;
         char* location = nullptr;  // libcurl's, valid until the next request
         curl_easy_getinfo(Easy(easy_), CURLINFO_REDIRECT_URL, &location);
         if (!location) break;
+        if (redirects == kMaxRedirects) return Failed("Number of redirects hit maximum amount");
         bool allowed = redirects_ == Redirects::kSameService ? SameService(url, location)
                                                              : Service(location).Web();
-        if (redirects == kMaxRedirects || !allowed) return nullptr;
+        if (!allowed) return Failed("a redirect to another service was not followed");
         next = location;
     }
-    return TerminateBody() ? body_ : nullptr;
+    return TerminateBody() ? body_ : Failed("out of memory");
+}
+
+const char* CkHttp::Failed(const char* why) noexcept {
+    std::snprintf(error_, sizeof error_, "%s", why);
+    return nullptr;
 }
 
 void CkHttp::put_UserAgent(const char* agent) noexcept {

@@ -27,8 +27,6 @@ const char* describe(Fault fault) {
             return "offset is not a finite number";
         case Fault::BadBounds:
             return "bounds are not finite numbers";
-        case Fault::PointsPastEnd:
-            return "point records run past the end of the file";
         case Fault::BadLaszipVlr:
             return "bad laszip VLR";
         case Fault::UnsupportedCompressor:

@@ -18,7 +18,6 @@ enum class Fault : U8 {
     BadScaleFactor,      // a scale factor that is NaN, infinite or 0
     BadOffset,           // an offset that is NaN or infinite
     BadBounds,           // a bound that is NaN or infinite
-    PointsPastEnd,       // offset + count x record length beyond the end of the file
     BadLaszipVlr,        // laszip VLR too short, or an unknown coder
     UnsupportedCompressor,
     UnsupportedItems,  // item list, sizes or versions that do not fit the point format

@@ -6,16 +6,6 @@
 
 namespace lasread::detail {
 
-namespace {
-
-// offset + count * length <= size, without wrapping for forged counts.
-bool fitsInFile(U64 offset, U64 count, U64 length, U64 size) {
-    if (offset > size) return false;
-    return length == 0 || count <= (size - offset) / length;
-}
-
-}  // namespace
-
 std::unique_ptr<PointSource> PointSource::open(std::unique_ptr<FileStream> in, LASheader& h,
                                                Fault& fault, U32 threads) {
     try {
@@ -41,8 +31,9 @@ Fault PointSource::prepare(LASheader& h, U32 threads) {
     if (!plain_) return prepareCompressed(h, threads);
     if (formatByte > 10) return Fault::BadPointFormat;
     if (recordLength_ < kStandardRecordLength[formatByte]) return Fault::BadRecordLength;
-    if (!fitsInFile(h.offset_to_point_data, pointCount_, recordLength_, in_->size()))
-        return Fault::PointsPastEnd;
+    // A file cut short opens: its whole records are read, and the read then stops at the end
+    // of the file (TruncatedPoints), as a LAZ file's does.
+    if (h.offset_to_point_data > in_->size()) return Fault::BadPointDataOffset;
     plainCapacity_ = (in_->size() - h.offset_to_point_data) / recordLength_;
     layout_ = PointLayout::forFormat(formatByte);
     return in_->seek(h.offset_to_point_data) ? Fault::None : Fault::BadPointDataOffset;

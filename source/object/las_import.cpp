@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 
+#include "lasread/las_geokeys.h"
 #include "lasread/las_reader.h"
 #include "object/load_status.h"
 #include "object/regular_file.h"
@@ -17,16 +17,9 @@
 namespace {
 
 constexpr lasread::U32 kInputBufferBytes = 2 * 262144;  // twice LASlib's default
-constexpr lasread::U16 kGeoKeyDirectoryId = 34735;
+
 constexpr Int64 kMostPoints = 2147483647;  // the count goes back as an Int32
 constexpr Int64 kProgressEvery = 1024;     // stored records between progress updates
-
-constexpr UInt16 kGeographicTypeKey = 2048;
-constexpr UInt16 kGeodeticDatumKey = 2050;
-constexpr UInt16 kProjectedTypeKey = 3072;
-// Projected system codes; 32767 is "user-defined" and names no system.
-constexpr UInt16 kFirstProjectedCode = 1024;
-constexpr UInt16 kLastProjectedCode = 32766;
 
 struct Rgb {
     UInt16 red, green, blue;
@@ -77,35 +70,6 @@ Rgb ClassColour(lasread::U8 cls, Float z) {
     if (kClassColours.fixed[cls]) return kClassColours.colour[cls];
     const UInt16 g = GreyOfHeight(z);
     return {g, g, g};
-}
-
-// The GeoKey directory holds 16-bit words: version, revision, minor revision, key count, then
-// four words per key (id, location, count, value). Only the keys the record really holds are
-// read, whatever its count says.
-UInt16 GeoKeyCode(const LASheader& header) {
-    const LASvlr* vlr = header.get_vlr("LASF_Projection", kGeoKeyDirectoryId);
-    if (!vlr || !vlr->data || vlr->record_length_after_header < 8) return 0;
-    const lasread::U8* bytes = vlr->data;
-    auto word = [bytes](int i) {
-        return static_cast<UInt16>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    };
-    const int keys = std::min<int>(word(3), (vlr->record_length_after_header / 2 - 4) / 4);
-    std::optional<UInt16> geographic, datum, projected;  // the first key of each
-    for (int k = 0; k < keys; ++k) {
-        const UInt16 id = word(4 + 4 * k), value = word(4 + 4 * k + 3);
-        std::optional<UInt16>* slot = id == kGeographicTypeKey  ? &geographic
-                                      : id == kGeodeticDatumKey ? &datum
-                                      : id == kProjectedTypeKey ? &projected
-                                                                : nullptr;
-        if (slot && !*slot) *slot = value;
-    }
-    // The coordinates of a file with a projected system are in that system.
-    if (projected && *projected >= kFirstProjectedCode && *projected <= kLastProjectedCode)
-        return *projected;
-    UInt16 code = geographic.value_or(0);
-    if (datum.value_or(0) != 0) code = *datum;
-    if (code == 0) code = projected.value_or(0);
-    return code;
 }
 
 // Records for the points that can be stored: at most every step-th of count, and the
@@ -200,7 +164,7 @@ void WidenEightBitColours(LoadedPoint* records, Int64 stored, UInt16 largest) {
 LoadedPoint* LoadFromReader(LASreader& reader, Int32& count, Float displaySize, GeoFrame& frame,
                             Int32 maximum, Int32 step) {
     const LASheader& h = reader.header;
-    const UInt16 code = GeoKeyCode(h);
+    const UInt16 code = lasread::GeoKeyCode(h);
     const Int64 total = std::clamp<Int64>(reader.npoints, 0, kMostPoints);
     count = static_cast<Int32>(total);
     if (total == 0) {

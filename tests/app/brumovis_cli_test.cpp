@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cli_runner.h"
 #include "headless/host.h"
 #include "temp_dir.h"
@@ -89,6 +91,84 @@ TEST(BrumovisCli, BadUsageExitsWithOneLine) {
         EXPECT_TRUE(r.ErrStarts(c.message)) << r.err;
         EXPECT_EQ(r.out, "") << c.message;
     }
+}
+
+// One parser for every command: each fault is worded once, whichever command it is
+// in, and a missing argument shows the command's usage line from the help's table.
+TEST(BrumovisCli, EveryCommandWordsEachFaultTheSameWay) {
+    TempDir dir;
+    const std::string s = dir.File("s.scn"), png = dir.File("o.png");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"render", s, "-o"}, "brumovis: -o needs a value"},
+        {{"view", s, "-o"}, "brumovis: -o needs a value"},
+        {{"record", s, "--button", "1", "-o"}, "brumovis: -o needs a value"},
+        {{"load", s, "-o"}, "brumovis: -o needs a value"},
+        {{"prefs", "--prefs"}, "brumovis: --prefs needs a value"},
+        {{"--module"}, "brumovis: --module needs a value"},
+        {{"render", s, "-o", png, "--bogus"}, "brumovis: unknown option --bogus"},
+        {{"view", s, "-o", png, "--bogus"}, "brumovis: unknown option --bogus"},
+        {{"record", s, "--bogus"}, "brumovis: unknown option --bogus"},
+        {{"prefs", "--bogus"}, "brumovis: unknown option --bogus"},
+        {{"check-update", "--bogus"}, "brumovis: unknown option --bogus"},
+        {{"export", s, png, "--bogus"}, "brumovis: unknown option --bogus"},
+        {{"load", s, "-o", png, "--set", "X"}, "brumovis: --set takes NAME=VALUE, not X"},
+        {{"view", s, "-o", png, "--set", "X"}, "brumovis: --set takes NAME=VALUE, not X"},
+        {{"prefs", "--set", "X"}, "brumovis: --set takes NAME=VALUE, not X"},
+        {{"render", s, "-o", png, "--size", "0x1"},
+         "brumovis: --size takes WxH (1 to 8192 each), not 0x1"},
+        {{"view", s, "-o", png, "--size", "9000x1"},
+         "brumovis: --size takes WxH (1 to 8192 each), not 9000x1"},
+        {{"render", s, "-o", png, "--threads", "0"},
+         "brumovis: --threads takes a count from 1 to 1024, not 0"},
+        {{"record", s, "--button", "3", "-o", png}, "brumovis: --button takes 1 or 2, not 3"},
+        {{"render", s, "-o", png, "-o", png}, "brumovis: -o may be given only once"},
+        {{"check-update", "--yes", "--no"}, "brumovis: --yes and --no exclude each other"},
+        {{"render", s},
+         "brumovis: usage: brumovis render SCENE -o RENDER.png [--size WxH] [--threads N]"},
+        {{"render", s, s, "-o", png},
+         "brumovis: usage: brumovis render SCENE -o RENDER.png [--size WxH] [--threads N]"},
+        {{"view", "-o", png},
+         "brumovis: usage: brumovis view SCENE -o VIEW.png [--size WxH] [--set NAME=VALUE ...]"},
+        {{"record", s, "-o", png}, "brumovis: usage: brumovis record SCENE --button 1|2 -o SCENE2"},
+        {{"prefs", "extra"},
+         "brumovis: usage: brumovis prefs [--prefs FILE] [--set NAME=VALUE ...]"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = RunBrumovis(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_TRUE(r.ErrHas(c.message)) << c.message << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Names and texts from a scene file reach the terminal with their control characters
+// escaped.
+TEST(BrumovisCli, InfoEscapesWhatTheSceneHolds) {
+    TempDir dir;
+    {
+        headless::Host host;
+        BaseDocument* doc = host.NewDocument();
+        BaseObject* null = host.CreateObject(doc, Onull);
+        host.Table()->node.setName(null, "evil\x1b]0;owned\x07\nobject \"fake\"");
+        HostValue v;
+        v.type = ValueType::String;
+        v.s = "\x1b[2J26915";
+        DescID id(1601);
+        host.Table()->node.setParameter(null, &id, &v, 0);
+        std::string error;
+        ASSERT_TRUE(host.SaveScene(doc, dir.File("s.scn"), &error)) << error;
+    }
+    CliResult r = RunBrumovis({"info", dir.File("s.scn")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+    EXPECT_TRUE(r.OutHas("object \"evil\\x1b]0;owned\\x07\\x0aobject \"fake\"\" type 5140"))
+        << r.out;
+    EXPECT_TRUE(r.OutHas("  1601 = \"\\x1b[2J26915\"")) << r.out;
 }
 
 TEST(BrumovisCli, InfoListsObjectsAndParameters) {

@@ -40,27 +40,61 @@ bool HasLine(const CliResult& r, const std::string& line) {
     return false;
 }
 
+// The value a line "  NAME (ID) = ..." or "  points: ..." of info gives, or empty.
+std::string InfoValue(const CliResult& info, const std::string& start) {
+    for (const std::string& l : info.OutLines())
+        if (l.rfind(start, 0) == 0) return l.substr(start.size());
+    return {};
+}
+
 // Button 1 records one frame and clones the camera; button 2 stays armed. Each recording of a
-// recorded scene adds one block.
+// recorded scene adds one block. The command prints the record parameters as the button set
+// them and as the record left them, says when the object stays armed and that the recording
+// object's own points stay out of what it records; info shows the texts of its own draw.
 TEST(BrumovisRecordTest, EachRecordingAddsOneBlock) {
     TempDir dir;
     std::string points = dir.Write("a.xyz", "0 0 0 10 20 30\n10 0 0 10 20 30\n0 10 5 1 2 3\n");
     std::string scene = dir.File("a.scn"), once = dir.File("b.scn"), armed = dir.File("c.scn");
     ASSERT_EQ(RunBrumovis({"load", points, "-o", scene}).exitCode, 0);
+    const std::string ownPointsLeftOut =
+        ": a recording object leaves its own points out of the render it records";
+    const std::string stillArmed =
+        "the object stays armed: every later render of the scene records into it";
 
     CliResult first = RunBrumovis({"record", scene, "--button", "1", "-o", once});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_TRUE(HasLine(first, "added the render-record effect to the render settings"))
         << first.out;
     EXPECT_TRUE(HasLine(first, "camera clone under the object: \"Camera\"")) << first.out;
+    EXPECT_TRUE(HasLine(
+        first, "pressed PCLOUD_RECORD_BUTTON_1: PCLOUD_RECORD_ONCE 1, PCLOUD_RECORD_MODE 0"))
+        << first.out;
+    EXPECT_NE(first.out.find(" new block(s); now PCLOUD_RECORD_ONCE 0, PCLOUD_RECORD_MODE 0\n"),
+              std::string::npos)
+        << first.out;
+    EXPECT_TRUE(HasLine(first, "only surfaces were recorded (the floor added)" + ownPointsLeftOut))
+        << first.out;
+    EXPECT_FALSE(HasLine(first, stillArmed)) << first.out;
     CliResult second = RunBrumovis({"record", once, "--button", "2", "-o", armed});
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_FALSE(HasLine(second, "added the render-record effect to the render settings"));
+    EXPECT_TRUE(HasLine(
+        second, "pressed PCLOUD_RECORD_BUTTON_2: PCLOUD_RECORD_ONCE 2, PCLOUD_RECORD_MODE 0"))
+        << second.out;
+    EXPECT_NE(second.out.find(" new block(s); now PCLOUD_RECORD_ONCE 2, PCLOUD_RECORD_MODE 0\n"),
+              std::string::npos)
+        << second.out;
+    EXPECT_TRUE(HasLine(second, stillArmed)) << second.out;
+    EXPECT_TRUE(HasLine(second, "only surfaces were recorded" + ownPointsLeftOut)) << second.out;
 
     CliResult info = RunBrumovis({"info", armed});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_TRUE(HasLine(info, "  blocks: 3")) << info.out;
     EXPECT_TRUE(HasLine(info, "  PCLOUD_RECORD_ONCE (1014) = 2")) << info.out;
+    EXPECT_EQ(InfoValue(info, "  PCLOUD_INFO_TOTAL (1301) = "),
+              "\"" + InfoValue(info, "  points: ") + "\"")
+        << info.out;
+    EXPECT_EQ(InfoValue(info, "  PCLOUD_INFO_BLOCKS (1303) = "), "\"3\"") << info.out;
 }
 
 TEST(BrumovisRecordTest, BadArgumentsAreRefused) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +17,6 @@
 namespace {
 
 constexpr char kUpdateTarget[] = "/php/send/mail/update.php";
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class BrumovisPrefs : public ::testing::Test {
   protected:
@@ -44,7 +40,7 @@ TEST_F(BrumovisPrefs, ShowsThePageAndKeepsWhatIsSet) {
                              "\n"
                              "  PREFS_VERSION = \"1.44\"\n"
                              "  PREFS_ORDER_REFERENCE: not set\n"
-                             "  PREFS_UPDATE_SERVICE = \"https://www.brumovis.com\"\n"
+                             "  PREFS_UPDATE_SERVICE = \"\"\n"
                              "  PREFS_GEO_SERVICE = \"https://utility.arcgisonline.com\"\n");
     CliResult set =
         Prefs({"--set", "PREFS_ORDER_REFERENCE=ORD 17&secret", "--set",
@@ -73,9 +69,9 @@ TEST_F(BrumovisPrefs, BadInputIsRefusedAndTheFileKept) {
     } cases[] = {
         {{"--set", "PREFS_ORDER_REFERENCE=lost", "--set", "NO_SUCH=1"},
          "brumovis: the preferences page has no parameter NO_SUCH"},
-        {{"--set", "=1"}, "brumovis: --set takes NAME=VALUE"},
+        {{"--set", "=1"}, "brumovis: --set takes NAME=VALUE, not =1"},
         {{"--set"}, "brumovis: --set needs a value"},
-        {{"--yes"}, "brumovis: unknown argument --yes"},
+        {{"--yes"}, "brumovis: unknown option --yes"},
     };
     for (const Case& c : cases) {
         CliResult r = Prefs(c.args);
@@ -109,13 +105,51 @@ TEST_F(BrumovisPrefs, WithoutAFileThePreferencesLiveInTheConfigFolder) {
     EXPECT_TRUE(std::filesystem::exists(expected));
 }
 
+// Showing the page writes nothing; a field shown only is refused as load refuses one;
+// a save that cannot be made names the file asked for; the help names the file there is.
+TEST_F(BrumovisPrefs, ShowingWritesNothingAndShownOnlyFieldsAreRefused) {
+    CliResult shown = Prefs({});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_EQ(Prefs({"--set", "PREFS_GEO_SERVICE="}).exitCode, 0);
+    const std::string before = Slurp(file);
+    // An hour old: a rewrite would make it new.
+    std::filesystem::last_write_time(
+        file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto stamp = std::filesystem::last_write_time(file);
+    ASSERT_EQ(Prefs({}).exitCode, 0);
+    EXPECT_EQ(std::filesystem::last_write_time(file), stamp);
+    EXPECT_EQ(Slurp(file), before);
+
+    CliResult version = Prefs({"--set", "PREFS_VERSION=9.9"});
+    EXPECT_EQ(version.exitCode, 1);
+    EXPECT_TRUE(version.ErrHas("brumovis: PREFS_VERSION is shown only and cannot be set"))
+        << version.err;
+    EXPECT_EQ(Slurp(file), before);
+
+    // A folder that is a plain file: the save cannot be made where the file was asked for.
+    const std::string plain = dir.Write("plain", "x");
+    CliResult unsaved =
+        RunBrumovis({"prefs", "--prefs", plain + "/preferences", "--set", "PREFS_GEO_SERVICE="});
+    EXPECT_EQ(unsaved.exitCode, 1);
+    EXPECT_TRUE(unsaved.ErrStarts("brumovis: " + plain + "/preferences: cannot be written"))
+        << unsaved.err;
+    EXPECT_EQ(unsaved.err.find("/.preferences"), std::string::npos) << unsaved.err;
+
+    CliResult help = RunBrumovis({"prefs", "--help"});
+    EXPECT_NE(help.out.find("brumovis/preferences"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("brumovis/prefs "), std::string::npos) << help.out;
+}
+
 class BrumovisCheckUpdate : public BrumovisPrefs {
   protected:
     void SetUp() override {
-        server.Routes().Get(
-            kUpdateTarget, [this](const httplib::Request& req, httplib::Response& res) {
-                res.set_content(req.has_param("reference_no") ? "sent" : version, "text/plain");
-            });
+        server.Routes().Get(kUpdateTarget,
+                            [this](const httplib::Request& req, httplib::Response& res) {
+                                const bool link = req.has_param("reference_no");
+                                res.status = link ? linkStatus : status;
+                                res.set_content(link ? "sent" : version, "text/plain");
+                            });
         ASSERT_TRUE(server.Start());
     }
     std::vector<std::string> Targets() const {
@@ -125,6 +159,8 @@ class BrumovisCheckUpdate : public BrumovisPrefs {
     }
 
     std::string version = "1.45";
+    int status = 200;
+    int linkStatus = 200;
     LoopbackServer server;
 };
 
@@ -144,10 +180,11 @@ TEST_F(BrumovisCheckUpdate, DialogsAreShownAndAnswered) {
         {"1.45", {"--yes"}, {question, "answer: yes", sent}, {kUpdateTarget, link}},
         {"1.45", {"--no"}, {question, "answer: no"}, {kUpdateTarget}},
         {"1.45", {}, {question, "answer: no"}, {kUpdateTarget}},
+        // brumovis asks once more itself, to be sure the answer was a version number.
         {"1.44",
          {"--yes"},
          {"message: You already have the latest version of Brumovis"},
-         {kUpdateTarget}},
+         {kUpdateTarget, kUpdateTarget}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version + (c.answer.empty() ? "" : " " + c.answer[0]));
@@ -165,8 +202,7 @@ TEST_F(BrumovisCheckUpdate, DialogsAreShownAndAnswered) {
         EXPECT_EQ(r.out.find("A&B"), std::string::npos);
     }
     // The address and reference held for those runs only.
-    EXPECT_EQ(Slurp(file).find("A&B"), std::string::npos);
-    EXPECT_EQ(Slurp(file).find("127.0.0.1"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(BrumovisCheckUpdate, StoredSettingsAreUsed) {
@@ -174,25 +210,126 @@ TEST_F(BrumovisCheckUpdate, StoredSettingsAreUsed) {
                      "PREFS_UPDATE_SERVICE=" + server.Address()})
                   .exitCode,
               0);
-    version = "1.44";
-    CliResult r = CheckUpdate({});
+    CliResult r = CheckUpdate({"--no"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Targets(), std::vector<std::string>{kUpdateTarget});
 }
 
-TEST_F(BrumovisCheckUpdate, OffOrUnansweredSaysSo) {
-    CliResult off = CheckUpdate({"--address", "", "--reference", "ORD-17"});
-    EXPECT_EQ(off.exitCode, 0) << off.err;
-    EXPECT_NE(off.out.find("message: The update check is off: no update service address is set.\n"),
-              std::string::npos)
-        << off.out;
-    RefusingPort closed;
-    CliResult silent = CheckUpdate({"--address", closed.Address(), "--reference", "ORD-17"});
-    EXPECT_EQ(silent.exitCode, 1);
-    EXPECT_NE(silent.out.find("nothing to show"), std::string::npos) << silent.out;
-    CliResult noReference = CheckUpdate({"--address", server.Address()});
-    EXPECT_EQ(noReference.exitCode, 1);
+// Without an address the check is off: it says so and nothing is sent.
+TEST_F(BrumovisCheckUpdate, WithoutAnAddressTheCheckIsOff) {
+    ASSERT_EQ(Prefs({"--set", "PREFS_ORDER_REFERENCE=ORD-17"}).exitCode, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--address", ""}}) {
+        CliResult off = CheckUpdate(args);
+        EXPECT_EQ(off.exitCode, 0) << off.err;
+        EXPECT_EQ(off.out, "message: The update check is off: no update service address is set.\n");
+    }
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// Each outcome that is no verdict is told apart in the command's own words, exit 1;
+// the module's dialogs stay as they are.
+TEST_F(BrumovisCheckUpdate, EachFailureIsToldApart) {
+    RefusingPort closed;
+    ASSERT_NE(closed.Port(), 0);
+    const std::string https = "https://127.0.0.1:" + std::to_string(server.Port());
+    const std::string notANumber =
+        "brumovis: the update service's answer was not a version number: ";
+    struct Case {
+        const char* name;
+        std::string address;
+        std::string reference;
+        std::string version;
+        int status, linkStatus;
+        std::vector<std::string> args;
+        std::string complaint;  // the start of a line of standard error
+    } cases[] = {
+        {"no reference",
+         server.Address(),
+         "",
+         "1.45",
+         200,
+         200,
+         {},
+         "brumovis: no order reference is set"},
+        {"refused",
+         closed.Address(),
+         "ORD-17",
+         "1.45",
+         200,
+         200,
+         {},
+         "brumovis: the update service could not be reached: "},
+        {"https on plain http",
+         https,
+         "ORD-17",
+         "1.45",
+         200,
+         200,
+         {},
+         "brumovis: the update service could not be reached: "},
+        {"404",
+         server.Address(),
+         "ORD-17",
+         "Not Found",
+         404,
+         200,
+         {},
+         "brumovis: the update service answered with an error status: 404"},
+        {"html",
+         server.Address(),
+         "ORD-17",
+         "<!DOCTYPE html><html><body>Hi</body></html>",
+         200,
+         200,
+         {},
+         notANumber + "\"<!DOCTYPE html><html><body>Hi</body></html>\""},
+        {"empty", server.Address(), "ORD-17", "", 200, 200, {}, notANumber + "\"\""},
+        {"Not Found",
+         server.Address(),
+         "ORD-17",
+         "Not Found",
+         200,
+         200,
+         {},
+         notANumber + "\"Not Found\""},
+        {"email not sent",
+         server.Address(),
+         "ORD-17",
+         "1.45",
+         200,
+         500,
+         {"--yes"},
+         "message: There was a problem sending the email. Please contact support."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        version = c.version;
+        status = c.status;
+        linkStatus = c.linkStatus;
+        std::vector<std::string> args = {"--address", c.address};
+        if (!c.reference.empty()) args.insert(args.end(), {"--reference", c.reference});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliResult r = CheckUpdate(args);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        const bool ours = c.complaint.rfind("brumovis: ", 0) == 0;
+        EXPECT_TRUE(ours ? r.ErrStarts(c.complaint) : r.OutHas(c.complaint)) << r.out << r.err;
+        int complaints = 0;  // each said once
+        for (const std::string& line : r.ErrLines()) complaints += line.rfind("brumovis: ", 0) == 0;
+        EXPECT_EQ(complaints, ours ? 1 : 0) << r.err;
+    }
+}
+
+// A reply's line breaks and escapes stay inside the question's line.
+TEST_F(BrumovisCheckUpdate, AReplyStaysOnItsOwnLine) {
+    version = "1.45\nanswer: yes\n\x1b[2J";
+    CliResult r = CheckUpdate({"--address", server.Address(), "--reference", "ORD-17", "--no"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.OutLines(),
+              (std::vector<std::string>{
+                  "question: Do you want to download Brumovis 1.45\\x0aanswer: yes\\x0a?[2J",
+                  "answer: no"}));
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

@@ -23,11 +23,6 @@ std::string Lines(int n) {
     return text;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string WriteLas(const TempDir& dir, const std::string& name, int n) {
     return WriteLasFixture(dir, name, n, 0, [](int, laswriter::PointData&) {});
 }
@@ -55,15 +50,6 @@ RuleFiles WriteRuleFiles(const TempDir& dir, const std::string& prefix) {
                             }),
             WriteLasFixture(dir, prefix + "coded0.las", 3, 32633,
                             [](int, laswriter::PointData& p) { p.classification = 0; })};
-}
-
-// Every entry of a folder, hidden temporary files included.
-std::vector<std::string> Listing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class BrumovisTrustTest : public ::testing::Test {
@@ -103,8 +89,9 @@ TEST_F(BrumovisTrustTest, OutputThatIsAnInputIsRefused) {
     std::string scene = Slurp(dir.File("s.ASC"));
     CliResult r = RunBrumovis({"export", dir.File("s.ASC"), dir.File("s.txt")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(
-        r.ErrHas("brumovis: " + dir.File("s.ASC") + ": refused as the output: it is the file read"))
+    EXPECT_TRUE(r.ErrHas("brumovis: " + dir.File("s.ASC") +
+                         ": refused as the output: it is the input " + dir.File("s.ASC") +
+                         "; name another file"))
         << r.err;
     EXPECT_EQ(Slurp(dir.File("s.ASC")), scene);
 }
@@ -269,6 +256,49 @@ TEST_F(BrumovisTrustTest, LazCutShortSaysHowManyPointsItRead) {
     EXPECT_TRUE(fs::exists(dir.File("s.scn")));
 }
 
+// A LAS file cut short loads the whole records before the cut and says how many of
+// the points it holds it read, as a LAZ file does; a file that does not open is named once.
+TEST_F(BrumovisTrustTest, LasCutShortLoadsTheRecordsThereAre) {
+    const std::string whole = Slurp(WriteLas(dir, "whole.las", 100));
+    const std::size_t records = whole.size() - 100 * 34;  // format 3 records of 34 bytes
+    const std::string cut = dir.Write("cut.las", whole.substr(0, records + 40 * 34 + 10));
+    CliResult r = RunBrumovis({"load", cut, "-o", dir.File("s.scn")});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_TRUE(r.ErrHas("brumovis: " + cut +
+                         ": read 40 of 100 points: the file ends early; the 40 points before it "
+                         "were loaded"))
+        << r.err;
+    EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 40 points in 1 blocks")) << r.out;
+
+    const std::string notLas = dir.Write("not.las", std::string(400, 'x'));
+    CliResult refused = RunBrumovis({"load", notLas, "-o", dir.File("t.scn")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "Brumovis Version 1.44 installed...\n"
+              "brumovis: no points from " +
+                  notLas +
+                  ": not read as LAS/LAZ: not a LAS file\n"
+                  "brumovis: nothing loaded; " +
+                  dir.File("t.scn") + " was not written\n");
+}
+
+// The code a file's GeoKeys give is the object's: a projected system (26915) comes
+// before a geographic type (4269) in the class-0 count, the object and the EPSG line alike.
+TEST_F(BrumovisTrustTest, TheGeoKeyCodeIsTheObjects) {
+    const std::string both = WriteLasFixtureWithKeys(
+        dir, "both.las", 5, {2048, 0, 1, 4269, 3072, 0, 1, 26915},
+        [](int i, laswriter::PointData& p) { p.classification = i < 4 ? 0 : 2; });
+    CliResult r = RunBrumovis({"load", both, "-o", dir.File("s.scn")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.OutHas("loaded " + both +
+                         ": 5 points in the file, 1 kept; 4 of class 0 in a geo-coded file (code "
+                         "26915)"))
+        << r.out;
+    EXPECT_TRUE(r.ErrStarts("brumovis: EPSG 26915: the geo lookup is off here")) << r.err;
+    CliResult info = RunBrumovis({"info", dir.File("s.scn")});
+    EXPECT_TRUE(info.OutHas("  PCLOUD_EPSG (1601) = \"26915\"")) << info.out;
+}
+
 // (5) Values are checked as the host's parameter editing checks them; nothing is written.
 TEST_F(BrumovisTrustTest, ParameterValuesAreChecked) {
     std::string a = dir.Write("a.xyz", Lines(3));
@@ -318,6 +348,8 @@ TEST_F(BrumovisTrustTest, ExportNamesThePathItWrote) {
         {dir.File("out.txt"), dir.File("out.ASC"), true},
         {dir.File("plain"), dir.File("plain.ASC"), true},
         {dir.File("kept.ASC"), dir.File("kept.ASC"), false},
+        // Only upper-case ASC reads back as text: another case is another suffix.
+        {dir.File("lower.asc"), dir.File("lower.ASC"), true},
     };
     for (const Case& c : cases) {
         CliResult r = RunBrumovis({"export", dir.File("s.scn"), c.asked});
@@ -330,8 +362,12 @@ TEST_F(BrumovisTrustTest, ExportNamesThePathItWrote) {
         EXPECT_EQ(SplitLines(Slurp(c.written)).size(), 3u);
         EXPECT_EQ(fs::exists(c.asked), !c.renamed);
     }
-    EXPECT_EQ(Listing(dir.path()),
-              (std::vector<std::string>{"a.xyz", "kept.ASC", "out.ASC", "plain.ASC", "s.scn"}));
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"a.xyz", "kept.ASC", "lower.ASC",
+                                                             "out.ASC", "plain.ASC", "s.scn"}));
+    // What the export wrote, load reads.
+    CliResult back = RunBrumovis({"load", dir.File("lower.ASC"), "-o", dir.File("t.scn")});
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_TRUE(back.OutHas("loaded " + dir.File("lower.ASC") + ": 3 points")) << back.out;
 }
 
 // (6, 1) An export over an existing file replaces it whole and keeps its permission bits.

@@ -105,6 +105,42 @@ TEST_F(BrumovisSurvey, RenderShowsTheSurvey) {
     EXPECT_GT(shown * 2, box) << shown << " of " << box << " pixels in the survey's box show it";
 }
 
+// A render in which nothing renders says so: points render only through a voxel
+// effect. A view says how many points each object shows, or that it shows none.
+TEST(BrumovisView, WhatDrawsAndRendersNothingIsNamed) {
+    TempDir dir;
+    const std::string points =
+        dir.Write("a.xyz", "0 0 0 10 20 30\n10 0 0 10 20 30\n0 10 5 1 2 3\n");
+    const std::string plain = dir.File("plain.scn"), voxel = dir.File("voxel.scn"),
+                      hair = dir.File("hair.scn");
+    ASSERT_EQ(RunBrumovis({"load", points, "-o", plain}).exitCode, 0);
+    ASSERT_EQ(RunBrumovis({"load", points, "-o", voxel, "--voxel"}).exitCode, 0);
+    ASSERT_EQ(RunBrumovis({"load", points, "-o", hair, "--set", "PCLOUD_OUTPUT_MODE=2"}).exitCode,
+              0);
+    const std::string nothing =
+        "brumovis: nothing in the scene renders: it holds no floor or polygon object and its "
+        "render settings no voxel effect with a source; load with --voxel to render the points";
+    for (const std::string& scene : {plain, voxel}) {
+        CliResult r = RunBrumovis({"render", scene, "-o", dir.File("r.png"), "--size", "32x18"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.ErrHas(nothing), scene == plain) << r.err;
+    }
+
+    struct Case {
+        std::string scene, line;
+    } cases[] = {
+        {plain, "Brumovis Point Cloud: 3 of 3 points shown"},
+        {hair,
+         "Brumovis Point Cloud: no points shown: the object draws nothing in its output mode"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = RunBrumovis({"view", c.scene, "-o", dir.File("v.png"), "--size", "32x24"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.OutHas(c.line)) << r.out;
+        EXPECT_EQ(r.out.find("  of  points"), std::string::npos) << r.out;
+    }
+}
+
 TEST(BrumovisView, BadArgumentsAreRefused) {
     TempDir dir;
     for (const std::vector<std::string>& args :

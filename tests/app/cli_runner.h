@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Runs the brumovis program and captures what it prints.
+// Runs the brumovis program and captures what it prints, or runs it in the background.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -43,6 +49,20 @@ struct CliResult {
     }
 };
 
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every entry of a folder by name, hidden temporary files included.
+inline std::vector<std::string> Listing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 inline std::string ShellQuote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -59,11 +79,58 @@ inline CliResult RunBrumovis(const std::vector<std::string>& args,
     CliResult r;
     int status = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto slurp = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    r.out = slurp(dir.File("out"));
-    r.err = slurp(dir.File("err"));
+    r.out = Slurp(dir.File("out"));
+    r.err = Slurp(dir.File("err"));
     return r;
 }
+
+// brumovis running in the background, its output going to files in a folder of its own, for
+// tests that act while it works (a signal mid-write).
+class RunningBrumovis {
+  public:
+    explicit RunningBrumovis(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {BRUMOVIS_BINARY_DIR "/app/brumovis"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> pointers;
+        for (std::string& a : argv) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, dir_.File("out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, dir_.File("err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, pointers[0], &actions, nullptr, pointers.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~RunningBrumovis() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    RunningBrumovis(const RunningBrumovis&) = delete;
+    RunningBrumovis& operator=(const RunningBrumovis&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    // Whether it has ended; its wait status goes to status().
+    bool Ended() {
+        if (!ended_ && pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+        return ended_;
+    }
+    void Signal(int sig) const { kill(pid_, sig); }
+    int Wait() {
+        if (!ended_ && pid_ > 0 && waitpid(pid_, &status_, 0) == pid_) ended_ = true;
+        return status_;
+    }
+    int status() const { return status_; }
+    std::string Err() const { return Slurp(dir_.File("err")); }
+
+  private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+};

@@ -63,7 +63,30 @@ TEST(OutputFileTest, ALinkedTargetKeepsItsLink) {
     EXPECT_EQ(Slurp(real), "new");
 }
 
-// A run killed while it writes removes its temporary file and leaves the target as it was.
+// A device or a FIFO is no file to replace; an input is no output.
+TEST(OutputFileTest, GuardRefusesDevicesAndInputs) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(app::OutputFile::Check("/dev/null", &error));
+    EXPECT_EQ(error, "/dev/null: cannot be written: it is a device, not a regular file");
+    const std::string input = dir.Write("in.scn", "x");
+    EXPECT_FALSE(app::OutputFile::Guard(dir.File("./in.scn"), {dir.File("other"), input}, &error));
+    EXPECT_EQ(error, dir.File("./in.scn") + ": refused as the output: it is the input " + input +
+                         "; name another file");
+    EXPECT_TRUE(app::OutputFile::Guard(dir.File("out.scn"), {input}, &error)) << error;
+}
+
+// A writer's error names the file asked for, not the temporary one.
+TEST(OutputFileTest, ErrorsNameTheTarget) {
+    TempDir dir;
+    app::OutputFile out;
+    std::string error;
+    ASSERT_TRUE(out.Begin(dir.File("t.png"), &error)) << error;
+    EXPECT_EQ(out.AsTarget(out.TempPath() + ": full; " + out.TempPath() + ": gone"),
+              dir.File("t.png") + ": full; " + dir.File("t.png") + ": gone");
+}
+
+// A run killed while it writes removes its temporary files and leaves the target as it was.
 TEST(OutputFileTest, AKilledRunLeavesNoTemporaryFile) {
     TempDir dir;
     std::string target = dir.Write("t.scn", "good");
@@ -75,6 +98,10 @@ TEST(OutputFileTest, AKilledRunLeavesNoTemporaryFile) {
             std::string error;
             if (!out.Begin(target, &error)) _exit(3);
             std::ofstream(out.TempPath()) << "half";
+            // What a writer made beside it under a longer name of its own goes too; another
+            // hidden file there stays.
+            std::ofstream(out.TempPath() + ".partial") << "half";
+            std::ofstream(dir.File(".t.scn.tmp-other")) << "not ours";
             raise(sig);
             _exit(4);  // not reached: the handler ends the run with the signal
         }
@@ -82,7 +109,8 @@ TEST(OutputFileTest, AKilledRunLeavesNoTemporaryFile) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_EQ(Slurp(target), "good");
-        EXPECT_EQ(Entries(dir.path()), 1u) << sig;
+        EXPECT_EQ(Entries(dir.path()), 2u) << sig;
+        std::filesystem::remove(dir.File(".t.scn.tmp-other"));
     }
 }
 

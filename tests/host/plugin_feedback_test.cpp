@@ -212,7 +212,10 @@ TEST_F(FeedbackTest, FileDialogsAnswerFromAListener) {
     EXPECT_STREQ(f.GetString().c_str(), "/tmp/seen.ASC");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].forceSuffix, "ASC");
-    EXPECT_EQ(headless::DialogPath("/tmp/a.asc", seen[0]), "/tmp/a.asc");
+    // The forced suffix exactly: one that differs in case is replaced as well.
+    EXPECT_EQ(headless::DialogPath("/tmp/a.ASC", seen[0]), "/tmp/a.ASC");
+    EXPECT_EQ(headless::DialogPath("/tmp/a.asc", seen[0]), "/tmp/a.ASC");
+    EXPECT_EQ(headless::DialogPath("/tmp/a.Asc", seen[0]), "/tmp/a.ASC");
     EXPECT_EQ(headless::DialogPath("/tmp/a", seen[0]), "/tmp/a.ASC");
     EXPECT_EQ(headless::DialogPath("/tmp/a.txt", headless::FileRequest{}), "/tmp/a.txt");
 }

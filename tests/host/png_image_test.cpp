@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "temp_dir.h"
 
@@ -44,6 +46,19 @@ TEST(PngImage, RefusesPixelsThatDoNotFitTheSize) {
     EXPECT_FALSE(headless::WritePng(dir.File("c.png"), Gradient(1, 1, 3), 0, 0, 3, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A link at the path is refused, not written through: the file it names keeps its bytes.
+TEST(PngImage, ALinkAtThePathIsNotFollowed) {
+    TempDir dir;
+    const std::string victim = dir.File("victim");
+    { std::ofstream(victim) << "kept"; }
+    std::filesystem::create_symlink(victim, dir.File("view.png"));
+    std::string error;
+    EXPECT_FALSE(headless::WritePng(dir.File("view.png"), Gradient(2, 2, 3), 2, 2, 3, &error));
+    EXPECT_NE(error.find("view.png"), std::string::npos) << error;
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 }
 
 TEST(PngImage, UnwritableFolderIsReportedAndLeavesNothing) {

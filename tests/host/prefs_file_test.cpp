@@ -198,6 +198,8 @@ TEST_F(PrefsFileTest, UnwritableFolderIsReported) {
     Save(*host);
     EXPECT_NE(host->PreferencesError().find("cannot be created"), std::string::npos)
         << host->PreferencesError();
+    // The file asked for, not the scratch file the save would have made beside it.
+    EXPECT_EQ(host->PreferencesError().rfind(file + ": ", 0), 0u) << host->PreferencesError();
 }
 
 }  // namespace

@@ -82,16 +82,6 @@ const OpenCase kOpenCases[] = {
      Fault::BadOffset},
     {"BoundInfinite", "las12", [](Bytes& b) { Put<double>(b, 179, HUGE_VAL); }, Fault::BadBounds},
     {"BoundNaN", "las14", [](Bytes& b) { Put<double>(b, 219, std::nan("")); }, Fault::BadBounds},
-    // One point more than the file holds.
-    {"CountPastEnd", "las12", [](Bytes& b) { Put<std::uint32_t>(b, 107, 11); },
-     Fault::PointsPastEnd},
-    {"TruncatedInLastRecord", "las12", [](Bytes& b) { b.pop_back(); }, Fault::PointsPastEnd},
-    // count * 30 wraps around 2^64 to a small number; unchecked arithmetic would accept it.
-    {"CountWrapsTheOffsetArithmetic", "las14",
-     [](Bytes& b) { Put<std::uint64_t>(b, 247, ~std::uint64_t{0} / 30 + 1); },
-     Fault::PointsPastEnd},
-    {"AbsurdExtendedCount", "las14",
-     [](Bytes& b) { Put<std::uint64_t>(b, 247, ~std::uint64_t{0}); }, Fault::PointsPastEnd},
     // Compression bit on a file without a laszip VLR.
     {"CompressedWithoutLaszipVlr", "las12", [](Bytes& b) { b[104] |= 128; }, Fault::BadLaszipVlr},
     {"UnknownCompressor", "simple.laz", [](Bytes& b) { Put<std::uint16_t>(b, kSimpleLaszip, 4); },
@@ -212,6 +202,60 @@ TEST_P(BadRead, StopsAtTheBadPointKeepingEarlierOnes) {
 
 INSTANTIATE_TEST_SUITE_P(Broken, BadRead, testing::ValuesIn(kReadCases),
                          [](const testing::TestParamInfo<ReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- plain files that hold fewer records than their header counts: they open, every whole
+// record is read, and the read then stops at the end of the file ----
+
+struct ShortCase {
+    const char* name;
+    const char* base;
+    std::function<void(Bytes&)> breakIt;
+    std::int64_t records;  // whole records left in the file
+};
+
+std::ostream& operator<<(std::ostream& os, const ShortCase& c) {
+    return os << c.name;
+}
+
+const ShortCase kShortCases[] = {
+    // One point more than the file holds.
+    {"CountPastEnd", "las12", [](Bytes& b) { Put<std::uint32_t>(b, 107, 11); }, 10},
+    {"TruncatedInLastRecord", "las12", [](Bytes& b) { b.pop_back(); }, 9},
+    // Cut 5 bytes into the fourth of ten 34-byte records.
+    {"CutInsideTheFourthRecord", "las12", [](Bytes& b) { b.resize(b.size() - 7 * 34 + 5); }, 3},
+    // count * 30 wraps around 2^64 to a small number: the count is not trusted, the file's
+    // size bounds the read.
+    {"CountWrapsTheOffsetArithmetic", "las14",
+     [](Bytes& b) { Put<std::uint64_t>(b, 247, ~std::uint64_t{0} / 30 + 1); }, 10},
+    {"AbsurdExtendedCount", "las14",
+     [](Bytes& b) { Put<std::uint64_t>(b, 247, ~std::uint64_t{0}); }, 10},
+};
+
+class ShortPlainFile : public testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortPlainFile, ReadsTheWholeRecordsThenStopsAtTheEnd) {
+    const ShortCase& c = GetParam();
+    Bytes bytes = Base(c.base);
+    const Bytes whole = bytes;
+    c.breakIt(bytes);
+    Fault fault = Fault::None;
+    auto reader = lastest::OpenBytes(bytes, fault);
+    ASSERT_TRUE(reader) << describe(fault);
+    EXPECT_EQ(reader->get_max_point_count(), c.records);
+    std::vector<PointFields> got = ReadFields(*reader);
+    EXPECT_EQ(static_cast<std::int64_t>(got.size()), c.records);
+    EXPECT_EQ(lasread::detail::ReaderAccess::readFault(*reader), Fault::TruncatedPoints);
+    auto unbroken = lastest::OpenBytes(whole, fault);
+    ASSERT_TRUE(unbroken);
+    std::vector<PointFields> want = ReadFields(*unbroken);
+    want.resize(got.size());
+    EXPECT_TRUE(got == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Broken, ShortPlainFile, testing::ValuesIn(kShortCases),
+                         [](const testing::TestParamInfo<ShortCase>& info) {
                              return std::string(info.param.name);
                          });
 

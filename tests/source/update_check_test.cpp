@@ -236,9 +236,15 @@ TEST_F(UpdateCheckTest, AddressTakesThePathOnceWithOrWithoutATrailingSlash) {
     EXPECT_EQ(Targets(), (std::vector<std::string>{kUpdateTarget, kUpdateTarget}));
 }
 
-TEST_F(UpdateCheckTest, DefaultAddressIsTheMakersHttpsService) {
-    EXPECT_STREQ(UpdateServiceAddress().c_str(), kDefaultUpdateService);
-    EXPECT_EQ(std::string(kDefaultUpdateService).rfind("https://", 0), 0u);
+// No address is known to be the maker's: until one is stored the check is off, says so and
+// sends the reference nowhere.
+TEST_F(UpdateCheckTest, WithoutAStoredAddressTheCheckIsOff) {
+    EXPECT_STREQ(kDefaultUpdateService, "");
+    EXPECT_STREQ(UpdateServiceAddress().c_str(), "");
+    Store(PREFS_ORDER_REFERENCE, "ORD-17");
+    CheckForUpdate();
+    EXPECT_EQ(host->Log().messages, std::vector<std::string>{kUpdateCheckOffText});
+    EXPECT_TRUE(host->Log().questions.empty());
     Store(PREFS_UPDATE_SERVICE, "http://127.0.0.1:1");
     EXPECT_STREQ(UpdateServiceAddress().c_str(), "http://127.0.0.1:1");
 }

@@ -13,15 +13,15 @@
 #include "temp_dir.h"
 
 // A LAS 1.2 format 3 file of n points at (100 i, 100 i, 100 i) of class 2, each then passed to
-// shape(i, point); coded with epsg (a projected-system GeoKey) when it is not 0.
+// shape(i, point); with a GeoKey directory of these (key, location, count, value) rows when
+// there are any.
 template <class Shape>
-std::string WriteLasFixture(const TempDir& dir, const std::string& name, int n, std::uint16_t epsg,
-                            Shape shape) {
+std::string WriteLasFixtureWithKeys(const TempDir& dir, const std::string& name, int n,
+                                    const std::vector<std::uint16_t>& geoKeys, Shape shape) {
     laswriter::LasLayout layout;
     layout.max[0] = layout.max[1] = layout.max[2] = n;
-    if (epsg)
-        layout.vlrs.push_back(
-            {"LASF_Projection", 34735, laswriter::GeoKeyDirectory({3072, 0, 1, epsg})});
+    if (!geoKeys.empty())
+        layout.vlrs.push_back({"LASF_Projection", 34735, laswriter::GeoKeyDirectory(geoKeys)});
     std::vector<laswriter::PointData> points(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         laswriter::PointData& p = points[static_cast<size_t>(i)];
@@ -32,4 +32,13 @@ std::string WriteLasFixture(const TempDir& dir, const std::string& name, int n, 
     std::string path = dir.File(name);
     EXPECT_TRUE(laswriter::WriteFileBytes(path, laswriter::LasFileBytes(layout, points)));
     return path;
+}
+
+// The same, coded with epsg (a projected-system GeoKey) when it is not 0.
+template <class Shape>
+std::string WriteLasFixture(const TempDir& dir, const std::string& name, int n, std::uint16_t epsg,
+                            Shape shape) {
+    return WriteLasFixtureWithKeys(
+        dir, name, n,
+        epsg ? std::vector<std::uint16_t>{3072, 0, 1, epsg} : std::vector<std::uint16_t>{}, shape);
 }

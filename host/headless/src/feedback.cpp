@@ -30,18 +30,15 @@ void Notify(Feedback& f, StatusEvent e) {
     if (f.onStatus) f.onStatus(e);
 }
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 }  // namespace
 
 std::string DialogPath(const std::string& answer, const FileRequest& request) {
     if (!request.forceSuffix || request.flags != 1) return answer;
     std::filesystem::path p(answer);
     std::string ext = p.extension().string();
-    if (!ext.empty() && Lower(ext.substr(1)) == Lower(*request.forceSuffix)) return answer;
+    // Exactly the suffix forced: one that differs only in case is replaced too, since readers
+    // of the file may tell the two apart (the module reads ASC, not asc, as text).
+    if (!ext.empty() && ext.substr(1) == *request.forceSuffix) return answer;
     p.replace_extension(*request.forceSuffix);
     return p.string();
 }

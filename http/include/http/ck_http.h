@@ -31,6 +31,8 @@ class CkHttp {
     const char* QuickGetStr(const char* url) noexcept;
     // Status code of the last response; 0 when none arrived.
     int get_LastStatus() const noexcept { return lastStatus_; }
+    // Why the last request gave no response, in libcurl's words; empty after a response.
+    const char* lastErrorText() const noexcept { return error_; }
 
     // The User-Agent header; null or empty sends none (the default).
     void put_UserAgent(const char* agent) noexcept;
@@ -50,6 +52,8 @@ class CkHttp {
     int Perform(const char* url, long timeLeftMs) noexcept;
     bool AppendBody(const char* data, size_t bytes) noexcept;
     bool TerminateBody() noexcept;
+    // Keeps why the request gave no response and answers null.
+    const char* Failed(const char* why) noexcept;
 
     void* easy_ = nullptr;  // the libcurl easy handle; null when libcurl refused one
     char* body_ = nullptr;  // C allocation: nothing here may throw through libcurl
@@ -58,4 +62,5 @@ class CkHttp {
     int lastStatus_ = 0;
     int totalTimeoutMs_ = kDefaultTotalTimeoutMs;
     Redirects redirects_ = Redirects::kAnyHttp;
+    char error_[256] = {};  // libcurl's error buffer (CURL_ERROR_SIZE bytes)
 };

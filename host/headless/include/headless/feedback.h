@@ -55,7 +55,7 @@ class Feedback {
 };
 
 // The path a file dialog gives back for an answer: a save dialog forces its suffix, added when
-// the name has none and replacing a different one.
+// the name has none and replacing a different one (also one that differs only in case).
 std::string DialogPath(const std::string& answer, const FileRequest& request);
 
 }  // namespace headless

@@ -10,7 +10,8 @@ namespace headless {
 
 // Rows top first, each width x channels bytes with no padding; channels is 3 (RGB) or
 // 4 (RGBA). False with a reason when the image does not fit its size or the file cannot be
-// written; the file appears under its name only once it is complete.
+// written (a link at path is not followed); a file that failed part-way is removed. The file
+// is written where it is named: to replace one whole, name a temporary file and rename it.
 bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, int height,
               int channels, std::string* error);
 

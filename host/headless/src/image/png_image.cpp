@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// PNG writing and reading through libpng's simplified API; the file is written under a
-// scratch name and renamed, so a failed write never leaves a truncated image.
+// PNG writing and reading through libpng's simplified API.
 
 #include "headless/png_image.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -31,18 +33,23 @@ bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, in
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    std::string partial = path + ".partial";
-    bool written =
-        png_image_write_to_file(&image, partial.c_str(), 0, pixels, width * channels, nullptr) != 0;
-    if (!written) {
-        *error = path + ": " + (image.message[0] ? image.message : "cannot be written");
-        png_image_free(&image);
-        std::remove(partial.c_str());
+    // The file named, never a link there; a caller that replaces a file names a temporary one
+    // and renames it once this returns (brumovis's OutputFile), so there is one such path.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        *error = path + ": cannot be written: " + std::strerror(errno);
+        if (fd >= 0) close(fd);
         return false;
     }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return *error = path + ": cannot be written", false;
+    const bool written =
+        png_image_write_to_stdio(&image, file, 0, pixels, width * channels, nullptr) != 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        *error = path + ": " + (image.message[0] ? image.message : "cannot be written");
+        png_image_free(&image);
+        std::remove(path.c_str());
+        return false;
     }
     return true;
 }

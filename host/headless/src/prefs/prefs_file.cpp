@@ -307,7 +307,7 @@ bool WritePrefsFile(const std::string& path, const Container& prefs, std::string
     std::string scratch =
         (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(scratch.data());  // mode 0600: the file holds a customer's reference
-    if (fd < 0) return *error = Reason(scratch, "cannot be created"), false;
+    if (fd < 0) return *error = Reason(path, "cannot be created"), false;
     if (g_stopAfter >= 0 && static_cast<std::int64_t>(text.size()) > g_stopAfter) {
         // As a crash part-way would: the scratch file stays, the real one is not touched.
         WriteAll(fd, text.data(), static_cast<size_t>(g_stopAfter));

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+// Every command's output passes the one guard load uses and is written through one temporary
+// file: it may not be the scene read (however spelled), a FIFO is refused, a link planted
+// where a writer once put its scratch file is never written through, and a signal mid-write
+// removes every temporary file and leaves the previous output whole.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "cli_runner.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The command line of a command that reads scene and writes output.
+std::vector<std::string> Writing(const std::string& command, const std::string& scene,
+                                 const std::string& output) {
+    if (command == "record") return {"record", scene, "--button", "1", "-o", output};
+    if (command == "export") return {"export", scene, output};
+    return {command, scene, "-o", output, "--size", "32x24"};
+}
+
+class BrumovisGuardTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string points = dir.Write("a.xyz", "0 0 0 10 20 30\n10 0 0 10 20 30\n0 10 5 1 2 3\n");
+        ASSERT_EQ(RunBrumovis({"load", points, "-o", scene}).exitCode, 0);
+    }
+    TempDir dir;
+    std::string scene = dir.File("s.scn");
+};
+
+// view, render and record refuse to write over the scene they read, through a link or
+// another spelling too, as load and export do.
+TEST_F(BrumovisGuardTest, NoCommandWritesOverTheSceneItReads) {
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink(scene, dir.File("link.png"));
+    const std::string bytes = Slurp(scene);
+    for (const std::string command : {"view", "render", "record", "export"})
+        for (const std::string& output : {scene, dir.File("link.png"), dir.File("sub/../s.scn")}) {
+            SCOPED_TRACE(command + " -o " + output);
+            CliResult r = RunBrumovis(Writing(command, scene, output));
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.ErrHas("brumovis: " + output +
+                                 ": refused as the output: it is the input " + scene +
+                                 "; name another file"))
+                << r.err;
+            EXPECT_EQ(Slurp(scene), bytes);
+        }
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.png")));
+}
+
+// A FIFO given as the output is refused and stays a FIFO.
+TEST_F(BrumovisGuardTest, AFifoIsRefusedAsTheOutput) {
+    const std::string fifo = dir.File("pipe.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string command : {"view", "render", "record", "export"}) {
+        SCOPED_TRACE(command);
+        CliResult r = RunBrumovis(Writing(command, scene, fifo));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(
+            r.ErrHas("brumovis: " + fifo + ": cannot be written: it is a FIFO, not a regular file"))
+            << r.err;
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+    CliResult load = RunBrumovis({"load", dir.File("a.xyz"), "-o", fifo});
+    EXPECT_EQ(load.exitCode, 1);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A link planted at the name a PNG writer once used for its scratch file: the file it
+// names keeps its bytes, and the image is written whole.
+TEST_F(BrumovisGuardTest, APlantedLinkIsNotWrittenThrough) {
+    const std::string victim = dir.Write("victim", "kept");
+    for (const std::string command : {"view", "render"}) {
+        SCOPED_TRACE(command);
+        const std::string image = dir.File(command + ".png");
+        fs::create_symlink(victim, image + ".partial");
+        CliResult r = RunBrumovis(Writing(command, scene, image));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Slurp(victim), "kept");
+        EXPECT_EQ(Slurp(image).substr(1, 3), "PNG");
+    }
+}
+
+// Polls folder until a file whose name passes `wanted` is there or the run has ended.
+bool AppearsWhileRunning(RunningBrumovis& run, const fs::path& folder,
+                         const std::function<bool(const std::string&)>& wanted) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!run.Ended() && std::chrono::steady_clock::now() < giveUp) {
+        for (const std::string& name : Listing(folder))
+            if (wanted(name)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// A survey of 2.75 million points, loaded once: its saves and pictures take long enough to
+// be caught while they are written.
+class BrumovisSignalTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<TempDir>();
+        loaded_ =
+            RunBrumovis({"load", Survey(), "-o", dir_->File("survey.scn"), "--voxel"}).exitCode ==
+            0;
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    void SetUp() override { ASSERT_TRUE(loaded_); }
+    static std::string Survey() { return BRUMOVIS_TESTDATA_DIR "/las/large/autzen-5x5.laz"; }
+    static std::string Scene() { return dir_->File("survey.scn"); }
+
+  private:
+    static inline std::unique_ptr<TempDir> dir_;
+    static inline bool loaded_ = false;
+};
+
+// SIGINT, SIGTERM or SIGHUP while a command writes: every temporary file, also what the host
+// or the module wrote beside it under a name of its own, is removed and the previous output
+// is whole. The signal is sent once a temporary file is seen (one with bytes in it, for the
+// writers that fill a scratch copy of their own); a run that ended first is run again.
+TEST_F(BrumovisSignalTest, ASignalMidWriteLeavesThePreviousOutputAlone) {
+    struct Case {
+        int signal;
+        const char* output;
+        std::vector<std::string> args;  // the output follows
+        bool withBytes;
+    };
+    const Case cases[] = {
+        {SIGINT, "s.scn", {"load", Survey(), "-o"}, true},
+        {SIGHUP, "e.ASC", {"export", Scene()}, true},
+        {SIGTERM, "r.png", {"render", Scene(), "--size", "1920x1080", "-o"}, false},
+        {SIGINT, "v.png", {"view", Scene(), "--size", "1920x1080", "-o"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        TempDir out;
+        const std::string target = out.Write(c.output, "the previous output");
+        std::vector<std::string> args = c.args;
+        args.push_back(target);
+        const std::string temporary = "." + std::string(c.output) + ".tmp-";
+        auto writing = [&](const std::string& name) {
+            std::error_code ec;
+            return name.rfind(temporary, 0) == 0 &&
+                   (!c.withBytes || fs::file_size(out.path() / name, ec) > 0);
+        };
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            RunningBrumovis run(args);
+            ASSERT_TRUE(run.Started());
+            if (!AppearsWhileRunning(run, out.path(), writing)) continue;  // it ended first
+            run.Signal(c.signal);
+            const int status = run.Wait();
+            if (WIFEXITED(status)) continue;  // it finished before the signal came
+            caught = true;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << run.Err();
+            EXPECT_EQ(Listing(out.path()), std::vector<std::string>{c.output});
+            EXPECT_EQ(Slurp(target), "the previous output");
+        }
+        EXPECT_TRUE(caught) << "no run was caught while writing";
+    }
+}
+
+}  // namespace
