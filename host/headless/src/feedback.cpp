@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "headless/feedback.h"
-#include "memory.h"
+#include "memory/memory.h"
 
 namespace headless {
 

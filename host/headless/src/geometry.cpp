@@ -5,7 +5,7 @@
 
 #include "headless/libraries.h"
 #include "libraries/libraries.h"
-#include "memory.h"
+#include "memory/memory.h"
 #include "sdk/nodes.h"
 
 namespace headless {

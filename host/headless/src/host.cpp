@@ -10,7 +10,7 @@
 #include "headless/libraries.h"
 #include "host_state.h"
 #include "libraries/libraries.h"
-#include "memory.h"
+#include "memory/memory.h"
 #include "sdk/plugins.h"
 #include "threads.h"
 

@@ -11,7 +11,7 @@
 #include "geometry.h"
 #include "host_state.h"
 #include "libraries/custom_data.h"
-#include "memory.h"
+#include "memory/memory.h"
 #include "render/ray_work.h"
 #include "render/render_commands.h"
 #include "render/render_job.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "host_state.h"
-#include "memory.h"
+#include "memory/memory.h"
 
 namespace headless {
 namespace {

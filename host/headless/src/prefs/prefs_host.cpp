@@ -8,7 +8,7 @@
 
 #include "feedback.h"
 #include "host_state.h"
-#include "memory.h"
+#include "memory/memory.h"
 #include "prefs/prefs_file.h"
 #include "sdk/prefs.h"
 

@@ -3,7 +3,7 @@
 // module's standard library allocates and the module releases (or the other way round)
 // always meet the matching call. Every tagged block is tracked for the test controls.
 
-#include "memory.h"
+#include "memory/memory.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
