@@ -206,6 +206,40 @@ bool Stream::GetBlob(const std::uint8_t** data, std::size_t* size) {
     return true;
 }
 
+namespace {
+
+Bool StreamWrite(HyperFile* hf, StreamKind kind, const void* v) {
+    return hf && AsStream(hf)->Write(kind, v);
+}
+Bool StreamRead(HyperFile* hf, StreamKind kind, void* v) {
+    return hf && AsStream(hf)->Read(kind, v);
+}
+Bool StreamWriteArray(HyperFile* hf, const void* d, Int32 code, Int32 size, Int64 count) {
+    return hf && AsStream(hf)->WriteArray(d, code, size, count);
+}
+Bool StreamReadArray(HyperFile* hf, void* d, Int32 code, Int32 size, Int64 count) {
+    return hf && AsStream(hf)->ReadArray(d, code, size, count);
+}
+Int64 StreamRemaining(const HyperFile* hf) {
+    return hf ? AsStream(hf)->Remaining() : 0;
+}
+BaseDocument* StreamDocument(const HyperFile* hf) {
+    return hf ? AsStream(hf)->Document() : nullptr;
+}
+
+}  // namespace
+
+HostStreamApi StreamApi() {
+    return {
+        .write = StreamWrite,
+        .read = StreamRead,
+        .writeArray = StreamWriteArray,
+        .readArray = StreamReadArray,
+        .remaining = StreamRemaining,
+        .document = StreamDocument,
+    };
+}
+
 ScratchStream::ScratchStream() = default;
 ScratchStream::ScratchStream(ScratchStream&&) noexcept = default;
 ScratchStream& ScratchStream::operator=(ScratchStream&&) noexcept = default;

@@ -145,6 +145,10 @@ void ShareArenasUnderAddressLimit() {
 
 }  // namespace memory
 
+HostMemoryApi MemoryApi() {
+    return {.alloc = memory::Alloc, .realloc = memory::Realloc, .release = memory::Release};
+}
+
 void MemoryControl::FailNth(std::int64_t n, bool countGlobal) {
     std::lock_guard lock(S().mutex);
     S().failNth = n;

@@ -67,6 +67,10 @@ bool WritePageParameter(Node* n, const DescID* id, const HostValue* value) {
     return page && page->HostWriteParameter(AsHandle(n), id, value);
 }
 
+HostPrefsApi PrefsApi() {
+    return {.initValue = PrefsInitValue, .written = PrefsWritten};
+}
+
 bool Host::UsePreferencesFile(const std::string& path, bool readOnly, std::string* error) {
     Container loaded;
     if (!ReadPrefsFile(path, &loaded, error)) return false;
