@@ -18,7 +18,7 @@
 #include "registry.h"
 #include "render/ray_work.h"
 #include "render/render_job.h"
-#include "stream.h"
+#include "scene/stream.h"
 #include "threads.h"
 
 namespace headless {
@@ -31,7 +31,7 @@ void FillTable(HostTable* table) {
         .text = TextApi(),                    // conversions.cpp
         .node = NodeApi(),                    // node.cpp
         .document = DocumentApi(),            // document.cpp
-        .stream = StreamApi(),                // stream.cpp
+        .stream = StreamApi(),                // scene/stream.cpp
         .feedback = FeedbackApi(),            // feedback.cpp
         .plugin = PluginApi(),                // registry.cpp
         .draw = DrawApi(),                    // draw/view.cpp

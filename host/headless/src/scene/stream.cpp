@@ -2,7 +2,7 @@
 // Encoding: each value is a kind byte followed by its little-endian payload. An array is
 // the kind byte, then type code (u32), element size (u32), count (u64) and the elements.
 
-#include "stream.h"
+#include "scene/stream.h"
 
 #include <atomic>
 #include <cstring>
