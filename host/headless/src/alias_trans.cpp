@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The link translator: copies made through it have their links to the copied originals
-// turned to the copies. And the render preparation of shader nodes, which the host's own
-// shaders need none of.
+// turned to the copies. The clone part of the table holds it, beside the render preparation
+// of shader nodes (materials.cpp).
+
+#include "alias_trans.h"
 
 #include <utility>
 #include <vector>
 
 #include "host_state.h"
+#include "materials.h"
 
 namespace headless {
 namespace {
@@ -36,8 +39,6 @@ void TranslateContainer(const AliasTable& t, Container& c) {
     }
 }
 
-}  // namespace
-
 AliasTrans* AliasAlloc() {
     return reinterpret_cast<AliasTrans*>(new AliasTable);
 }
@@ -57,6 +58,19 @@ void AliasTranslate(AliasTrans* at) {
         Node* copy = FindNode(entry.second->serial);
         if (copy) TranslateContainer(*Of(at), copy->data);
     }
+}
+
+}  // namespace
+
+HostCloneApi CloneApi() {
+    return {
+        .aliasAlloc = AliasAlloc,
+        .aliasFree = AliasFree,
+        .cloneWith = CloneWith,
+        .aliasTranslate = AliasTranslate,
+        .shaderInitRender = ShaderInitRender,
+        .shaderFreeRender = ShaderFreeRender,
+    };
 }
 
 }  // namespace headless

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Bitmaps from a module's resource folder (TIFF), read with libtiff.
 
+#include "bitmap.h"
+
 #include <tiffio.h>
 
 #include <vector>
 
-#include "api/host_types.h"
-
 namespace headless {
+namespace {
+
+struct Bitmap {
+    bool loaded = false;
+};
 
 Bool LoadBitmapFile(const char* path) {
     if (!path) return false;
@@ -25,6 +30,21 @@ Bool LoadBitmapFile(const char* path) {
     }
     TIFFClose(tif);
     return ok;
+}
+
+}  // namespace
+
+BaseBitmap* BitmapAlloc() {
+    return reinterpret_cast<BaseBitmap*>(new Bitmap);
+}
+void BitmapFree(BaseBitmap* b) {
+    delete reinterpret_cast<Bitmap*>(b);
+}
+
+Bool BitmapLoad(BaseBitmap* b, const char* path) {
+    if (!b) return false;
+    reinterpret_cast<Bitmap*>(b)->loaded = LoadBitmapFile(path);
+    return reinterpret_cast<Bitmap*>(b)->loaded;
 }
 
 }  // namespace headless

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <random>
 
+#include "node.h"
+
 namespace headless {
 
 ContainerValue::ContainerValue(const ContainerValue& o)
@@ -113,6 +115,106 @@ bool Container::Remove(Int32 id) {
 void Container::Clear() {
     entries_.clear();
     index_.clear();
+}
+
+ContainerValue FromHost(const HostValue& h) {
+    ContainerValue v;
+    v.type = h.type;
+    switch (h.type) {
+        case ValueType::Int32:
+            v.i = h.i;
+            break;
+        case ValueType::Bool:
+            v.i = h.i ? 1 : 0;
+            break;
+        case ValueType::Float:
+            v.f = h.f;
+            break;
+        case ValueType::Vector:
+            v.v = h.v;
+            break;
+        case ValueType::String:
+            v.s = h.s ? h.s : "";
+            break;
+        case ValueType::Link:
+            v.link = h.link ? AsNode(h.link)->serial : 0;
+            break;
+        case ValueType::CustomData:
+            if (h.custom && AsCustom(h.custom)->Type() == h.customType)
+                v.custom = AsCustom(h.custom)->Clone();
+            else
+                v.type = ValueType::None;
+            break;
+        default:
+            v.type = ValueType::None;
+            break;
+    }
+    return v;
+}
+
+namespace {
+
+BaseContainer* ContainerCreate() {
+    return AsBc(new Container);
+}
+void ContainerDestroy(BaseContainer* bc) {
+    delete AsContainer(bc);
+}
+void ContainerCopy(BaseContainer* dst, const BaseContainer* src) {
+    if (dst && src && dst != src) *AsContainer(dst) = *AsContainer(src);
+}
+
+Bool ContainerGet(const BaseContainer* bc, Int32 id, HostValue* out) {
+    const ContainerValue* v = bc ? AsContainer(bc)->Find(id) : nullptr;
+    if (!v) return false;
+    *out = HostValue{};
+    out->type = v->type;
+    out->i = v->i;
+    out->f = v->f;
+    out->v = v->v;
+    out->s = v->s.c_str();
+    out->link = v->type == ValueType::Link ? AsHandle(FindNode(v->link)) : nullptr;
+    out->customType = v->custom ? v->custom->Type() : 0;
+    out->custom = v->custom.get();
+    return true;
+}
+
+void ContainerSet(BaseContainer* bc, Int32 id, const HostValue* value) {
+    if (!bc || !value) return;
+    ContainerValue v = FromHost(*value);
+    if (v.type != ValueType::None) AsContainer(bc)->Set(id, std::move(v));
+}
+
+BaseContainer* ContainerSub(BaseContainer* bc, Int32 id) {
+    ContainerValue* v = bc ? AsContainer(bc)->Find(id) : nullptr;
+    return v && v->type == ValueType::Container ? AsBc(v->sub.get()) : nullptr;
+}
+
+void ContainerSetSub(BaseContainer* bc, Int32 id, const BaseContainer* src) {
+    if (!bc || !src) return;
+    ContainerValue v;
+    v.type = ValueType::Container;
+    v.sub = std::make_unique<Container>(*AsContainer(src));
+    AsContainer(bc)->Set(id, std::move(v));
+}
+
+Bool ContainerRemove(BaseContainer* bc, Int32 id) {
+    return bc && AsContainer(bc)->Remove(id);
+}
+
+}  // namespace
+
+HostContainerApi ContainerApi() {
+    return {
+        .create = ContainerCreate,
+        .destroy = ContainerDestroy,
+        .copyFrom = ContainerCopy,
+        .get = ContainerGet,
+        .set = ContainerSet,
+        .subContainer = ContainerSub,
+        .setSubContainer = ContainerSetSub,
+        .remove = ContainerRemove,
+    };
 }
 
 }  // namespace headless

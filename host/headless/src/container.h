@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/host_types.h"
+#include "api/host_table.h"
 #include "libraries/custom_data.h"
 
 namespace headless {
@@ -69,5 +69,21 @@ class Container {
     // id -> place in entries_; empty up to kIndexFrom entries.
     std::unordered_map<Int32, std::size_t, IdHash> index_;
 };
+
+inline Container* AsContainer(BaseContainer* bc) {
+    return reinterpret_cast<Container*>(bc);
+}
+inline const Container* AsContainer(const BaseContainer* bc) {
+    return reinterpret_cast<const Container*>(bc);
+}
+inline BaseContainer* AsBc(Container* c) {
+    return reinterpret_cast<BaseContainer*>(c);
+}
+
+// A value the module hands over, as a container keeps it; of type None when it cannot be kept.
+ContainerValue FromHost(const HostValue& h);
+
+// The table's container calls.
+HostContainerApi ContainerApi();
 
 }  // namespace headless

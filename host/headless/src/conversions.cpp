@@ -88,4 +88,14 @@ Vector TransformColour(const Vector& c, Int32 mode) {
     return c;
 }
 
+HostTextApi TextApi() {
+    return {.fromReal = RealToText, .toReal = TextToReal, .toInt32 = TextToInt32};
+}
+
+HostRenderApi RenderApi() {
+    return {.transformColor = [](const Vector* in, Int32 mode, Vector* out) {
+        *out = TransformColour(*in, mode);
+    }};
+}
+
 }  // namespace headless

@@ -2,7 +2,7 @@
 #pragma once
 // The host's number-text conversions and colour-space conversion.
 
-#include "api/host_types.h"
+#include "api/host_table.h"
 
 namespace headless {
 
@@ -17,5 +17,9 @@ Int32 TextToInt32(const char* text, Bool* error);
 
 // Mode 1: linear to sRGB; mode 2: sRGB to linear; other modes change nothing.
 Vector TransformColour(const Vector& c, Int32 mode);
+
+// The table's number-text calls, and its render part: the colour-space conversion.
+HostTextApi TextApi();
+HostRenderApi RenderApi();
 
 }  // namespace headless

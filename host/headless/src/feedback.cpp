@@ -7,7 +7,8 @@
 #include <filesystem>
 
 #include "headless/feedback.h"
-#include "memory.h"
+#include "host_state.h"
+#include "memory/memory.h"
 
 namespace headless {
 
@@ -138,6 +139,41 @@ Bool BrowseIsFolder(const FolderListing* l) {
 
 const char* BrowseName(const FolderListing* l) {
     return l->started && l->next < l->entries.size() ? l->entries[l->next].first.c_str() : "";
+}
+
+namespace {
+
+FolderListing* AsListing(BrowseFiles* b) {
+    return reinterpret_cast<FolderListing*>(b);
+}
+const FolderListing* AsListing(const BrowseFiles* b) {
+    return reinterpret_cast<const FolderListing*>(b);
+}
+
+}  // namespace
+
+// Each call goes to the feedback of the host whose table the module is calling.
+HostFeedbackApi FeedbackApi() {
+    return {
+        .print = [](const char* l) { Print(Current().feedback, l); },
+        .statusText = [](const char* text) { StatusText(Current().feedback, text); },
+        .statusBar = [](Int32 p) { StatusBar(Current().feedback, p); },
+        .statusSpin = [] { StatusSpin(Current().feedback); },
+        .statusClear = [] { StatusClear(Current().feedback); },
+        .messageDialog = [](const char* text) { Message(Current().feedback, text); },
+        .questionDialog = [](const char* text) { return Question(Current().feedback, text); },
+        .fileSelect =
+            [](Int32 type, Int32 flags, const char* title, const char* force) {
+                return FileSelect(Current().feedback, type, flags, title, force);
+            },
+        .browseAlloc = [] { return reinterpret_cast<BrowseFiles*>(BrowseAlloc()); },
+        .browseFree = [](BrowseFiles* b) { BrowseFree(AsListing(b)); },
+        .browseInit = [](BrowseFiles* b, const char* folder,
+                         Int32) { BrowseInit(AsListing(b), folder); },
+        .browseNext = [](BrowseFiles* b) { return BrowseNext(AsListing(b)); },
+        .browseIsFolder = [](const BrowseFiles* b) { return BrowseIsFolder(AsListing(b)); },
+        .browseName = [](const BrowseFiles* b) { return BrowseName(AsListing(b)); },
+    };
 }
 
 }  // namespace headless

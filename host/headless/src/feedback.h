@@ -26,4 +26,7 @@ Bool BrowseNext(FolderListing* l);
 Bool BrowseIsFolder(const FolderListing* l);
 const char* BrowseName(const FolderListing* l);
 
+// The table's feedback calls: console, status bar, dialogs and folder listing.
+HostFeedbackApi FeedbackApi();
+
 }  // namespace headless

@@ -94,18 +94,22 @@ void EvaluateDocument(Document* doc) {
     }
 }
 
-void FillGeneratorApi(HostGeneratorApi* api) {
-    api->isDirty = IsDirty;
-    api->checkCache = CheckCache;
-    api->cache = [](BaseObject* op, HierarchyHelp*) {
-        return op ? AsHandle<BaseObject>(AsNode(op)->cache.objects) : nullptr;
+HostGeneratorApi GeneratorApi() {
+    return {
+        .isDirty = IsDirty,
+        .checkCache = CheckCache,
+        .cache =
+            [](BaseObject* op, HierarchyHelp*) {
+                return op ? AsHandle<BaseObject>(AsNode(op)->cache.objects) : nullptr;
+            },
+        .hhDocument =
+            [](HierarchyHelp* hh) {
+                return hh ? reinterpret_cast<BaseDocument*>(AsHierarchy(hh)->doc) : nullptr;
+            },
+        .hhThread = [](HierarchyHelp* hh) { return hh ? AsHierarchy(hh)->thread : nullptr; },
+        .copyTags = CopyTags,
+        .execute = Execute,
     };
-    api->hhDocument = [](HierarchyHelp* hh) {
-        return hh ? reinterpret_cast<BaseDocument*>(AsHierarchy(hh)->doc) : nullptr;
-    };
-    api->hhThread = [](HierarchyHelp* hh) { return hh ? AsHierarchy(hh)->thread : nullptr; };
-    api->copyTags = CopyTags;
-    api->execute = Execute;
 }
 
 }  // namespace headless

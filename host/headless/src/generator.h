@@ -28,6 +28,7 @@ inline void TouchMatrix(Node* n) {
     ++n->matrixCount;
 }
 
-void FillGeneratorApi(HostGeneratorApi* api);
+// The table's calls on generators and their caches.
+HostGeneratorApi GeneratorApi();
 
 }  // namespace headless

@@ -5,7 +5,7 @@
 
 #include "headless/libraries.h"
 #include "libraries/libraries.h"
-#include "memory.h"
+#include "memory/memory.h"
 #include "sdk/nodes.h"
 
 namespace headless {
@@ -155,21 +155,27 @@ Int32 ObjectPointCount(BaseObject* op) {
     return op ? PointCount(AsNode(op)) : 0;
 }
 
-void FillGeometryApi(HostGeometryApi* api) {
-    api->allocPolygon = [](Int32 points, Int32 polygons) {
-        return AsHandle<BaseObject>(NewPolygonObject(points, polygons));
+HostGeometryApi GeometryApi() {
+    return {
+        .allocPolygon =
+            [](Int32 points, Int32 polygons) {
+                return AsHandle<BaseObject>(NewPolygonObject(points, polygons));
+            },
+        .allocSpline =
+            [](Int32 points, Int32 type) {
+                return AsHandle<BaseObject>(NewSplineObject(points, type));
+            },
+        .splineType =
+            [](BaseObject* op) {
+                Node* n = AsObject(op);
+                const ContainerValue* v =
+                    n && n->type == Ospline ? n->data.Find(kSplineTypeId) : nullptr;
+                return v ? v->i : 0;
+            },
+        .makeVariableTag = MakeVariableTag,
+        .tagData = [](BaseTag* tag) { return tag ? VariableData(AsNode(tag)) : nullptr; },
+        .tagCount = [](BaseTag* tag) { return tag ? VariableCount(AsNode(tag)) : 0; },
     };
-    api->allocSpline = [](Int32 points, Int32 type) {
-        return AsHandle<BaseObject>(NewSplineObject(points, type));
-    };
-    api->splineType = [](BaseObject* op) {
-        Node* n = AsObject(op);
-        const ContainerValue* v = n && n->type == Ospline ? n->data.Find(kSplineTypeId) : nullptr;
-        return v ? v->i : 0;
-    };
-    api->makeVariableTag = MakeVariableTag;
-    api->tagData = [](BaseTag* tag) { return tag ? VariableData(AsNode(tag)) : nullptr; };
-    api->tagCount = [](BaseTag* tag) { return tag ? VariableCount(AsNode(tag)) : 0; };
 }
 
 }  // namespace headless

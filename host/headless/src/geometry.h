@@ -23,6 +23,7 @@ Node* NewSplineObject(Int32 pointCount, Int32 splineType);
 // Number of points of a point object (0 for other nodes).
 Int32 PointCount(Node* n);
 
-void FillGeometryApi(HostGeometryApi* api);
+// The table's calls on point objects and variable tags.
+HostGeometryApi GeometryApi();
 
 }  // namespace headless

@@ -10,7 +10,8 @@
 #include "headless/libraries.h"
 #include "host_state.h"
 #include "libraries/libraries.h"
-#include "memory.h"
+#include "memory/memory.h"
+#include "render/render_commands.h"
 #include "sdk/plugins.h"
 #include "threads.h"
 
@@ -445,6 +446,13 @@ RenderOptions& Host::CommandRenderOptions() {
 }
 const std::vector<RenderOutcome>& Host::CommandRenders() const {
     return state_->commandRenders;
+}
+
+void CallCommand(Int32 id, Int32 sub) {
+    HostState& s = Current();
+    s.commands.emplace_back(id, sub);
+    if (s.commandHandler) s.commandHandler(id, sub);
+    RunRenderCommand(s, id);
 }
 
 std::vector<std::pair<Int32, Int32>> Host::Commands() const {

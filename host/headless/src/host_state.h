@@ -75,6 +75,9 @@ void AddSceneHooks(HostState& s, Document* doc);
 void FillTable(HostTable* table);
 // Sends a message to a node's plug-in data; true for plain nodes.
 Bool SendNodeMessage(Node* n, Int32 id, void* data);
+// The table's command call: keeps the command for Host::Commands, runs the command handler,
+// then the render the command stands for, if any.
+void CallCommand(Int32 id, Int32 subId);
 
 bool SaveSceneFile(HostState& s, Document* doc, const std::string& path, std::string* error);
 Document* LoadSceneFile(HostState& s, const std::string& path, std::string* error);

@@ -6,6 +6,10 @@
 
 namespace headless {
 
+// A shader's render preparation and its end (the table's clone part hands them out); a
+// shader without plug-in data is ready at once.
+Int32 ShaderInitRender(BaseShader* sh, const InitRenderRecord* rec);
+void ShaderFreeRender(BaseShader* sh);
 // Every shader's render init with rec; the first failure number, or 0.
 Int32 PrepareShaders(BaseDocument* doc, const InitRenderRecord& rec);
 void FreeShaders(BaseDocument* doc);

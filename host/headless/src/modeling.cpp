@@ -3,11 +3,13 @@
 // and spline objects of the source's hierarchy, each copied alone with its global matrix,
 // as free objects in a new result array.
 
-#include "headless/modeling.h"
+#include "modeling.h"
 
 #include <vector>
 
+#include "headless/modeling.h"
 #include "host_state.h"
+#include "spline_length.h"
 
 namespace headless {
 namespace {
@@ -43,8 +45,6 @@ bool CollectCurrentState(Node* n, ObjectArray& out) {
     return true;
 }
 
-}  // namespace
-
 AtomArray* ArrayAlloc() {
     return reinterpret_cast<AtomArray*>(new ObjectArray);
 }
@@ -75,11 +75,28 @@ Bool ModelingCommand(Int32 id, ModelingCommandRecord* rec) {
     return true;
 }
 
-BaseObject* ObjectCache(BaseObject*) {
-    return nullptr;
-}
 BaseObject* ObjectDeformCache(BaseObject*) {
     return nullptr;
+}
+
+}  // namespace
+
+HostModelingApi ModelingApi() {
+    return {
+        .arrayAlloc = ArrayAlloc,
+        .arrayFree = ArrayFree,
+        .arrayAppend = ArrayAppend,
+        .arrayCount = ArrayCount,
+        .arrayGet = ArrayGet,
+        .command = ModelingCommand,
+        .deformCache = ObjectDeformCache,
+        .lengthAlloc = LengthAlloc,
+        .lengthFree = LengthFree,
+        .lengthInit = LengthInit,
+        .length = SegmentLength,
+        .uniformToNatural = UniformToNatural,
+        .splinePoint = SplinePoint,
+    };
 }
 
 }  // namespace headless

@@ -3,7 +3,9 @@
 
 #include <unordered_map>
 
+#include "generator.h"
 #include "host_state.h"
+#include "prefs/prefs_host.h"
 #include "sdk/plugins.h"
 
 namespace headless {
@@ -109,15 +111,193 @@ void Destroy(Node* n) {
     delete n;
 }
 
-Document::Document() : Node(NodeKind::Document, 110059) {
-    doc = this;
+void NodeInsertUnder(GeListNode* n, GeListNode* parent, Bool last) {
+    if (!n || !parent || n == parent) return;
+    Node* p = AsNode(parent);
+    for (Node* up = p; up; up = up->owner)
+        if (up == AsNode(n)) return;  // never under its own subtree
+    Link(AsNode(n), &p->children, p, p->doc, last);
 }
 
-Document::~Document() {
-    while (objects.first) Destroy(objects.first);
-    while (renderData.first) Destroy(renderData.first);
-    while (materials.first) Destroy(materials.first);
-    for (Node* h : hooks) Destroy(h);
+namespace {
+
+Int32 NodeType(const GeListNode* n) {
+    return n ? AsNode(n)->type : 0;
+}
+
+Bool NodeIsInstanceOf(const GeListNode* n, Int32 type) {
+    if (!n) return false;
+    const Node* node = AsNode(n);
+    if (node->type == type) return true;
+    return type == Obase && node->kind == NodeKind::Object;
+}
+
+NodeData* NodeDataOf(GeListNode* n) {
+    return n ? AsNode(n)->plugin : nullptr;
+}
+BaseContainer* NodeContainer(GeListNode* n) {
+    return n ? AsBc(&AsNode(n)->data) : nullptr;
+}
+BaseDocument* NodeDocument(GeListNode* n) {
+    return n && AsNode(n)->doc ? reinterpret_cast<BaseDocument*>(AsNode(n)->doc) : nullptr;
+}
+GeListNode* NodeUp(GeListNode* n) {
+    return n ? AsHandle(AsNode(n)->owner) : nullptr;
+}
+GeListNode* NodeDown(GeListNode* n) {
+    return n ? AsHandle(AsNode(n)->children.first) : nullptr;
+}
+GeListNode* NodeNext(GeListNode* n) {
+    return n ? AsHandle(AsNode(n)->next) : nullptr;
+}
+GeListNode* NodePred(GeListNode* n) {
+    return n ? AsHandle(AsNode(n)->pred) : nullptr;
+}
+
+void NodeRemove(GeListNode* n) {
+    if (n) Unlink(AsNode(n));
+}
+
+Bool NodeMessage(GeListNode* n, Int32 id, void* data) {
+    return n && SendNodeMessage(AsNode(n), id, data);
+}
+const char* NodeName(const GeListNode* n) {
+    return n ? AsNode(n)->name.c_str() : "";
+}
+void NodeSetName(GeListNode* n, const char* name) {
+    if (n) AsNode(n)->name = name ? name : "";
+}
+
+// Writes the parameter, then tells the node which parameter changed, as the host's
+// attribute manager does after every change.
+Bool NodeSetParameter(GeListNode* n, const DescID* id, const HostValue* value, Int32) {
+    if (!n || !id || !value || id->depth < 1) return false;
+    ContainerValue v = FromHost(*value);
+    if (v.type == ValueType::None) return false;
+    // A preference page keeps its values itself.
+    if (!WritePageParameter(AsNode(n), id, value)) {
+        AsNode(n)->data.Set(id->level[0].id, std::move(v));
+        TouchData(AsNode(n));
+    }
+    Current().changePending = true;
+    DescriptionCheckUpdate du;
+    du.descid = id;
+    du.doc = NodeDocument(n);
+    SendNodeMessage(AsNode(n), MSG_DESCRIPTION_CHECKUPDATE, &du);
+    return true;
+}
+
+Node* CloneTree(const Node* src, Int32 flags);
+
+Node* CloneOne(const Node* src, Int32 flags) {
+    Node* dst =
+        src->plugin ? CreatePluginNode(src->kind, src->type) : new Node(src->kind, src->type);
+    if (!dst) return nullptr;
+    dst->name = src->name;
+    dst->data = src->data;
+    dst->mg = src->mg;
+    dst->editorMode = src->editorMode;
+    if (src->content && !(dst->content = src->content->Copy())) {
+        Destroy(dst);
+        return nullptr;
+    }
+    if (src->plugin && !src->plugin->CopyTo(dst->plugin, AsHandle(const_cast<Node*>(src)),
+                                            AsHandle(dst), flags, nullptr)) {
+        Destroy(dst);
+        return nullptr;
+    }
+    return dst;
+}
+
+Node* CloneTree(const Node* src, Int32 flags) {
+    Node* dst = CloneOne(src, flags);
+    if (!dst) return nullptr;
+    for (const Node* t = src->tags.first; t; t = t->next) {
+        Node* tag = CloneOne(t, flags);
+        if (!tag) return Destroy(dst), nullptr;
+        Link(tag, &dst->tags, dst, nullptr, true);
+    }
+    for (const Node* c = src->children.first; c; c = c->next) {
+        Node* child = CloneTree(c, flags);
+        if (!child) return Destroy(dst), nullptr;
+        Link(child, &dst->children, dst, nullptr, true);
+    }
+    return dst;
+}
+
+GeListNode* NodeClone(GeListNode* n, Int32 flags) {
+    if (!n || AsNode(n)->kind == NodeKind::Document) return nullptr;
+    return AsHandle(CloneTree(AsNode(n), flags));
+}
+
+void NodeFree(GeListNode* n) {
+    if (n && AsNode(n)->kind != NodeKind::Document) Destroy(AsNode(n));
+}
+
+BaseObject* AllocObject(Int32 type) {
+    return AsHandle<BaseObject>(CreateObjectNode(type));
+}
+
+void NodeMatrix(const GeListNode* n, Matrix* out) {
+    *out = n ? AsNode(n)->mg : Matrix{};
+}
+void NodeSetMatrix(GeListNode* n, const Matrix* m) {
+    if (n && m) {
+        AsNode(n)->mg = *m;
+        TouchMatrix(AsNode(n));
+    }
+}
+
+BaseTag* FirstTag(BaseObject* op) {
+    return op ? AsHandle<BaseTag>(AsNode(op)->tags.first) : nullptr;
+}
+
+BaseTag* TagOfType(BaseObject* op, Int32 type) {
+    for (Node* t = op ? AsNode(op)->tags.first : nullptr; t; t = t->next)
+        if (t->type == type) return AsHandle<BaseTag>(t);
+    return nullptr;
+}
+
+BaseTag* MakeTag(BaseObject* op, Int32 type) {
+    if (!op) return nullptr;
+    Node* tag = new Node(NodeKind::Tag, type);
+    Link(tag, &AsNode(op)->tags, AsNode(op), AsNode(op)->doc, true);
+    return AsHandle<BaseTag>(tag);
+}
+
+void SetEditorMode(BaseObject* op, Int32 kind, Int32 mode) {
+    if (op && kind == 0) AsNode(op)->editorMode = mode;
+}
+
+}  // namespace
+
+HostNodeApi NodeApi() {
+    return {
+        .type = NodeType,
+        .isInstanceOf = NodeIsInstanceOf,
+        .nodeData = NodeDataOf,
+        .container = NodeContainer,
+        .document = NodeDocument,
+        .up = NodeUp,
+        .down = NodeDown,
+        .next = NodeNext,
+        .pred = NodePred,
+        .insertUnder = NodeInsertUnder,
+        .remove = NodeRemove,
+        .message = NodeMessage,
+        .name = NodeName,
+        .setName = NodeSetName,
+        .setParameter = NodeSetParameter,
+        .clone = NodeClone,
+        .free = NodeFree,
+        .allocObject = AllocObject,
+        .matrix = NodeMatrix,
+        .setMatrix = NodeSetMatrix,
+        .firstTag = FirstTag,
+        .tag = TagOfType,
+        .makeTag = MakeTag,
+        .setEditorMode = SetEditorMode,
+    };
 }
 
 }  // namespace headless

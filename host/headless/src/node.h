@@ -134,4 +134,11 @@ inline Document* AsDocument(BaseDocument* d) {
     return reinterpret_cast<Document*>(d);
 }
 
+// The table's calls on nodes, objects and tags (node.cpp) and on documents (document.cpp).
+HostNodeApi NodeApi();
+HostDocumentApi DocumentApi();
+// The table's insert: n as parent's first or last child; nothing happens when parent is n or
+// lies in n's subtree.
+void NodeInsertUnder(GeListNode* n, GeListNode* parent, Bool last);
+
 }  // namespace headless

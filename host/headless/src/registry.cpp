@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "bitmap.h"
+#include "feedback.h"
+#include "host_state.h"
 #include "sdk/plugins.h"
 
 namespace headless {
@@ -252,6 +255,62 @@ const char* Registry::String(Int32 id) const {
 const DescriptionResource* Registry::Description(const std::string& name) const {
     auto it = descriptions_.find(name);
     return it == descriptions_.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+Bool RegisterPlugin(const PluginRegistration* r) {
+    return r && Current().registry.Register(*r);
+}
+
+Bool InitResource(const char* folder) {
+    std::string error;
+    if (Current().registry.LoadResources(folder ? folder : "", &error)) return true;
+    Print(Current().feedback, error.c_str());
+    return false;
+}
+
+Bool LoadDescription(Description* desc, Int32 nodeType, const char* name) {
+    if (!desc) return false;
+    HostState& s = Current();
+    std::string resource;
+    if (name) {
+        resource = name;
+    } else if (const RegisteredPlugin* p = s.registry.Find(nodeType); p && p->hasDescription) {
+        resource = p->description;
+    }
+    const DescriptionResource* r = s.registry.Description(resource);
+    if (!r) return false;
+    auto* d = reinterpret_cast<DescriptionImpl*>(desc);
+    d->params = r->params;
+    d->loaded = true;
+    return true;
+}
+
+BaseContainer* DescriptionParameter(Description* desc, const DescID* id) {
+    if (!desc || !id || id->depth < 1) return nullptr;
+    for (DescriptionParam& p : reinterpret_cast<DescriptionImpl*>(desc)->params)
+        if (p.id == id->level[0].id) return AsBc(&p.settings);
+    return nullptr;
+}
+
+}  // namespace
+
+HostPluginApi PluginApi() {
+    return {
+        .registerPlugin = RegisterPlugin,
+        .initResource = InitResource,
+        .resourceString = [](Int32 id) { return Current().registry.String(id); },
+        .loadDescription = LoadDescription,
+        .descriptionParameter = DescriptionParameter,
+        .bitmapAlloc = BitmapAlloc,
+        .bitmapLoad = BitmapLoad,
+        .bitmapFree = BitmapFree,
+        .freeResource = [] { Current().registry.FreeResources(); },
+        .worldPreferences = [] { return AsBc(&Current().worldPreferences); },
+        .callCommand = CallCommand,
+        .eventAdd = [] { Current().changePending = true; },
+    };
 }
 
 }  // namespace headless

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/host_table.h"
 #include "container.h"
 #include "headless/plugin_info.h"
 
@@ -71,5 +72,9 @@ bool ParseDescription(const std::string& text, const std::string& where, Descrip
 // Parses strings.txt: lines `ID "text"`.
 bool ParseStrings(const std::string& text, const std::string& where,
                   std::map<Int32, std::string>* out, std::string* error);
+
+// The table's plug-in calls: registration, resources and descriptions, bitmaps, the world
+// preferences, commands and change events.
+HostPluginApi PluginApi();
 
 }  // namespace headless

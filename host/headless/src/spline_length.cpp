@@ -3,6 +3,8 @@
 // through its points; a segment's natural parameter runs evenly over its edges (a closed
 // segment has one more, back to its first point), and lengths are measured along them.
 
+#include "spline_length.h"
+
 #include <cmath>
 #include <vector>
 

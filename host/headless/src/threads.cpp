@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Thread ids, the lock on an Int32 word, core messages queued for the main thread, and
-// the render-context entries that video posts call from the stage and render threads.
+// Thread ids, the lock on an Int32 word, and core messages queued for the main thread.
 
 #include "threads.h"
 
@@ -8,7 +7,6 @@
 #include <mutex>
 #include <vector>
 
-#include "headless/render_context.h"
 #include "host_state.h"
 
 namespace headless {
@@ -67,24 +65,13 @@ std::vector<Int32> TakeMainThreadEvents(HostState& s) {
     return events;
 }
 
-void* RenderContextRecord(Render* render, Int32 which) {
-    auto* c = reinterpret_cast<RenderContext*>(render);
-    if (!c) return nullptr;
-    if (which == RENDERRECORD_PARAMETERS) return &c->parameters;
-    if (which == RENDERRECORD_CAMERA && c->hasCamera) return &c->camera;
-    return nullptr;
-}
-
-Bool RenderContextRay(Render* render, Float x, Float y, HostRay* out) {
-    auto* c = reinterpret_cast<RenderContext*>(render);
-    if (!c || !out || !c->ray) return false;
-    *out = c->ray(x, y);
-    return true;
-}
-
-const PixelHit* PixelSurfaceHit(VolumeData* vd) {
-    auto* v = reinterpret_cast<PixelVolume*>(vd);
-    return v && v->inPixelCall ? &v->hit : nullptr;
+HostThreadApi ThreadApi() {
+    return {
+        .currentId = CurrentThreadId,
+        .lock = LockWord,
+        .unlock = UnlockWord,
+        .mainThreadEvent = QueueMainThreadEvent,
+    };
 }
 
 }  // namespace headless

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Table entries for threads, and for a running render's records, rays and pixel hits.
+// Table entries for threads: ids, the lock word and events for the main thread.
 
 #include <vector>
 
@@ -17,8 +17,7 @@ void QueueMainThreadEvent(Int32 id);
 // The queued main-thread events, oldest first; the queue is left empty.
 std::vector<Int32> TakeMainThreadEvents(HostState& s);
 
-void* RenderContextRecord(Render* render, Int32 which);
-Bool RenderContextRay(Render* render, Float x, Float y, HostRay* out);
-const PixelHit* PixelSurfaceHit(VolumeData* vd);
+// The table's thread calls: the entries above.
+HostThreadApi ThreadApi();
 
 }  // namespace headless

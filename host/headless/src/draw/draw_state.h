@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/draw_api.h"
+#include "api/host_table.h"
 #include "draw/gl.h"
 #include "draw/gl_context.h"
 #include "headless/host.h"
@@ -114,10 +114,12 @@ void ClipFromObject(const View& view, const Matrix& objectMatrix, float out[16])
 // The camera the view looks through: its scene camera when alive, else its editor camera.
 Node* ViewCamera(const View& view);
 
-// Table parts.
-void FillViewTable(HostViewApi* t);
-void FillGlBufferTable(HostGlBufferApi* t);
-void FillGlProgramTable(HostGlProgramApi* t);
+// The table's parts for drawing: views (view.cpp), vertex buffers (gl_buffers.cpp), program
+// factories (gl_programs.cpp) and the handles an object draws (view.cpp).
+HostViewApi ViewApi();
+HostGlBufferApi GlBufferApi();
+HostGlProgramApi GlProgramApi();
+HostDrawApi DrawApi();
 // Releases a view's GL objects and cache entries.
 void ReleaseViewCaches(DrawState& d, View& view);
 

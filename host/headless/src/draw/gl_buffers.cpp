@@ -125,12 +125,14 @@ void FreeNode(GeListNode* node, Int32) {
 
 }  // namespace
 
-void FillGlBufferTable(HostGlBufferApi* t) {
-    t->get = GetBuffer;
-    t->allocSubBuffer = AllocSub;
-    t->setFlag = SetFlag;
-    t->drawSubBuffer = DrawSub;
-    t->free = FreeNode;
+HostGlBufferApi GlBufferApi() {
+    return {
+        .get = GetBuffer,
+        .allocSubBuffer = AllocSub,
+        .setFlag = SetFlag,
+        .drawSubBuffer = DrawSub,
+        .free = FreeNode,
+    };
 }
 
 void ReleaseViewCaches(DrawState& d, View& view) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "memory.h"
+#include "memory/memory.h"
 
 namespace headless {
 namespace {

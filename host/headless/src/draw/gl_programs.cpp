@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "host_state.h"
-#include "memory.h"
+#include "memory/memory.h"
 
 namespace headless {
 namespace {
@@ -327,31 +327,33 @@ Bool Compile(GlProgramFactory* pf) {
 
 }  // namespace
 
-void FillGlProgramTable(HostGlProgramApi* t) {
-    t->get = GetFactory;
-    t->lock = Lock;
-    t->unlock = Unlock;
-    t->bindToView = BindToView;
-    t->ready = Ready;
-    t->bindPrograms = BindPrograms;
-    t->unbindPrograms = UnbindPrograms;
-    t->parameterHandle = ParameterHandle;
-    t->setTransform = SetTransform;
-    t->setInt = SetInt;
-    t->setFloat = SetFloat;
-    t->setFloat3 = SetFloat3;
-    t->attributes = Attributes;
-    t->free = FreeNode;
-    t->init = Init;
-    t->requestParameters = RequestParameters;
-    t->furtherRequest = FurtherRequest;
-    t->setErrorHandler = SetErrorHandler;
-    t->text = Text;
-    t->declareUniform = DeclareUniform;
-    t->addLine = AddLine;
-    t->identifier = Identifier;
-    t->headerFinished = HeaderFinished;
-    t->compile = Compile;
+HostGlProgramApi GlProgramApi() {
+    return {
+        .get = GetFactory,
+        .lock = Lock,
+        .unlock = Unlock,
+        .bindToView = BindToView,
+        .ready = Ready,
+        .bindPrograms = BindPrograms,
+        .unbindPrograms = UnbindPrograms,
+        .parameterHandle = ParameterHandle,
+        .setTransform = SetTransform,
+        .setInt = SetInt,
+        .setFloat = SetFloat,
+        .setFloat3 = SetFloat3,
+        .attributes = Attributes,
+        .free = FreeNode,
+        .init = Init,
+        .requestParameters = RequestParameters,
+        .furtherRequest = FurtherRequest,
+        .setErrorHandler = SetErrorHandler,
+        .text = Text,
+        .declareUniform = DeclareUniform,
+        .addLine = AddLine,
+        .identifier = Identifier,
+        .headerFinished = HeaderFinished,
+        .compile = Compile,
+    };
 }
 
 }  // namespace headless

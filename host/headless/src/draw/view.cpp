@@ -126,18 +126,28 @@ bool MakeFramebuffer(View& v) {
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+void DrawHandle(BaseDraw* bd, const Vector* p, Int32 kind, Int32 flags) {
+    if (bd && p) reinterpret_cast<View*>(bd)->handles.push_back({*p, kind, flags});
+}
+
 }  // namespace
 
-void FillViewTable(HostViewApi* t) {
-    t->parameter = ViewParameter;
-    t->setPointSize = SetPointSize;
-    t->sceneCamera = SceneCamera;
-    t->editorCamera = EditorCameraOf;
-    t->setMatrix = SetObjectMatrix;
-    t->helpDocument = HelpDocument;
-    t->helpMatrix = HelpMatrix;
-    t->objectState = ObjectState;
-    t->documentTime = DocumentTime;
+HostViewApi ViewApi() {
+    return {
+        .parameter = ViewParameter,
+        .setPointSize = SetPointSize,
+        .sceneCamera = SceneCamera,
+        .editorCamera = EditorCameraOf,
+        .setMatrix = SetObjectMatrix,
+        .helpDocument = HelpDocument,
+        .helpMatrix = HelpMatrix,
+        .objectState = ObjectState,
+        .documentTime = DocumentTime,
+    };
+}
+
+HostDrawApi DrawApi() {
+    return {.drawHandle = DrawHandle};
 }
 
 DrawState& Drawing(HostState& s) {

@@ -31,4 +31,8 @@ void CustomFree(Int32, void* data) {
     delete AsCustom(data);
 }
 
+HostCustomDataApi CustomDataApi() {
+    return {.alloc = CustomAlloc, .free = CustomFree};
+}
+
 }  // namespace headless

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "api/host_table.h"
 #include "api/libraries.h"
 
 namespace headless {
@@ -36,8 +37,9 @@ inline const CustomData* AsCustom(const void* handle) {
 std::unique_ptr<CustomData> MakeGradientData();
 std::unique_ptr<CustomData> MakeSplineCurveData();
 
-// The table entries of custom data values.
+// The table entries of custom data values, and the table's part that holds them.
 void* CustomAlloc(Int32 type);
 void CustomFree(Int32 type, void* data);
+HostCustomDataApi CustomDataApi();
 
 }  // namespace headless

@@ -11,7 +11,7 @@
 #include "headless/libraries.h"
 #include "libraries/custom_data.h"
 #include "libraries/libraries.h"
-#include "stream.h"
+#include "scene/stream.h"
 
 namespace headless {
 

@@ -2,7 +2,7 @@
 // The hair library (1018173) and the hair object (1017305): the object owns a set of
 // guides, each a fixed number of points, handed over between a begin and an end of edit.
 
-#include "../memory.h"
+#include "../memory/memory.h"
 #include "../node.h"
 #include "headless/libraries.h"
 #include "libraries.h"

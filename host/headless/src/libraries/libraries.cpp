@@ -78,8 +78,8 @@ const void* FindLibrary(Int32 id, Int64* bytes) {
     return lib.table();
 }
 
-void FillLibraryTable(HostLibraryApi* t) {
-    t->find = FindLibrary;
+HostLibraryApi LibraryApi() {
+    return {.find = FindLibrary};
 }
 
 Node* NewLibraryObject(Int32 type) {

@@ -19,7 +19,8 @@ struct LibraryState {
     std::int64_t liveClones = 0;
 };
 
-void FillLibraryTable(HostLibraryApi* t);
+// The table's lookup of libraries by id.
+HostLibraryApi LibraryApi();
 // A clone tag's answer to MSG_GET_CLONE_DATA; false for every other node or message.
 bool AnswerCloneTag(Node* n, Int32 id, void* data);
 

@@ -8,7 +8,7 @@
 
 #include "libraries/custom_data.h"
 #include "libraries/libraries.h"
-#include "stream.h"
+#include "scene/stream.h"
 
 namespace headless {
 

@@ -8,7 +8,7 @@
 
 #include "feedback.h"
 #include "host_state.h"
-#include "memory.h"
+#include "memory/memory.h"
 #include "prefs/prefs_file.h"
 #include "sdk/prefs.h"
 
@@ -65,6 +65,10 @@ void ClosePrefsPages(PrefsState& prefs) {
 bool WritePageParameter(Node* n, const DescID* id, const HostValue* value) {
     PrefsDialogObject* page = PageOf(n);
     return page && page->HostWriteParameter(AsHandle(n), id, value);
+}
+
+HostPrefsApi PrefsApi() {
+    return {.initValue = PrefsInitValue, .written = PrefsWritten};
 }
 
 bool Host::UsePreferencesFile(const std::string& path, bool readOnly, std::string* error) {

@@ -25,6 +25,8 @@ void ClosePrefsPages(PrefsState& prefs);
 void PrefsInitValue(BaseContainer* bc, Int32 entry, const HostValue* value, Description* desc,
                     Int32 paramId);
 void PrefsWritten();
+// The table's preference calls: the two above.
+HostPrefsApi PrefsApi();
 
 // A preference page's own write of a parameter; false when n is no page or the page left
 // the value to the host.

@@ -271,4 +271,13 @@ void RayIlluminate(VolumeData* vd, const IlluminationRecord* rec, Vector* light1
     v->job->caster->Illuminate(*v, *rec, light1);
 }
 
+HostRayApi RayApi() {
+    return {
+        .threadIndex = RayThreadIndex,
+        .threadCount = RayThreadCount,
+        .volumeRay = RayOfVolume,
+        .illuminate = RayIlluminate,
+    };
+}
+
 }  // namespace headless

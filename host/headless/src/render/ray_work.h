@@ -67,10 +67,11 @@ class RayCaster {
 // Render threads of a render: the option's count, or one per hardware thread.
 Int32 RenderThreadCount(const RenderOptions& options);
 
-// Table entries of the ray work.
+// Table entries of the ray work, and the table's part that holds them.
 Int32 RayThreadIndex(VolumeData* vd);
 Int32 RayThreadCount(VolumeData* vd);
 VolumeRay* RayOfVolume(VolumeData* vd);
 void RayIlluminate(VolumeData* vd, const IlluminationRecord* rec, Vector* light1, Vector* light2);
+HostRayApi RayApi();
 
 }  // namespace headless

@@ -71,5 +71,9 @@ Bool RenderTestBreak(BaseThread* bt);
 void* RenderVolumeRecord(VolumeData* vd, Int32 which);
 void RenderInitRecordDefaults(InitRenderRecord* rec);
 BaseObject* RenderCamera(BaseDocument* doc);
+// The table's render-stage part (the entries above, render_stages.cpp), and its calls on a
+// running render (render_context.cpp).
+HostRenderStageApi RenderStageApi();
+HostRenderContextApi RenderContextApi();
 
 }  // namespace headless

@@ -162,4 +162,13 @@ BaseObject* RenderCamera(BaseDocument* doc) {
     return nullptr;
 }
 
+HostRenderStageApi RenderStageApi() {
+    return {
+        .testBreak = RenderTestBreak,
+        .volumeRecord = RenderVolumeRecord,
+        .initRenderRecord = RenderInitRecordDefaults,
+        .renderCamera = RenderCamera,
+    };
+}
+
 }  // namespace headless

@@ -22,8 +22,8 @@
 #include "scene/checked_read.h"
 #include "scene/file_sink.h"
 #include "scene/node_data_place.h"
+#include "scene/stream.h"
 #include "sdk/plugins.h"
-#include "stream.h"
 
 namespace headless {
 namespace {

@@ -2,7 +2,7 @@
 // Encoding: each value is a kind byte followed by its little-endian payload. An array is
 // the kind byte, then type code (u32), element size (u32), count (u64) and the elements.
 
-#include "stream.h"
+#include "scene/stream.h"
 
 #include <atomic>
 #include <cstring>
@@ -204,6 +204,40 @@ bool Stream::GetBlob(const std::uint8_t** data, std::size_t* size) {
     *size = static_cast<std::size_t>(n);
     pos_ += static_cast<std::size_t>(n);
     return true;
+}
+
+namespace {
+
+Bool StreamWrite(HyperFile* hf, StreamKind kind, const void* v) {
+    return hf && AsStream(hf)->Write(kind, v);
+}
+Bool StreamRead(HyperFile* hf, StreamKind kind, void* v) {
+    return hf && AsStream(hf)->Read(kind, v);
+}
+Bool StreamWriteArray(HyperFile* hf, const void* d, Int32 code, Int32 size, Int64 count) {
+    return hf && AsStream(hf)->WriteArray(d, code, size, count);
+}
+Bool StreamReadArray(HyperFile* hf, void* d, Int32 code, Int32 size, Int64 count) {
+    return hf && AsStream(hf)->ReadArray(d, code, size, count);
+}
+Int64 StreamRemaining(const HyperFile* hf) {
+    return hf ? AsStream(hf)->Remaining() : 0;
+}
+BaseDocument* StreamDocument(const HyperFile* hf) {
+    return hf ? AsStream(hf)->Document() : nullptr;
+}
+
+}  // namespace
+
+HostStreamApi StreamApi() {
+    return {
+        .write = StreamWrite,
+        .read = StreamRead,
+        .writeArray = StreamWriteArray,
+        .readArray = StreamReadArray,
+        .remaining = StreamRemaining,
+        .document = StreamDocument,
+    };
 }
 
 ScratchStream::ScratchStream() = default;

@@ -3,7 +3,7 @@
 // module's standard library allocates and the module releases (or the other way round)
 // always meet the matching call. Every tagged block is tracked for the test controls.
 
-#include "memory.h"
+#include "memory/memory.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -144,6 +144,10 @@ void ShareArenasUnderAddressLimit() {
 }
 
 }  // namespace memory
+
+HostMemoryApi MemoryApi() {
+    return {.alloc = memory::Alloc, .realloc = memory::Realloc, .release = memory::Release};
+}
 
 void MemoryControl::FailNth(std::int64_t n, bool countGlobal) {
     std::lock_guard lock(S().mutex);

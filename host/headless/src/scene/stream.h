@@ -86,4 +86,7 @@ inline HyperFile* AsHyperFile(Stream* s) {
     return reinterpret_cast<HyperFile*>(s);
 }
 
+// The table's scene-file stream calls.
+HostStreamApi StreamApi();
+
 }  // namespace headless

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "api/host_table.h"
+
 namespace headless::memory {
 
 void* Alloc(std::int64_t bytes, bool clear, const char* file, int line);
@@ -18,3 +20,10 @@ bool UnderAddressLimit();
 void ShareArenasUnderAddressLimit();
 
 }  // namespace headless::memory
+
+namespace headless {
+
+// The table's memory calls: the allocator above.
+HostMemoryApi MemoryApi();
+
+}  // namespace headless
