@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "object/asc_export.h"
-#include "object/geo_lookup.h"
+#include "object/loading/geo_lookup.h"
 #include "object/loading_commands.h"
 #include "object/point_fraction.h"
 #include "object/recorded_batches.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "module_host.h"
+#include "object/draw/program_tables.h"
 #include "object/point_object_ids.h"
-#include "program_tables.h"
 #include "temp_dir.h"
 
 namespace {

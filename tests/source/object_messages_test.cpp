@@ -8,7 +8,7 @@
 
 #include "display_mapping.h"
 #include "loopback_server.h"
-#include "object/geo_lookup.h"
+#include "object/loading/geo_lookup.h"
 #include "point_block_arrays.h"
 #include "point_object_support.h"
 #include "point_test_support.h"

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <map>
 
-#include "object/outputs.h"
+#include "object/draw/program_tables.h"
+#include "object/outputs/outputs.h"
 #include "point_object_support.h"
 #include "point_test_support.h"
-#include "program_tables.h"
 #include "temp_dir.h"
 
 namespace {
