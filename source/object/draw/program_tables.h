@@ -22,8 +22,9 @@ struct PointVaryingTable {
     PointVarying* pointers[2];
 };
 
-extern PointAttributeTable* PointAttributes;  // null until built, after a failure and after freeing
-extern PointVaryingTable* PointVaryings;
+// Each null until built, after its own allocation failed and after freeing.
+extern PointAttributeTable* g_pointAttributes;
+extern PointVaryingTable* g_pointVaryings;
 
 // Allocates and fills both tables; false when the host refuses either allocation (a table
 // already made stays until FreePointProgramTables).
