@@ -13,8 +13,8 @@
 #include "bench_host.h"
 #include "bench_memory.h"
 #include "headless/host.h"
-#include "object/color_falloff.h"
 #include "object/point_object_ids.h"
+#include "object/voxel/color_falloff.h"
 
 namespace {
 

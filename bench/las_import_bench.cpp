@@ -15,7 +15,7 @@
 #include "bench_memory.h"
 #include "headless/host.h"
 #include "lasread/las_reader.h"
-#include "object/las_import.h"
+#include "object/loading/las_import.h"
 #include "point_records.h"
 #include "sdk/memory.h"
 #include "sdk/module_entry.h"

@@ -14,9 +14,9 @@
 #include "bench_memory.h"
 #include "glpoint.h"
 #include "headless/viewport.h"
+#include "object/draw/point_vertex.h"
 #include "object/point_object_ids.h"
 #include "object/rerenderobject.h"
-#include "point_vertex.h"
 
 namespace {
 

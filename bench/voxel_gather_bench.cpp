@@ -11,9 +11,9 @@
 #include "bench_host.h"
 #include "bench_memory.h"
 #include "object/rerenderobject.h"
-#include "object/voxel_hook.h"
-#include "object/voxel_ids.h"
-#include "object/voxel_post.h"
+#include "object/voxel/voxel_hook.h"
+#include "object/voxel/voxel_ids.h"
+#include "object/voxel/voxel_post.h"
 #include "sdk/memory.h"
 
 namespace {

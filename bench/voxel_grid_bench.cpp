@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench_host.h"
-#include "object/voxel_sphere.h"
-#include "object/voxel_trace.h"
+#include "object/voxel/voxel_sphere.h"
+#include "object/voxel/voxel_trace.h"
 
 namespace {
 

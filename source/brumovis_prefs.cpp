@@ -4,7 +4,7 @@
 #include <new>
 
 #include "module_version.h"
-#include "object/geo_service.h"
+#include "object/loading/geo_service.h"
 #include "prefs_ids.h"
 #include "sdk/memory.h"
 #include "update_check.h"

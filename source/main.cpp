@@ -3,11 +3,11 @@
 
 #include "brumovis_prefs.h"
 #include "module_version.h"
+#include "object/draw/program_tables.h"
 #include "object/recorded_batches.h"
 #include "object/rerenderobject.h"
 #include "object/timer_message.h"
-#include "object/voxel_post.h"
-#include "program_tables.h"
+#include "object/voxel/voxel_post.h"
 #include "sdk/feedback.h"
 #include "sdk/module_entry.h"
 #include "sdk/plugins.h"

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "mapped_walk.h"
-#include "object/load_status.h"
+#include "object/loading/load_status.h"
 #include "object/point_object_ids.h"
 #include "sdk/feedback.h"
 #include "sdk/memory.h"

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <new>
 
-#include "object/las_import.h"
-#include "object/load_status.h"
-#include "object/load_text_file.h"
+#include "object/loading/las_import.h"
+#include "object/loading/load_status.h"
+#include "object/loading/load_text_file.h"
 #include "object/point_object_ids.h"
 #include "sdk/feedback.h"
 #include "sdk/memory.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "object/asc_export.h"
-#include "object/geo_lookup.h"
+#include "object/loading/geo_lookup.h"
 #include "object/loading_commands.h"
 #include "object/point_fraction.h"
 #include "object/recorded_batches.h"
@@ -101,11 +101,11 @@ void BrumovisObject::OnCommand(GeListNode* node, Int32 button) {
             break;
         case PCLOUD_RECORD_BUTTON_1:
             SetInt(node, PCLOUD_RECORD_ONCE, 1);
-            PendingCommand = kRecordOneFrameCommand;
+            g_pendingCommand = kRecordOneFrameCommand;
             break;
         case PCLOUD_RECORD_BUTTON_2:
             SetInt(node, PCLOUD_RECORD_ONCE, 2);
-            PendingCommand = kRecordUntilChangedCommand;
+            g_pendingCommand = kRecordUntilChangedCommand;
             break;
         case PCLOUD_EXPORT_ASC:
             ExportAscCommand(op, store_);

@@ -17,8 +17,8 @@ struct QueuedBatch {
     Int32 kind;
 };
 
-std::mutex QueueMutex;
-std::vector<QueuedBatch> Queue;
+std::mutex g_queueMutex;
+std::vector<QueuedBatch> g_queue;
 
 bool Contains(BaseObject* first, const BaseObject* wanted) {
     for (BaseObject* op = first; op; op = op->GetNext())
@@ -55,9 +55,9 @@ void QueueRecordedBatch(BrumovisObject* object, GeListNode* node, const PointBat
     q.copy.box = batch.box;
     q.copy.frame = batch.frame;
     {
-        std::lock_guard<std::mutex> hold(QueueMutex);
+        std::lock_guard<std::mutex> hold(g_queueMutex);
         try {
-            Queue.push_back(q);
+            g_queue.push_back(q);
         } catch (...) {
             PointStore::ClearBlock(q.copy);
             return;
@@ -69,8 +69,8 @@ void QueueRecordedBatch(BrumovisObject* object, GeListNode* node, const PointBat
 void ApplyRecordedBatches() {
     std::vector<QueuedBatch> taken;
     {
-        std::lock_guard<std::mutex> hold(QueueMutex);
-        taken.swap(Queue);
+        std::lock_guard<std::mutex> hold(g_queueMutex);
+        taken.swap(g_queue);
     }
     for (QueuedBatch& q : taken) {
         q.object->ApplyRecordedPoints(q.node, ViewOf(q));
@@ -79,8 +79,8 @@ void ApplyRecordedBatches() {
 }
 
 void DropRecordedBatches(const BrumovisObject* object) {
-    std::lock_guard<std::mutex> hold(QueueMutex);
-    std::erase_if(Queue, [&](QueuedBatch& q) {
+    std::lock_guard<std::mutex> hold(g_queueMutex);
+    std::erase_if(g_queue, [&](QueuedBatch& q) {
         if (object && q.object != object) return false;
         PointStore::ClearBlock(q.copy);
         return true;

@@ -6,8 +6,8 @@
 
 #include <new>
 
+#include "object/draw/program_tables.h"
 #include "object/recorded_batches.h"
-#include "program_tables.h"
 #include "sdk/draw.h"
 #include "sdk/memory.h"
 

@@ -5,8 +5,8 @@
 // loading commands, the record buttons, the ASC export and the point queries.
 
 #include "glpoint.h"
+#include "object/draw/point_program.h"
 #include "object/point_object_ids.h"
-#include "object/point_program.h"
 #include "point_records.h"
 #include "sdk/plugins.h"
 
@@ -30,10 +30,10 @@ class BrumovisObject : public ObjectData {
     void GetHandle(BaseObject* op, Int32 index, HandleInfo& info) override;
     void SetHandle(BaseObject* op, Int32 index, Vector position, const HandleInfo& info) override;
     void DrawHandles(BaseObject* op, BaseDraw* bd) override;
-    // viewport_draw.cpp: pass 0 draws the points in output modes 0, 1 and 3.
+    // object_draw.cpp: pass 0 draws the points in output modes 0, 1 and 3.
     Int32 Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) override;
     Bool DrawPoints(BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, Float fraction, Float size);
-    // The generated output (outputs.cpp).
+    // The generated output (object_output.cpp).
     BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
 
     // Main thread: appends a recorded batch when its kind matches the record mode; mode 1

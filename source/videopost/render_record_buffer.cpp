@@ -3,7 +3,7 @@
 
 #include "sdk/threads.h"
 
-RenderRecordBuffer RecordBuffer;
+RenderRecordBuffer g_recordBuffer;
 
 namespace {
 
@@ -86,5 +86,5 @@ void DestroyRenderRecordBuffer(RenderRecordBuffer& buffer) {
 }
 
 void FreeRenderRecordBuffer() {
-    ClearRenderRecordBuffer(RecordBuffer);
+    ClearRenderRecordBuffer(g_recordBuffer);
 }

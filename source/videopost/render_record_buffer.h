@@ -33,7 +33,7 @@ class RenderRecordBuffer {
 };
 
 // The module's single buffer.
-extern RenderRecordBuffer RecordBuffer;
+extern RenderRecordBuffer g_recordBuffer;
 
 // Appends one sample under the lock rule. The three arrays grow first and then take the
 // sample all together, or none of them does; the box widens with the point either way.

@@ -17,20 +17,20 @@ constexpr Int32 kRouteAll = 4;
 
 // The recorder whose render fills the buffer now; null while no render records. The
 // buffer is one for the module, so a second render that holds the effect stays disabled.
-std::atomic<RenderRecord*> Recording{nullptr};
+std::atomic<RenderRecord*> g_recording{nullptr};
 
 bool Claim(RenderRecord* self) {
     RenderRecord* expected = nullptr;
-    return Recording.compare_exchange_strong(expected, self) || expected == self;
+    return g_recording.compare_exchange_strong(expected, self) || expected == self;
 }
 
 void Release(RenderRecord* self) {
     RenderRecord* expected = self;
-    Recording.compare_exchange_strong(expected, nullptr);
+    g_recording.compare_exchange_strong(expected, nullptr);
 }
 
 bool Busy(RenderRecord* self) {
-    RenderRecord* holder = Recording.load();
+    RenderRecord* holder = g_recording.load();
     return holder != nullptr && holder != self;
 }
 
@@ -100,8 +100,8 @@ Int32 RenderRecord::OpenRender(const VideoPostStruct& vps) {
         Release(this);
         return RENDERRESULT_OUTOFMEMORY;
     }
-    ClearRenderRecordBuffer(RecordBuffer);
-    RecordBuffer.SetBlocks(static_cast<Int32>(
+    ClearRenderRecordBuffer(g_recordBuffer);
+    g_recordBuffer.SetBlocks(static_cast<Int32>(
         static_cast<UInt32>(parameters->width) * static_cast<UInt32>(parameters->height) + 1u));
     CaptureCamera(camera_, vps.render);
     // An earlier render with nothing to record must not keep this one from recording.
@@ -114,28 +114,28 @@ void RenderRecord::Disable() {
     // While another render records, the buffer is its: leave it alone.
     if (Busy(this)) return;
     Release(this);
-    ClearRenderRecordBuffer(RecordBuffer);
-    RecordBuffer.SetBlocks(1);
+    ClearRenderRecordBuffer(g_recordBuffer);
+    g_recordBuffer.SetBlocks(1);
 }
 
 void RenderRecord::CloseFrame() {
-    if (Recording.load() != this) return;
-    if (RecordBuffer.colours.GetCount() > 0) {
+    if (g_recording.load() != this) return;
+    if (g_recordBuffer.colours.GetCount() > 0) {
         disabled_ = 0;
         if (BaseDocument* doc = GetActiveDocument()) {
             PointBatch batch;
-            batch.positions = reinterpret_cast<Float32*>(RecordBuffer.hitPoints.GetArray());
-            batch.normals = reinterpret_cast<Float32*>(RecordBuffer.normals.GetArray());
-            batch.colours = reinterpret_cast<UInt16*>(RecordBuffer.colours.GetArray());
-            batch.count = RecordBuffer.colours.GetCount();
-            batch.box = RecordBuffer.box;
+            batch.positions = reinterpret_cast<Float32*>(g_recordBuffer.hitPoints.GetArray());
+            batch.normals = reinterpret_cast<Float32*>(g_recordBuffer.normals.GetArray());
+            batch.colours = reinterpret_cast<UInt16*>(g_recordBuffer.colours.GetArray());
+            batch.count = g_recordBuffer.colours.GetCount();
+            batch.box = g_recordBuffer.box;
             batch.camera = camera_;
             if (kind101_)
                 batch.kind = 2;
             else if (kind6_ || kind24_)
                 batch.kind = 1;
             doc->MultiMessage(kRouteAll, MSG_POINTS_RECORDED, &batch);
-            ClearRenderRecordBuffer(RecordBuffer);
+            ClearRenderRecordBuffer(g_recordBuffer);
         }
     }
     Release(this);
@@ -153,7 +153,7 @@ void RenderRecord::ExecutePixel(BaseVideoPost*, PixelPost* pp) {
     const Float32 normal[3] = {static_cast<Float32>(hit->normal.x),
                                static_cast<Float32>(hit->normal.y),
                                static_cast<Float32>(hit->normal.z)};
-    AppendRecordedSample(RecordBuffer, colour, point, normal);
+    AppendRecordedSample(g_recordBuffer, colour, point, normal);
 }
 
 NodeData* AllocRenderRecord() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Colour modes and falloff sizes read from a point-cloud object's parameters.
 
-#include "object/color_falloff.h"
+#include "object/voxel/color_falloff.h"
 
 #include <gtest/gtest.h>
 

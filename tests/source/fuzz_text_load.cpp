@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "headless/host.h"
-#include "object/line_reader.h"
-#include "object/load_text_file.h"
-#include "object/text_fields.h"
-#include "object/text_loader.h"
+#include "object/loading/line_reader.h"
+#include "object/loading/load_text_file.h"
+#include "object/loading/text_fields.h"
+#include "object/loading/text_loader.h"
 #include "sdk/memory.h"
 #include "sdk/module_entry.h"
 

@@ -2,7 +2,7 @@
 // The geo-reference lookup: the request's text, reading replies of any shape, the
 // haversine, and ProjectCorners against a real geometry service stand-in on 127.0.0.1.
 
-#include "object/geo_lookup.h"
+#include "object/loading/geo_lookup.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_module_host.h"
-#include "object/geo_lookup.h"
+#include "object/loading/geo_lookup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzModuleHost();  // the host's number conversions

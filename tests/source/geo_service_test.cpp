@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The geometry service's address in the world preferences.
 
-#include "object/geo_service.h"
+#include "object/loading/geo_service.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "las_import_support.h"
 #include "lasread/las_reader.h"
 #include "module_host.h"
-#include "object/las_import.h"
+#include "object/loading/las_import.h"
 #include "text_load_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "object/las_import.h"
+#include "object/loading/las_import.h"
 #include "point_records.h"
 #include "sdk/memory.h"
 

@@ -2,7 +2,7 @@
 // LoadLasFile on hand-made LAS files: class colours and the grey ramp, 8-bit colour widening,
 // GeoKey codes, clamping into the header box, step, maximum and skips, progress, failures.
 
-#include "object/las_import.h"
+#include "object/loading/las_import.h"
 
 #include <gtest/gtest.h>
 

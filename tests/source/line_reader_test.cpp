@@ -2,7 +2,7 @@
 // LineReader: lines as a text-mode stream with getline gives them, whatever the block size
 // the file is read in; CR LF ends; the size; files it cannot open.
 
-#include "object/line_reader.h"
+#include "object/loading/line_reader.h"
 
 #include <gtest/gtest.h>
 

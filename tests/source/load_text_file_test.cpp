@@ -2,7 +2,7 @@
 // LoadTextFile: step and maximum, the -9999 drop, the line-form state machine, progress
 // texts, the frame, the record buffer's growth and refusals.
 
-#include "object/load_text_file.h"
+#include "object/loading/load_text_file.h"
 
 #include <gtest/gtest.h>
 

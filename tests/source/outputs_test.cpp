@@ -2,7 +2,7 @@
 // The object's generated outputs, asked for as the host asks a generator while it evaluates
 // the document: polygon with colour maps, hair guides, segmented spline, particles.
 
-#include "object/outputs.h"
+#include "object/outputs/outputs.h"
 
 #include <gtest/gtest.h>
 

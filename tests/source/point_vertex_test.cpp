@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "point_vertex.h"
+#include "object/draw/point_vertex.h"
 
 #include <gtest/gtest.h>
 

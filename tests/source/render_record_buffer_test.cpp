@@ -118,12 +118,12 @@ TEST_F(RenderRecordBufferTest, ConcurrentAppendsKeepEverySampleWhole) {
 }
 
 TEST_F(RenderRecordBufferTest, ModuleEndClearsTheModulesBuffer) {
-    Append(RecordBuffer, 1, 1, 1);
-    ASSERT_NE(RecordBuffer.colours.GetArray(), nullptr);
+    Append(g_recordBuffer, 1, 1, 1);
+    ASSERT_NE(g_recordBuffer.colours.GetArray(), nullptr);
     host->EndModule();
-    EXPECT_EQ(RecordBuffer.colours.GetArray(), nullptr);
-    EXPECT_EQ(RecordBuffer.hitPoints.GetArray(), nullptr);
-    EXPECT_EQ(RecordBuffer.box.valid, 0);
+    EXPECT_EQ(g_recordBuffer.colours.GetArray(), nullptr);
+    EXPECT_EQ(g_recordBuffer.hitPoints.GetArray(), nullptr);
+    EXPECT_EQ(g_recordBuffer.box.valid, 0);
 }
 
 }  // namespace

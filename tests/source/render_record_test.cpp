@@ -212,15 +212,15 @@ TEST_F(RenderRecordTest, OrdinaryRenderInBetweenDoesNotStopTheNextRecording) {
 TEST_F(RenderRecordTest, DisablingClearsTheBufferAndSetsTheBlocksToOne) {
     const UInt16 colour[3] = {1, 2, 3};
     const Float32 point[3] = {1, 2, 3};
-    AppendRecordedSample(RecordBuffer, colour, point, point);
+    AppendRecordedSample(g_recordBuffer, colour, point, point);
     Stage(post, VIDEOPOSTCALL_RENDER, true, 4);  // no object wants a recording
     EXPECT_EQ(Recorder(post).Disabled(), 1);
-    EXPECT_EQ(RecordBuffer.colours.GetCount(), 0);
-    EXPECT_EQ(RecordBuffer.box.valid, 0);
-    EXPECT_EQ(RecordBuffer.hitPoints.GetBlock(), 1);
+    EXPECT_EQ(g_recordBuffer.colours.GetCount(), 0);
+    EXPECT_EQ(g_recordBuffer.box.valid, 0);
+    EXPECT_EQ(g_recordBuffer.hitPoints.GetBlock(), 1);
     Data().SetInt32(PCLOUD_RECORD_ONCE, 1);
     Stage(post, VIDEOPOSTCALL_RENDER, true, 4);
-    EXPECT_EQ(RecordBuffer.normals.GetBlock(), 4 * 3 + 1);
+    EXPECT_EQ(g_recordBuffer.normals.GetBlock(), 4 * 3 + 1);
     EXPECT_EQ(Recorder(post).Disabled(), 0);
     Stage(post, VIDEOPOSTCALL_FRAME, false, 4);
 }
@@ -252,7 +252,7 @@ TEST_F(RenderRecordTest, SecondRenderWhileOneRecordsStaysDisabledAndLeavesTheBuf
     Stage(other, VIDEOPOSTCALL_RENDER, true, 101);
     EXPECT_EQ(Recorder(other).GetRenderInfo(other), 0);
     Stage(other, VIDEOPOSTCALL_FRAME, false, 101);
-    EXPECT_EQ(RecordBuffer.colours.GetCount(), 3);
+    EXPECT_EQ(g_recordBuffer.colours.GetCount(), 3);
     Stage(post, VIDEOPOSTCALL_FRAME, false, 101);
     host->RunEvents(0);
     ASSERT_EQ(BlockCount(), 1);
@@ -270,7 +270,7 @@ TEST_F(RenderRecordTest, NoActiveDocumentAtFrameCloseKeepsTheSamples) {
     host->SetActiveDocument(doc);
     host->RunEvents(0);
     EXPECT_EQ(BlockCount(), 0);
-    EXPECT_EQ(RecordBuffer.colours.GetCount(), 3);
+    EXPECT_EQ(g_recordBuffer.colours.GetCount(), 3);
     EXPECT_EQ(Recorder(post).Disabled(), 0);
 }
 

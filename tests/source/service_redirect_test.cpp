@@ -11,7 +11,7 @@
 #include "http_get.h"
 #include "loopback_server.h"
 #include "module_host.h"
-#include "object/geo_lookup.h"
+#include "object/loading/geo_lookup.h"
 #include "prefs_ids.h"
 #include "sdk/container.h"
 #include "update_check.h"

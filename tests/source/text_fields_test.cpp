@@ -2,7 +2,7 @@
 // The field conversions against the C runtime they stand for: the same value, bit for bit,
 // and the same end, on hand-picked texts and on many generated decimal ones.
 
-#include "object/text_fields.h"
+#include "object/loading/text_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "object/load_text_file.h"
-#include "object/text_loader.h"
+#include "object/loading/load_text_file.h"
+#include "object/loading/text_loader.h"
 #include "point_records.h"
 #include "sdk/memory.h"
 

@@ -2,7 +2,7 @@
 // The text loaders' layouts and field rules, line by line: what each parse operation answers
 // and what it leaves in the record it fills in place.
 
-#include "object/text_loader.h"
+#include "object/loading/text_loader.h"
 
 #include <gtest/gtest.h>
 

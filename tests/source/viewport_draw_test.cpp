@@ -3,13 +3,13 @@
 // framebuffer for colour modes, falloff, thinning, clone passes and output modes, and what
 // the drawing asks of the host (refills, the program, the information texts).
 
-#include "object/viewport_draw.h"
+#include "object/draw/viewport_draw.h"
 
 #include <cmath>
 
 #include "api/clone_library.h"
 #include "headless/libraries.h"
-#include "point_vertex.h"
+#include "object/draw/point_vertex.h"
 #include "viewport_support.h"
 
 namespace {

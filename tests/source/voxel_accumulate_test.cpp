@@ -3,7 +3,7 @@
 // last hit's share, surface fade, lighting, the lit sphere that nested shadow rays pass
 // over, visibility switches, thread indices, and colours that never become NaN.
 
-#include "object/voxel_accumulate.h"
+#include "object/voxel/voxel_accumulate.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "headless/ray_probe.h"
 #include "module_host.h"
-#include "object/voxel_material.h"
+#include "object/voxel/voxel_material.h"
 #include "voxel_test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "headless/render.h"
-#include "object/voxel_hook.h"
-#include "object/voxel_ids.h"
+#include "object/voxel/voxel_hook.h"
+#include "object/voxel/voxel_ids.h"
 #include "point_object_support.h"
 
 struct Gathered {

@@ -2,7 +2,7 @@
 // The voxel grid: cell counts from the scene and the radii, the cell table's addressing,
 // first-touch node order, flat and one-point clouds, and refused allocations.
 
-#include "object/voxel_grid.h"
+#include "object/voxel/voxel_grid.h"
 
 #include <gtest/gtest.h>
 

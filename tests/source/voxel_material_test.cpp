@@ -6,8 +6,8 @@
 
 #include "headless/libraries.h"
 #include "module_host.h"
-#include "object/voxel_hook.h"
-#include "object/voxel_ids.h"
+#include "object/voxel/voxel_hook.h"
+#include "object/voxel/voxel_ids.h"
 #include "sdk/libraries.h"
 #include "temp_dir.h"
 

@@ -8,9 +8,9 @@
 
 #include "headless/render.h"
 #include "module_host.h"
-#include "object/voxel_builder.h"
-#include "object/voxel_ids.h"
-#include "object/voxel_post.h"
+#include "object/voxel/voxel_builder.h"
+#include "object/voxel/voxel_ids.h"
+#include "object/voxel/voxel_post.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "headless/png_image.h"
 #include "headless/render.h"
 #include "module_host.h"
-#include "object/voxel_hook.h"
-#include "object/voxel_ids.h"
+#include "object/voxel/voxel_hook.h"
+#include "object/voxel/voxel_ids.h"
 #include "voxel_test_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "object/voxel_grid.h"
-#include "object/voxel_sphere.h"
+#include "object/voxel/voxel_grid.h"
+#include "object/voxel/voxel_sphere.h"
 
 // The scene and radius boxes that gathering these spheres would leave.
 struct SphereBoxes {

@@ -3,7 +3,7 @@
 // sphere intersection against closed forms, and the grid's hits against a brute-force
 // test of every sphere and against its own cell lists on random rays.
 
-#include "object/voxel_trace.h"
+#include "object/voxel/voxel_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "module_host.h"
-#include "object/voxel_material.h"
-#include "object/voxel_walk.h"
+#include "object/voxel/voxel_material.h"
+#include "object/voxel/voxel_walk.h"
 #include "voxel_test_support.h"
 
 namespace {

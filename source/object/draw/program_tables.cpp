@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "object/draw/program_tables.h"
+
+#include <memory>
+#include <new>
+
+#include "sdk/memory.h"
+
+PointAttributeTable* g_pointAttributes = nullptr;
+PointVaryingTable* g_pointVaryings = nullptr;
+
+namespace {
+
+constexpr Int32 kGlFloat = 5126;
+
+template <class Table>
+Table* NewTable(Int32 line) {
+    void* memory = HostAllocClear(sizeof(Table), "rerenderobject", line);
+    return memory ? new (memory) Table() : nullptr;
+}
+
+// Destroys the texts of every element, last element first, and releases the table.
+template <class Table>
+void FreeTable(Table*& table) {
+    if (!table) return;
+    for (int i = 1; i >= 0; --i) std::destroy_at(&table->elements[i]);
+    HostFree(table);
+}
+
+void FillAttribute(PointAttribute& a, const char* name, Int64 offset, Int32 index) {
+    a.dataType = kGlFloat;
+    a.components = 3;
+    a.glslType = "vec3";
+    a.name = name;
+    a.offset = offset;
+    a.stride = 24;
+    a.index = index;
+}
+
+void FillVarying(PointVarying& v, const char* declaration, const char* name) {
+    v.declaration = declaration;
+    v.name = name;
+    v.fields[1] = 1;
+    v.fields[2] = 2;
+}
+
+}  // namespace
+
+Bool BuildPointProgramTables() {
+    if (!g_pointAttributes) g_pointAttributes = NewTable<PointAttributeTable>(2632);
+    if (!g_pointVaryings) g_pointVaryings = NewTable<PointVaryingTable>(2635);
+    if (!g_pointAttributes || !g_pointVaryings) return false;
+
+    FillAttribute(g_pointAttributes->elements[0], "attrib_pos", 0, 0);
+    FillAttribute(g_pointAttributes->elements[1], "attrib2", 12, 3);
+    FillVarying(g_pointVaryings->elements[0], "vec3 iposition = attrib_pos.xyz", "iposition");
+    FillVarying(g_pointVaryings->elements[1], "vec3 icolor = attrib2.xyz", "icolor");
+    for (int i = 0; i < 2; ++i) {
+        g_pointAttributes->pointers[i] = &g_pointAttributes->elements[i];
+        g_pointVaryings->pointers[i] = &g_pointVaryings->elements[i];
+    }
+    return true;
+}
+
+void FreePointProgramTables() {
+    FreeTable(g_pointAttributes);
+    FreeTable(g_pointVaryings);
+}

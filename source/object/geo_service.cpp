@@ -1,9 +1,0 @@
-// SPDX-License-Identifier: MIT
-#include "object/geo_service.h"
-
-#include "prefs_ids.h"
-#include "service_address.h"
-
-String GeoServiceAddress() {
-    return ServiceAddress(PREFS_GEO_SERVICE, kDefaultGeoService);
-}
