@@ -131,10 +131,10 @@ void BrumovisObject::DrawBuffers(BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh,
     GlVertexBuffer* vb = GlVertexBuffer::GetVertexBuffer(bd, op, 0, &glCacheKey_, 4, 0);
     if (!vb) return;
     if (store_.changed && !RefillVertices(vb, bd, values.count, size)) return;
-    if (!g_pointAttributes || !g_pointVaryings) return;
+    if (!PointAttributes || !PointVaryings) return;
     GlProgramFactory* factory = GlProgramFactory::GetFactory(bd, op, 0, 0, &glCacheKey_, 4, 0, 0, 0,
-                                                             g_pointVaryings->pointers, 2,
-                                                             g_pointAttributes->pointers, 2, 0);
+                                                             PointVaryings->pointers, 2,
+                                                             PointAttributes->pointers, 2, 0);
     if (!factory) return;
     factory->LockFactory();
     factory->BindToView(bd);

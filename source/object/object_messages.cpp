@@ -101,11 +101,11 @@ void BrumovisObject::OnCommand(GeListNode* node, Int32 button) {
             break;
         case PCLOUD_RECORD_BUTTON_1:
             SetInt(node, PCLOUD_RECORD_ONCE, 1);
-            g_pendingCommand = kRecordOneFrameCommand;
+            PendingCommand = kRecordOneFrameCommand;
             break;
         case PCLOUD_RECORD_BUTTON_2:
             SetInt(node, PCLOUD_RECORD_ONCE, 2);
-            g_pendingCommand = kRecordUntilChangedCommand;
+            PendingCommand = kRecordUntilChangedCommand;
             break;
         case PCLOUD_EXPORT_ASC:
             ExportAscCommand(op, store_);

@@ -7,7 +7,7 @@
 #include "object/recorded_batches.h"
 #include "sdk/memory.h"
 
-Int32 g_pendingCommand = 0;
+Int32 PendingCommand = 0;
 
 namespace {
 constexpr Int32 kTimerFired = 112008;
@@ -16,10 +16,10 @@ constexpr Int32 kTimerMs = 100;
 
 Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer&) {
     if (id == kTimerFired) {
-        CallCommand(g_pendingCommand, 0);
-        g_pendingCommand = 0;
+        CallCommand(PendingCommand, 0);
+        PendingCommand = 0;
         interval_ = 0;
-    } else if (id == EVMSG_CHANGE && g_pendingCommand != 0) {
+    } else if (id == EVMSG_CHANGE && PendingCommand != 0) {
         interval_ = kTimerMs;
     } else if (id == MSG_POINTS_RECORDED) {
         ApplyRecordedBatches();  // the main-thread event a recorded batch asked for

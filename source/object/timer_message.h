@@ -8,7 +8,7 @@
 constexpr Int32 ID_TIMER_MESSAGE = 1037771;
 
 // The host command waiting to run (12163 or 12099), or 0. Module-wide, never saved.
-extern Int32 g_pendingCommand;
+extern Int32 PendingCommand;
 
 class TimerMessage : public MessageData {
 public:

@@ -34,15 +34,15 @@ TEST_F(ModuleEntryTest, MessagesAnswerByTheirId) {
 TEST_F(ModuleEntryTest, EndWithTablesNeverBuilt) {
     FreePointProgramTables();
     host->EndModule();
-    EXPECT_EQ(g_pointAttributes, nullptr);
-    EXPECT_EQ(g_pointVaryings, nullptr);
+    EXPECT_EQ(PointAttributes, nullptr);
+    EXPECT_EQ(PointVaryings, nullptr);
 }
 
 TEST_F(ModuleEntryTest, TablesAreBuiltInTaggedMemoryAndFreedAtEnd) {
     ASSERT_TRUE(BuildPointProgramTables());
     EXPECT_EQ(host->Memory().Live("rerenderobject", 2632).size(), 1u);
     EXPECT_EQ(host->Memory().Live("rerenderobject", 2635).size(), 1u);
-    const PointAttribute* a = g_pointAttributes->pointers[1];
+    const PointAttribute* a = PointAttributes->pointers[1];
     EXPECT_STREQ(a->glslType.c_str(), "vec3");
     EXPECT_STREQ(a->name.c_str(), "attrib2");
     EXPECT_EQ(a->dataType, 5126);
@@ -52,13 +52,13 @@ TEST_F(ModuleEntryTest, TablesAreBuiltInTaggedMemoryAndFreedAtEnd) {
     EXPECT_EQ(a->flag, 1);
     EXPECT_EQ(a->index, 3);
     EXPECT_EQ(a->reserved, -1);
-    EXPECT_EQ(g_pointAttributes->pointers[0]->index, 0);
-    EXPECT_STREQ(g_pointVaryings->pointers[0]->declaration.c_str(),
+    EXPECT_EQ(PointAttributes->pointers[0]->index, 0);
+    EXPECT_STREQ(PointVaryings->pointers[0]->declaration.c_str(),
                  "vec3 iposition = attrib_pos.xyz");
-    EXPECT_STREQ(g_pointVaryings->pointers[1]->name.c_str(), "icolor");
+    EXPECT_STREQ(PointVaryings->pointers[1]->name.c_str(), "icolor");
     host->EndModule();
-    EXPECT_EQ(g_pointAttributes, nullptr);
-    EXPECT_EQ(g_pointVaryings, nullptr);
+    EXPECT_EQ(PointAttributes, nullptr);
+    EXPECT_EQ(PointVaryings, nullptr);
     EXPECT_TRUE(host->Memory().Live("rerenderobject", 2632).empty());
     EXPECT_TRUE(host->Memory().Live("rerenderobject", 2635).empty());
 }
@@ -67,10 +67,10 @@ TEST_F(ModuleEntryTest, RefusedTableAllocationReportsFalse) {
     FreePointProgramTables();  // the start built them with the point-cloud object
     host->Memory().FailTag("rerenderobject", 2635);
     EXPECT_FALSE(BuildPointProgramTables());
-    EXPECT_NE(g_pointAttributes, nullptr);  // stays until the end frees it
-    EXPECT_EQ(g_pointVaryings, nullptr);
+    EXPECT_NE(PointAttributes, nullptr);  // stays until the end frees it
+    EXPECT_EQ(PointVaryings, nullptr);
     FreePointProgramTables();
-    EXPECT_EQ(g_pointAttributes, nullptr);
+    EXPECT_EQ(PointAttributes, nullptr);
 }
 
 // The real library, as the host loads it.

@@ -21,10 +21,10 @@ using ObjectMessagesTest = PointObjectTest;
 TEST_F(ObjectMessagesTest, RecordButtonsSetTheModeAndQueueTheirCommand) {
     Press(PCLOUD_RECORD_BUTTON_1);
     EXPECT_EQ(Data().GetInt32(PCLOUD_RECORD_ONCE), 1);
-    EXPECT_EQ(g_pendingCommand, 12163);
+    EXPECT_EQ(PendingCommand, 12163);
     Press(PCLOUD_RECORD_BUTTON_2);  // before the timer fires: replaces the command
     EXPECT_EQ(Data().GetInt32(PCLOUD_RECORD_ONCE), 2);
-    EXPECT_EQ(g_pendingCommand, 12099);
+    EXPECT_EQ(PendingCommand, 12099);
     host->RunEvents(0);
     host->RunEvents(100);
     EXPECT_EQ(host->Commands(), (std::vector<std::pair<Int32, Int32>>{{12099, 0}}));
@@ -37,7 +37,7 @@ TEST_F(ObjectMessagesTest, ButtonsOfAnObjectOutsideADocumentDoNothing) {
     host->Log().fileAnswers.push_back(std::string("/nonexistent.xyz"));
     host->PressButton(loose, PCLOUD_RECORD_BUTTON_1);
     host->PressButton(loose, PCLOUD_LOAD_FILE);
-    EXPECT_EQ(g_pendingCommand, 0);
+    EXPECT_EQ(PendingCommand, 0);
     EXPECT_TRUE(host->Log().fileRequests.empty());
     BaseObject::Free(loose);
 }

@@ -17,7 +17,7 @@
 class PointObjectTest : public ModuleHostTest {
   protected:
     void SetUp() override {
-        g_pendingCommand = 0;
+        PendingCommand = 0;
         ModuleHostTest::SetUp();
         // A coded file writes PCLOUD_EPSG, whose lookup would leave the machine: off here.
         AutoContainer prefs;

@@ -30,7 +30,7 @@ TEST_F(PointObjectLifecycleTest, RegisteredFirstWithItsResourceNameDescriptionAn
     EXPECT_EQ(p.description, "Orenderrecord");
     EXPECT_TRUE(p.hasIcon);
     EXPECT_EQ(p.value1, 0);
-    EXPECT_NE(g_pointAttributes, nullptr);
+    EXPECT_NE(PointAttributes, nullptr);
     EXPECT_EQ(host->Memory().Live("rerenderobject", 1061).size(), 1u);
 }
 
@@ -46,8 +46,8 @@ TEST_F(NoResourceTest, EmptyNameSkipsTheObjectAndItsTablesButNotTheRest) {
     host->EndModule();
     std::string error;
     ASSERT_TRUE(host->AttachModule(c4d_main, ModuleFolder(), &error)) << error;
-    EXPECT_EQ(g_pointAttributes, nullptr);
-    EXPECT_EQ(g_pointVaryings, nullptr);
+    EXPECT_EQ(PointAttributes, nullptr);
+    EXPECT_EQ(PointVaryings, nullptr);
     bool object = false, timer = false;
     for (const auto& p : host->Registrations()) {
         object = object || p.id == ID_POINT_OBJECT;

@@ -11,7 +11,7 @@ namespace {
 class TimerMessageTest : public ModuleHostTest {
 protected:
     void SetUp() override {
-        g_pendingCommand = 0;
+        PendingCommand = 0;
         ModuleHostTest::SetUp();
     }
     using Commands = std::vector<std::pair<Int32, Int32>>;
@@ -30,7 +30,7 @@ TEST_F(TimerMessageTest, RegisteredAsTheHostsOwnInstance) {
 }
 
 TEST_F(TimerMessageTest, ChangeEventArmsTheTimerAndTheTimerRunsTheCommandOnce) {
-    g_pendingCommand = 12163;
+    PendingCommand = 12163;
     host->RunEvents(0);  // no change yet: nothing armed
     host->RunEvents(1000);
     EXPECT_TRUE(host->Commands().empty());
@@ -39,17 +39,17 @@ TEST_F(TimerMessageTest, ChangeEventArmsTheTimerAndTheTimerRunsTheCommandOnce) {
     EXPECT_TRUE(host->Commands().empty());
     host->RunEvents(1);
     EXPECT_EQ(host->Commands(), (Commands{{12163, 0}}));
-    EXPECT_EQ(g_pendingCommand, 0);
+    EXPECT_EQ(PendingCommand, 0);
     host->EventAdd();  // a later change does not arm it again
     host->RunEvents(1000);
     EXPECT_EQ(host->Commands().size(), 1u);
 }
 
 TEST_F(TimerMessageTest, ALaterCommandReplacesTheWaitingOne) {
-    g_pendingCommand = 12163;
+    PendingCommand = 12163;
     host->EventAdd();
     host->RunEvents(50);
-    g_pendingCommand = 12099;
+    PendingCommand = 12099;
     host->EventAdd();
     host->RunEvents(100);
     EXPECT_EQ(host->Commands(), (Commands{{12099, 0}}));

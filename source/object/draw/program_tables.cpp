@@ -6,8 +6,8 @@
 
 #include "sdk/memory.h"
 
-PointAttributeTable* g_pointAttributes = nullptr;
-PointVaryingTable* g_pointVaryings = nullptr;
+PointAttributeTable* PointAttributes = nullptr;
+PointVaryingTable* PointVaryings = nullptr;
 
 namespace {
 
@@ -47,22 +47,22 @@ void FillVarying(PointVarying& v, const char* declaration, const char* name) {
 }  // namespace
 
 Bool BuildPointProgramTables() {
-    if (!g_pointAttributes) g_pointAttributes = NewTable<PointAttributeTable>(2632);
-    if (!g_pointVaryings) g_pointVaryings = NewTable<PointVaryingTable>(2635);
-    if (!g_pointAttributes || !g_pointVaryings) return false;
+    if (!PointAttributes) PointAttributes = NewTable<PointAttributeTable>(2632);
+    if (!PointVaryings) PointVaryings = NewTable<PointVaryingTable>(2635);
+    if (!PointAttributes || !PointVaryings) return false;
 
-    FillAttribute(g_pointAttributes->elements[0], "attrib_pos", 0, 0);
-    FillAttribute(g_pointAttributes->elements[1], "attrib2", 12, 3);
-    FillVarying(g_pointVaryings->elements[0], "vec3 iposition = attrib_pos.xyz", "iposition");
-    FillVarying(g_pointVaryings->elements[1], "vec3 icolor = attrib2.xyz", "icolor");
+    FillAttribute(PointAttributes->elements[0], "attrib_pos", 0, 0);
+    FillAttribute(PointAttributes->elements[1], "attrib2", 12, 3);
+    FillVarying(PointVaryings->elements[0], "vec3 iposition = attrib_pos.xyz", "iposition");
+    FillVarying(PointVaryings->elements[1], "vec3 icolor = attrib2.xyz", "icolor");
     for (int i = 0; i < 2; ++i) {
-        g_pointAttributes->pointers[i] = &g_pointAttributes->elements[i];
-        g_pointVaryings->pointers[i] = &g_pointVaryings->elements[i];
+        PointAttributes->pointers[i] = &PointAttributes->elements[i];
+        PointVaryings->pointers[i] = &PointVaryings->elements[i];
     }
     return true;
 }
 
 void FreePointProgramTables() {
-    FreeTable(g_pointAttributes);
-    FreeTable(g_pointVaryings);
+    FreeTable(PointAttributes);
+    FreeTable(PointVaryings);
 }

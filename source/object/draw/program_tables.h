@@ -23,8 +23,8 @@ struct PointVaryingTable {
 };
 
 // Each null until built, after its own allocation failed and after freeing.
-extern PointAttributeTable* g_pointAttributes;
-extern PointVaryingTable* g_pointVaryings;
+extern PointAttributeTable* PointAttributes;
+extern PointVaryingTable* PointVaryings;
 
 // Allocates and fills both tables; false when the host refuses either allocation (a table
 // already made stays until FreePointProgramTables).
