@@ -9,7 +9,7 @@
 
 // Scale factors and offsets: a real coordinate is quantized * scale + offset.
 class LASquantizer {
-public:
+  public:
     lasread::F64 x_scale_factor = 0.01, y_scale_factor = 0.01, z_scale_factor = 0.01;
     lasread::F64 x_offset = 0.0, y_offset = 0.0, z_offset = 0.0;
 
@@ -29,7 +29,7 @@ struct LASvlr {
 };
 
 class LASheader : public LASquantizer {
-public:
+  public:
     char file_signature[4] = {'L', 'A', 'S', 'F'};
     lasread::U16 file_source_ID = 0;
     lasread::U16 global_encoding = 0;
@@ -73,7 +73,7 @@ public:
     // Used while reading the file: appends a VLR whose data is copied into the header.
     void add_vlr(const LASvlr& vlr, const lasread::U8* data);
 
-private:
+  private:
     std::vector<LASvlr> vlrs_;
     std::vector<std::vector<lasread::U8>> vlrData_;
 };

@@ -10,7 +10,7 @@
 #include "lasread/las_types.h"
 
 class LASpoint {
-public:
+  public:
     // The first 16 bytes mirror a format 0-5 record: X, Y, Z, intensity and the two flag bytes as
     // bit fields, lowest bit first (the x86-64 ABI order), so a plain record copies in one move.
     lasread::I32 X = 0, Y = 0, Z = 0;  // quantized; see get_x()
@@ -22,7 +22,7 @@ public:
     lasread::U8 classification : 5 = 0;  // formats 0-5
     lasread::U8 synthetic_flag : 1 = 0;
     lasread::U8 keypoint_flag : 1 = 0;
-    lasread::U8 withheld_flag : 1 = 0;  // LAS 1.0 called it "deleted"
+    lasread::U8 withheld_flag : 1 = 0;        // LAS 1.0 called it "deleted"
     lasread::U8 extended_classification = 0;  // formats 6-10: the whole classification byte
     lasread::BOOL extended_point_type = lasread::FALSE;  // formats 6-10
     lasread::U16 rgb[3] = {};  // as stored; 0 when the format has no colour
@@ -41,7 +41,8 @@ public:
     lasread::F64 get_z() const { return quantizer->get_z(Z); }
 };
 
-static_assert(offsetof(LASpoint, intensity) == 12 && offsetof(LASpoint, extended_classification) == 16,
+static_assert(offsetof(LASpoint, intensity) == 12 &&
+                  offsetof(LASpoint, extended_classification) == 16,
               "LASpoint must start with the 16 bytes of a format 0-5 record");
 
 namespace lasread::detail {

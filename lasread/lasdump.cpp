@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     }
     if (!path) return usage();
     std::string name = path;
-    if (std::size_t slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
+    if (std::size_t slash = name.find_last_of('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
     std::string out, error;
     if (!lasread::DumpLasFile(path, name, options, out, error)) {
         std::fprintf(stderr, "lasdump: %s: %s\n", path, error.c_str());

@@ -23,7 +23,7 @@ struct PointBlock {
 
 // Owns its blocks: destroying a group clears every block, then releases the array.
 class PointGroup {
-public:
+  public:
     PointGroup() : blocks(32) {}
     ~PointGroup();
     PointGroup(const PointGroup&) = delete;
@@ -33,7 +33,7 @@ public:
 };
 
 class PointStore {
-public:
+  public:
     PointStore() : groups(4) {}
 
     // Appends the batch (its arrays copied) as a new last block of the last group.

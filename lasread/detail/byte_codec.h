@@ -13,37 +13,39 @@
 namespace lasread::detail {
 
 class ByteV1 {
-public:
+  public:
     explicit ByteV1(U32 count) : last_(count), ic_(8, count) {}
     void init(const U8* raw) {
         std::memcpy(last_.data(), raw, last_.size());
         ic_.reset();
     }
     U8* decode(ArithDecoder& dec, U8* out) {
-        for (U32 i = 0; i < last_.size(); ++i) last_[i] = static_cast<U8>(ic_.decode(dec, last_[i], i));
+        for (U32 i = 0; i < last_.size(); ++i)
+            last_[i] = static_cast<U8>(ic_.decode(dec, last_[i], i));
         std::memcpy(out, last_.data(), last_.size());
         return out + last_.size();
     }
 
-private:
+  private:
     std::vector<U8> last_;
     IntDecoder ic_;
 };
 
 class ByteV2 {
-public:
+  public:
     explicit ByteV2(U32 count) : last_(count), models_(count, 256) {}
     void init(const U8* raw) {
         std::memcpy(last_.data(), raw, last_.size());
         models_.resetAll();
     }
     U8* decode(ArithDecoder& dec, U8* out) {
-        for (U32 i = 0; i < last_.size(); ++i) last_[i] = static_cast<U8>(last_[i] + dec.decodeSymbol(models_[i]));
+        for (U32 i = 0; i < last_.size(); ++i)
+            last_[i] = static_cast<U8>(last_[i] + dec.decodeSymbol(models_[i]));
         std::memcpy(out, last_.data(), last_.size());
         return out + last_.size();
     }
 
-private:
+  private:
     std::vector<U8> last_;
     ModelSet models_;
 };

@@ -9,7 +9,8 @@
 
 namespace lasread::detail {
 
-static_assert(std::endian::native == std::endian::little, "record layouts assume a little-endian host");
+static_assert(std::endian::native == std::endian::little,
+              "record layouts assume a little-endian host");
 
 template <typename T>
 inline T load(const U8* p) {

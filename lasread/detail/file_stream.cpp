@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "lasread/detail/file_stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <sys/stat.h>
 
 namespace lasread::detail {
 
@@ -107,7 +107,8 @@ std::span<const U8> FileStream::takeSome(std::size_t max) {
 
 std::span<const U8> FileStream::takeRecords(std::size_t length, U64 maxCount) {
     if (length == 0 || maxCount == 0 || (end_ - pos_ < length && !fill(length))) return {};
-    std::size_t n = static_cast<std::size_t>(std::min<U64>(maxCount, (end_ - pos_) / length)) * length;
+    std::size_t n =
+        static_cast<std::size_t>(std::min<U64>(maxCount, (end_ - pos_) / length)) * length;
     const U8* p = data_ + pos_;
     pos_ += n;
     return {p, n};

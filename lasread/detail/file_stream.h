@@ -14,7 +14,7 @@
 namespace lasread::detail {
 
 class FileStream {
-public:
+  public:
     // Null when the file cannot be opened or its size cannot be found.
     static std::unique_ptr<FileStream> openFile(const char* path, std::size_t bufferSize);
     // Borrows `data`, which must outlive the stream.
@@ -43,7 +43,7 @@ public:
     // when not even one is left.
     std::span<const U8> takeRecords(std::size_t length, U64 maxCount);
 
-private:
+  private:
     FileStream() = default;
     const U8* takeSlow(std::size_t n);
     // Keeps the unread bytes, reads more; true when at least `need` bytes are buffered.

@@ -15,31 +15,51 @@ constexpr U32 kItemEntry = 6;
 std::vector<ItemType> itemsOfFormat(U8 format) {
     using T = ItemType;
     switch (format) {
-        case 0: return {T::Point10};
-        case 1: return {T::Point10, T::GpsTime11};
-        case 2: return {T::Point10, T::Rgb12};
-        case 3: return {T::Point10, T::GpsTime11, T::Rgb12};
-        case 4: return {T::Point10, T::GpsTime11, T::WavePacket13};
-        case 5: return {T::Point10, T::GpsTime11, T::Rgb12, T::WavePacket13};
-        case 6: return {T::Point14};
-        case 7: return {T::Point14, T::Rgb14};
-        case 8: return {T::Point14, T::RgbNir14};
-        case 9: return {T::Point14, T::WavePacket14};
-        default: return {T::Point14, T::RgbNir14, T::WavePacket14};
+        case 0:
+            return {T::Point10};
+        case 1:
+            return {T::Point10, T::GpsTime11};
+        case 2:
+            return {T::Point10, T::Rgb12};
+        case 3:
+            return {T::Point10, T::GpsTime11, T::Rgb12};
+        case 4:
+            return {T::Point10, T::GpsTime11, T::WavePacket13};
+        case 5:
+            return {T::Point10, T::GpsTime11, T::Rgb12, T::WavePacket13};
+        case 6:
+            return {T::Point14};
+        case 7:
+            return {T::Point14, T::Rgb14};
+        case 8:
+            return {T::Point14, T::RgbNir14};
+        case 9:
+            return {T::Point14, T::WavePacket14};
+        default:
+            return {T::Point14, T::RgbNir14, T::WavePacket14};
     }
 }
 
 U16 fixedSize(ItemType t) {
     switch (t) {
-        case ItemType::Point10: return 20;
-        case ItemType::GpsTime11: return 8;
-        case ItemType::Rgb12: return 6;
-        case ItemType::WavePacket13: return 29;
-        case ItemType::Point14: return 30;
-        case ItemType::Rgb14: return 6;
-        case ItemType::RgbNir14: return 8;
-        case ItemType::WavePacket14: return 29;
-        default: return 0;  // byte items: any size
+        case ItemType::Point10:
+            return 20;
+        case ItemType::GpsTime11:
+            return 8;
+        case ItemType::Rgb12:
+            return 6;
+        case ItemType::WavePacket13:
+            return 29;
+        case ItemType::Point14:
+            return 30;
+        case ItemType::Rgb14:
+            return 6;
+        case ItemType::RgbNir14:
+            return 8;
+        case ItemType::WavePacket14:
+            return 29;
+        default:
+            return 0;  // byte items: any size
     }
 }
 
@@ -48,10 +68,14 @@ bool versionSupported(ItemType t, U16 version) {
         case ItemType::Point10:
         case ItemType::GpsTime11:
         case ItemType::Rgb12:
-        case ItemType::Byte: return version == 1 || version == 2;
-        case ItemType::WavePacket13: return version == 1;
-        case ItemType::WavePacket14: return version == 3 || version == 4;
-        default: return version >= 2 && version <= 4;
+        case ItemType::Byte:
+            return version == 1 || version == 2;
+        case ItemType::WavePacket13:
+            return version == 1;
+        case ItemType::WavePacket14:
+            return version == 3 || version == 4;
+        default:
+            return version >= 2 && version <= 4;
     }
 }
 
@@ -59,7 +83,8 @@ Fault checkItems(const LaszipInfo& info, U8 format, U16 recordLength) {
     if (format > 10) return Fault::BadPointFormat;
     if (recordLength < kStandardRecordLength[format]) return Fault::BadRecordLength;
     // POINT14 items come only with the layered compressor, POINT10 ones only without it.
-    if ((format >= 6) != (info.compressor == Compressor::LayeredChunked)) return Fault::UnsupportedCompressor;
+    if ((format >= 6) != (info.compressor == Compressor::LayeredChunked))
+        return Fault::UnsupportedCompressor;
     std::vector<ItemType> expected = itemsOfFormat(format);
     U32 extra = recordLength - kStandardRecordLength[format];
     if (extra > 0) expected.push_back(format >= 6 ? ItemType::Byte14 : ItemType::Byte);
@@ -67,7 +92,8 @@ Fault checkItems(const LaszipInfo& info, U8 format, U16 recordLength) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const LaszipItem& item = info.items[i];
         U16 size = fixedSize(item.type) ? fixedSize(item.type) : static_cast<U16>(extra);
-        if (item.type != expected[i] || item.size != size || !versionSupported(item.type, item.version)) {
+        if (item.type != expected[i] || item.size != size ||
+            !versionSupported(item.type, item.version)) {
             return Fault::UnsupportedItems;
         }
     }
@@ -92,7 +118,8 @@ Fault readLaszipInfo(const LASheader& h, LaszipInfo& info) {
     info.items.clear();
     for (U32 i = 0; i < count; ++i) {
         const U8* e = d + kFixedPart + kItemEntry * i;
-        info.items.push_back({static_cast<ItemType>(load<U16>(e)), load<U16>(e + 2), load<U16>(e + 4)});
+        info.items.push_back(
+            {static_cast<ItemType>(load<U16>(e)), load<U16>(e + 2), load<U16>(e + 4)});
     }
     return checkItems(info, h.point_data_format, h.point_data_record_length);
 }

@@ -85,7 +85,8 @@ U8* Byte14Codec::decode(U32 context, U8* out) {
     auto [slot, ref] = slots_.select(context, version4_);
     std::vector<U8>& last = *ref;
     for (U32 i = 0; i < layers_.size(); ++i) {
-        if (layers_[i].present) last[i] = static_cast<U8>(last[i] + layers_[i].dec.decodeSymbol(slot->models[i]));
+        if (layers_[i].present)
+            last[i] = static_cast<U8>(last[i] + layers_[i].dec.decodeSymbol(slot->models[i]));
     }
     std::memcpy(out, last.data(), last.size());
     return out + last.size();

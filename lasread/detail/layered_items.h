@@ -19,7 +19,7 @@ namespace lasread::detail {
 // writing into) the previous slot's record after switching to a slot that is already in use.
 template <typename Slot>
 class Slots {
-public:
+  public:
     using Record = decltype(Slot::last);
 
     void init(U32 context, const Record& raw) {
@@ -43,7 +43,7 @@ public:
     }
     std::span<Slot, 4> all() { return slots_; }
 
-private:
+  private:
     Slot slots_[4];
     U32 current_ = 0;
 };
@@ -54,7 +54,7 @@ struct RgbNir {
 };
 
 class NirModels {
-public:
+  public:
     NirModels() : used_(1, 4), bytes_(2, 256) {}
     void reset() {
         used_.resetAll();
@@ -62,13 +62,13 @@ public:
     }
     U16 decode(ArithDecoder& dec, U16 last);
 
-private:
-    ModelSet used_;   // bit 0 low byte changed, bit 1 high byte changed
+  private:
+    ModelSet used_;  // bit 0 low byte changed, bit 1 high byte changed
     ModelSet bytes_;
 };
 
 class Rgb14Codec {
-public:
+  public:
     Rgb14Codec(bool withNir, bool version4) : withNir_(withNir), version4_(version4) {}
     U32 layerCount() const { return withNir_ ? 2 : 1; }
     U32 size() const { return withNir_ ? 8 : 6; }
@@ -79,7 +79,7 @@ public:
         out.push_back(&nir_);
     }
 
-private:
+  private:
     struct Slot {
         bool used = false;
         RgbNir last;
@@ -93,7 +93,7 @@ private:
 };
 
 class WavePacket14Codec {
-public:
+  public:
     explicit WavePacket14Codec(bool version4) : version4_(version4) {}
     U32 layerCount() const { return 1; }
     U32 size() const { return WavePacket::kSize; }
@@ -101,7 +101,7 @@ public:
     U8* decode(U32 context, U8* out);
     void collectLayers(std::vector<const Layer*>& out) const { out.push_back(&layer_); }
 
-private:
+  private:
     struct Slot {
         bool used = false;
         WavePacket last;
@@ -114,7 +114,7 @@ private:
 };
 
 class Byte14Codec {
-public:
+  public:
     Byte14Codec(U32 count, bool version4);
     U32 layerCount() const { return static_cast<U32>(layers_.size()); }
     U32 size() const { return layerCount(); }
@@ -124,7 +124,7 @@ public:
         for (const Layer& l : layers_) out.push_back(&l);
     }
 
-private:
+  private:
     struct Slot {
         bool used = false;
         std::vector<U8> last;

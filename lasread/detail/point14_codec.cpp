@@ -6,9 +6,21 @@
 namespace lasread::detail {
 
 Point14Context::Point14Context()
-    : changed(8, 128), channel(1, 3), numberModel(16, 16), returnModel(16, 16), returnSame(1, 13),
-      classModel(64, 256), flagModel(64, 64), userModel(64, 256), icDx(32, 2), icDy(32, 22),
-      icZ(32, 20), icIntensity(16, 4), icScanAngle(16, 2), icPsid(16, 1), gps(true) {}
+    : changed(8, 128),
+      channel(1, 3),
+      numberModel(16, 16),
+      returnModel(16, 16),
+      returnSame(1, 13),
+      classModel(64, 256),
+      flagModel(64, 64),
+      userModel(64, 256),
+      icDx(32, 2),
+      icDy(32, 22),
+      icZ(32, 20),
+      icIntensity(16, 4),
+      icScanAngle(16, 2),
+      icPsid(16, 1),
+      gps(true) {}
 
 void Point14Context::init(const Point14Fields& seed) {
     used = true;
@@ -119,21 +131,25 @@ void Point14Codec::decodeAttributes(Point14Context& c, U32 changed, U32 cpr) {
         l.classification = static_cast<U8>(dec(kClass).decodeSymbol(c.classModel[m]));
     }
     if (has(kFlags)) {
-        U32 f = dec(kFlags).decodeSymbol(c.flagModel[(l.edge << 5) | (l.scanDirection << 4) | l.classFlags]);
+        U32 f = dec(kFlags).decodeSymbol(
+            c.flagModel[(l.edge << 5) | (l.scanDirection << 4) | l.classFlags]);
         l.edge = (f >> 5) & 1u;
         l.scanDirection = (f >> 4) & 1u;
         l.classFlags = f & 15u;
     }
     if (has(kIntensity)) {
         U32 j = 2 * cpr + gps;
-        l.intensity = static_cast<U16>(c.icIntensity.decode(dec(kIntensity), c.lastIntensity[j], cpr));
+        l.intensity =
+            static_cast<U16>(c.icIntensity.decode(dec(kIntensity), c.lastIntensity[j], cpr));
         c.lastIntensity[j] = l.intensity;
     }
     if (has(kScanAngle) && (changed & 8)) {
         l.scanAngle = static_cast<I16>(c.icScanAngle.decode(dec(kScanAngle), l.scanAngle, gps));
     }
-    if (has(kUser)) l.userData = static_cast<U8>(dec(kUser).decodeSymbol(c.userModel[l.userData / 4]));
-    if (has(kPsid) && (changed & 32)) l.psid = static_cast<U16>(c.icPsid.decode(dec(kPsid), l.psid, 0));
+    if (has(kUser))
+        l.userData = static_cast<U8>(dec(kUser).decodeSymbol(c.userModel[l.userData / 4]));
+    if (has(kPsid) && (changed & 32))
+        l.psid = static_cast<U16>(c.icPsid.decode(dec(kPsid), l.psid, 0));
     if (has(kGps) && gps) l.gpsTime = c.gps.decode(dec(kGps));
 }
 

@@ -26,13 +26,13 @@ struct Point14Context {
     I32 lastZ[8] = {};
     U16 lastIntensity[8] = {};
     ModelSet changed, channel, numberModel, returnModel, returnSame;  // layer 1
-    ModelSet classModel, flagModel, userModel;                       // layers 3, 4, 7
+    ModelSet classModel, flagModel, userModel;                        // layers 3, 4, 7
     IntDecoder icDx, icDy, icZ, icIntensity, icScanAngle, icPsid;
     GpsTimeSequences gps;
 };
 
 class Point14Codec {
-public:
+  public:
     static constexpr U32 kLayers = 9;
 
     explicit Point14Codec(bool version4) : version4_(version4) {}
@@ -45,7 +45,7 @@ public:
     // The first layer (returns, X and Y) is needed to decode anything after the raw point.
     bool canDecode() const { return layers_[0].present; }
 
-private:
+  private:
     enum LayerIndex : U32 { kXy, kZ, kClass, kFlags, kIntensity, kScanAngle, kUser, kPsid, kGps };
 
     U32 switchChannel(U32 changed);

@@ -16,7 +16,7 @@ struct Point14Fields : PointPrefix {
     U8 userData = 0;
     I16 scanAngle = 0;
     U16 psid = 0;
-    U64 gpsTime = 0;  // the double's bit pattern
+    U64 gpsTime = 0;          // the double's bit pattern
     bool gpsChanged = false;  // codec state: did the last point change its time
 
     static constexpr U32 kSize = 30;

@@ -20,10 +20,20 @@ struct PointLayout {
         PointLayout l;
         l.extended = format >= 6;
         switch (format) {
-            case 2: l.rgbOffset = 20; break;
-            case 3: case 5: l.rgbOffset = 28; break;
-            case 7: case 8: case 10: l.rgbOffset = 30; break;
-            default: break;
+            case 2:
+                l.rgbOffset = 20;
+                break;
+            case 3:
+            case 5:
+                l.rgbOffset = 28;
+                break;
+            case 7:
+            case 8:
+            case 10:
+                l.rgbOffset = 30;
+                break;
+            default:
+                break;
         }
         return l;
     }

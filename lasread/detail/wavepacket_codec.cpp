@@ -27,7 +27,12 @@ U8* WavePacket::store(U8* p) const {
 }
 
 WavePacketModels::WavePacketModels()
-    : index_(1, 256), kind_(4, 4), icOffset_(32, 1), icSize_(32, 1), icReturn_(32, 1), icXyz_(32, 3) {}
+    : index_(1, 256),
+      kind_(4, 4),
+      icOffset_(32, 1),
+      icSize_(32, 1),
+      icReturn_(32, 1),
+      icXyz_(32, 3) {}
 
 void WavePacketModels::reset() {
     index_.resetAll();

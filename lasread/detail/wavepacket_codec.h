@@ -23,12 +23,12 @@ struct WavePacket {
 };
 
 class WavePacketModels {
-public:
+  public:
     WavePacketModels();
     void reset();
     WavePacket decode(ArithDecoder& dec, const WavePacket& prev);
 
-private:
+  private:
     U64 decodeOffset(ArithDecoder& dec, const WavePacket& prev);
 
     ModelSet index_, kind_;

@@ -26,10 +26,17 @@ std::uint16_t headerSize(const LasLayout& s) {
 
 std::size_t rgbOffset(std::uint8_t format) {
     switch (format) {
-        case 2: return 20;
-        case 3: case 5: return 28;
-        case 7: case 8: case 10: return 30;
-        default: return 0;
+        case 2:
+            return 20;
+        case 3:
+        case 5:
+            return 28;
+        case 7:
+        case 8:
+        case 10:
+            return 30;
+        default:
+            return 0;
     }
 }
 
@@ -55,7 +62,8 @@ std::vector<std::uint8_t> LasHeaderBytes(const LasLayout& layout, std::uint64_t 
     put<std::uint32_t>(b, 100, static_cast<std::uint32_t>(layout.vlrs.size()));
     b[104] = layout.pointFormat;
     put<std::uint16_t>(b, 105, RecordLength(layout));
-    bool legacyFits = pointCount <= 0xFFFFFFFFu && layout.pointFormat < 6 && !layout.legacyCountZero;
+    bool legacyFits =
+        pointCount <= 0xFFFFFFFFu && layout.pointFormat < 6 && !layout.legacyCountZero;
     put<std::uint32_t>(b, 107, legacyFits ? static_cast<std::uint32_t>(pointCount) : 0u);
     for (int i = 0; i < 3; ++i) {
         put<double>(b, 131 + 8 * i, layout.scale[i]);
@@ -94,10 +102,12 @@ void PackRecord(const LasLayout& layout, const PointData& p, std::uint8_t* out) 
         for (int i = 0; i < 3; ++i) put(out + at + 2 * i, p.rgb[i]);
     }
     std::uint8_t* extra = out + StandardRecordLength(layout.pointFormat);
-    for (std::uint16_t i = 0; i < layout.extraBytes; ++i) extra[i] = static_cast<std::uint8_t>(p.extraFill + i);
+    for (std::uint16_t i = 0; i < layout.extraBytes; ++i)
+        extra[i] = static_cast<std::uint8_t>(p.extraFill + i);
 }
 
-std::vector<std::uint8_t> LasFileBytes(const LasLayout& layout, const std::vector<PointData>& points) {
+std::vector<std::uint8_t> LasFileBytes(const LasLayout& layout,
+                                       const std::vector<PointData>& points) {
     std::vector<std::uint8_t> b = LasHeaderBytes(layout, points.size());
     std::size_t length = RecordLength(layout);
     for (const PointData& p : points) {

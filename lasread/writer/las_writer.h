@@ -46,7 +46,8 @@ std::uint16_t RecordLength(const LasLayout& layout);
 std::vector<std::uint8_t> LasHeaderBytes(const LasLayout& layout, std::uint64_t pointCount);
 // One record of RecordLength(layout) bytes.
 void PackRecord(const LasLayout& layout, const PointData& point, std::uint8_t* out);
-std::vector<std::uint8_t> LasFileBytes(const LasLayout& layout, const std::vector<PointData>& points);
+std::vector<std::uint8_t> LasFileBytes(const LasLayout& layout,
+                                       const std::vector<PointData>& points);
 bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // A GeoKeyDirectory VLR payload: version 1.1.0 and the given (key, location, count, value) rows.
 std::vector<std::uint8_t> GeoKeyDirectory(const std::vector<std::uint16_t>& rows);

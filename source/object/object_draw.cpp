@@ -132,9 +132,9 @@ void BrumovisObject::DrawBuffers(BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh,
     if (!vb) return;
     if (store_.changed && !RefillVertices(vb, bd, values.count, size)) return;
     if (!PointAttributes || !PointVaryings) return;
-    GlProgramFactory* factory = GlProgramFactory::GetFactory(bd, op, 0, 0, &glCacheKey_, 4, 0, 0, 0,
-                                                             PointVaryings->pointers, 2,
-                                                             PointAttributes->pointers, 2, 0);
+    GlProgramFactory* factory =
+        GlProgramFactory::GetFactory(bd, op, 0, 0, &glCacheKey_, 4, 0, 0, 0,
+                                     PointVaryings->pointers, 2, PointAttributes->pointers, 2, 0);
     if (!factory) return;
     factory->LockFactory();
     factory->BindToView(bd);

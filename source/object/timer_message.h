@@ -11,11 +11,11 @@ constexpr Int32 ID_TIMER_MESSAGE = 1037771;
 extern Int32 PendingCommand;
 
 class TimerMessage : public MessageData {
-public:
+  public:
     Int32 GetTimer() override { return interval_; }
     Bool CoreMessage(Int32 id, const BaseContainer& msg) override;
 
-private:
+  private:
     Int32 interval_ = 0;  // milliseconds; 0: no timer
 };
 

@@ -6,7 +6,7 @@
 #include "test_module.h"
 
 class HostTest : public ModuleHostTest {
-protected:
+  protected:
     std::string ModuleFolder() const override { return BRUMOVIS_SOURCE_DIR "/tests/host/fixtures"; }
     void SetUp() override {
         Switches() = TestModuleSwitches{};

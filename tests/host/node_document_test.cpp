@@ -94,8 +94,9 @@ TEST_F(NodeTest, UserActionsSendDescriptionMessages) {
     host->ChangeParameter(op, 1000, v);
     host->CreateObjectFromMenu(doc, kTestObjectId);
     op->SetParameter(DescID(1001), GeData(2.0), 0);  // a plug-in's own set is reported too
-    EXPECT_EQ(Switches().messages, (std::vector<Int32>{MSG_DESCRIPTION_COMMAND, MSG_DESCRIPTION_CHECKUPDATE,
-                                                       MSG_MENUPREPARE, MSG_DESCRIPTION_CHECKUPDATE}));
+    EXPECT_EQ(Switches().messages,
+              (std::vector<Int32>{MSG_DESCRIPTION_COMMAND, MSG_DESCRIPTION_CHECKUPDATE,
+                                  MSG_MENUPREPARE, MSG_DESCRIPTION_CHECKUPDATE}));
     EXPECT_EQ(op->GetDataInstance()->GetInt32(1000), 5);
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The scene-file stream: value kinds, arrays, end of data and refusals.
 
+#include "headless/stream.h"
+
 #include <gtest/gtest.h>
 
-#include "headless/stream.h"
 #include "host_fixture.h"
 #include "sdk/nodes.h"
 
@@ -20,8 +21,9 @@ TEST_F(StreamTest, EveryKindRoundTrips) {
     m.off = Vector(1, 2, 3);
     float floats[3] = {1.5f, -2.0f, 3.25f};
     UInt16 words[2] = {65535, 7};
-    ASSERT_TRUE(hf->WriteInt32(-5) && hf->WriteUInt16(65000) && hf->WriteFloat(0.1) && hf->WriteFloat64(0.2) &&
-                hf->WriteVector(Vector(1, 2, 3)) && hf->WriteVector64(Vector(4, 5, 6)) && hf->WriteMatrix64(m) &&
+    ASSERT_TRUE(hf->WriteInt32(-5) && hf->WriteUInt16(65000) && hf->WriteFloat(0.1) &&
+                hf->WriteFloat64(0.2) && hf->WriteVector(Vector(1, 2, 3)) &&
+                hf->WriteVector64(Vector(4, 5, 6)) && hf->WriteMatrix64(m) &&
                 hf->WriteArray(floats, HYPERFILEARRAY_FLOAT32, 4, 3) &&
                 hf->WriteArray(words, HYPERFILEARRAY_WORD, 2, 2));
 
@@ -34,9 +36,10 @@ TEST_F(StreamTest, EveryKindRoundTrips) {
     Matrix m2;
     float f2[3] = {};
     UInt16 w2[2] = {};
-    ASSERT_TRUE(hf->ReadInt32(&i) && hf->ReadUInt16(&word) && hf->ReadFloat(&a) && hf->ReadFloat64(&b) &&
-                hf->ReadVector(&v1) && hf->ReadVector64(&v2) && hf->ReadMatrix64(&m2) &&
-                hf->ReadArray(f2, HYPERFILEARRAY_FLOAT32, 4, 3) && hf->ReadArray(w2, HYPERFILEARRAY_WORD, 2, 2));
+    ASSERT_TRUE(hf->ReadInt32(&i) && hf->ReadUInt16(&word) && hf->ReadFloat(&a) &&
+                hf->ReadFloat64(&b) && hf->ReadVector(&v1) && hf->ReadVector64(&v2) &&
+                hf->ReadMatrix64(&m2) && hf->ReadArray(f2, HYPERFILEARRAY_FLOAT32, 4, 3) &&
+                hf->ReadArray(w2, HYPERFILEARRAY_WORD, 2, 2));
     EXPECT_EQ(i, -5);
     EXPECT_EQ(word, 65000);
     EXPECT_EQ(a, 0.1);
@@ -66,12 +69,15 @@ TEST_F(StreamTest, ArraysMustMatchCodeSizeAndCount) {
     struct Case {
         Int32 code, size;
         Int64 count;
-    } cases[] = {{HYPERFILEARRAY_WORD, 4, 4}, {HYPERFILEARRAY_FLOAT32, 2, 4}, {HYPERFILEARRAY_FLOAT32, 4, 3},
+    } cases[] = {{HYPERFILEARRAY_WORD, 4, 4},
+                 {HYPERFILEARRAY_FLOAT32, 2, 4},
+                 {HYPERFILEARRAY_FLOAT32, 4, 3},
                  {HYPERFILEARRAY_FLOAT32, 4, 5}};
     for (const Case& c : cases) {
         ScratchStream r = ScratchStream::ForReading(w.Bytes());
         float out[8] = {};
-        EXPECT_FALSE(r.hf()->ReadArray(out, c.code, c.size, c.count)) << c.code << " " << c.size << " " << c.count;
+        EXPECT_FALSE(r.hf()->ReadArray(out, c.code, c.size, c.count))
+            << c.code << " " << c.size << " " << c.count;
     }
 }
 

@@ -10,7 +10,9 @@ TestModuleSwitches& Switches() {
     return s;
 }
 
-NodeData* TestObject::Alloc() { return new TestObject; }
+NodeData* TestObject::Alloc() {
+    return new TestObject;
+}
 
 Bool TestObject::Init(GeListNode* node) {
     node->GetDataInstance()->SetInt32(1000, 7);
@@ -20,12 +22,14 @@ Bool TestObject::Init(GeListNode* node) {
 Bool TestObject::Write(GeListNode*, HyperFile* hf) {
     if (Switches().failWrite) return false;
     return hf->WriteInt32(payload) && hf->WriteInt32(static_cast<Int32>(values.size())) &&
-           hf->WriteArray(values.data(), HYPERFILEARRAY_FLOAT32, 4, static_cast<Int64>(values.size()));
+           hf->WriteArray(values.data(), HYPERFILEARRAY_FLOAT32, 4,
+                          static_cast<Int64>(values.size()));
 }
 
 Bool TestObject::Read(GeListNode*, HyperFile* hf, Int32) {
     Int32 n = 0;
-    if (Switches().failRead || !hf->ReadInt32(&payload) || !hf->ReadInt32(&n) || n < 0) return false;
+    if (Switches().failRead || !hf->ReadInt32(&payload) || !hf->ReadInt32(&n) || n < 0)
+        return false;
     if (static_cast<Int64>(n) * 4 > hf->GetRemainingBytes()) return false;
     values.resize(static_cast<size_t>(n));
     return hf->ReadArray(values.data(), HYPERFILEARRAY_FLOAT32, 4, n);
@@ -53,7 +57,7 @@ void TestObject::DrawHandles(BaseObject* op, BaseDraw* bd) {
 
 namespace {
 class TestMessage : public MessageData {
-public:
+  public:
     Int32 GetTimer() override { return Switches().timerInterval; }
     Bool CoreMessage(Int32 id, const BaseContainer&) override {
         Switches().coreMessages.push_back(id);
@@ -65,12 +69,15 @@ public:
 
 Bool ModuleStart() {
     if (Switches().registerObject)
-        RegisterObjectPlugin(kTestObjectId, GeLoadString(900001), 0, TestObject::Alloc, "Otest", nullptr, 0);
+        RegisterObjectPlugin(kTestObjectId, GeLoadString(900001), 0, TestObject::Alloc, "Otest",
+                             nullptr, 0);
     RegisterMessagePlugin(kTestMessageId, "", 0, new TestMessage);
     GePrint("test module started");
     return true;
 }
 
-Bool ModuleMessage(Int32 id, void*) { return id == 1 ? InitModuleResource() : id == 0; }
+Bool ModuleMessage(Int32 id, void*) {
+    return id == 1 ? InitModuleResource() : id == 0;
+}
 
 void ModuleEnd() {}

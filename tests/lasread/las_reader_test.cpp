@@ -2,13 +2,13 @@
 // LASreadOpener / LASreader on hand-made files (every point format, extra bytes, GeoKeys, withheld
 // points, LAS 1.4 counts) and the reader's lifecycle.
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
-#include "lasread/writer/las_writer.h"
 #include "lasread/las_dump.h"
+#include "lasread/writer/las_writer.h"
 #include "test_files.h"
 
 namespace {
@@ -16,7 +16,8 @@ namespace {
 using laswriter::LasLayout;
 using laswriter::PointData;
 
-std::unique_ptr<LASreader> WriteAndOpen(const LasLayout& layout, const std::vector<PointData>& points,
+std::unique_ptr<LASreader> WriteAndOpen(const LasLayout& layout,
+                                        const std::vector<PointData>& points,
                                         const std::string& name) {
     std::string path = lastest::TempPath(name);
     EXPECT_TRUE(laswriter::WriteFileBytes(path, laswriter::LasFileBytes(layout, points)));
@@ -44,7 +45,8 @@ struct FormatCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const FormatCase& c) {
-    return os << "format " << int(c.format) << " LAS 1." << int(c.versionMinor) << " +" << c.extraBytes;
+    return os << "format " << int(c.format) << " LAS 1." << int(c.versionMinor) << " +"
+              << c.extraBytes;
 }
 
 class PointFormats : public testing::TestWithParam<FormatCase> {};
@@ -82,13 +84,15 @@ TEST_P(PointFormats, UnpackEveryExposedField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Written, PointFormats,
-                         testing::Values(FormatCase{0, 0, 0}, FormatCase{1, 1, 0}, FormatCase{2, 2, 0},
-                                         FormatCase{3, 2, 0}, FormatCase{4, 3, 0}, FormatCase{5, 3, 0},
-                                         FormatCase{6, 4, 0}, FormatCase{7, 4, 0}, FormatCase{8, 4, 0},
-                                         FormatCase{9, 4, 0}, FormatCase{10, 4, 0},
+                         testing::Values(FormatCase{0, 0, 0}, FormatCase{1, 1, 0},
+                                         FormatCase{2, 2, 0}, FormatCase{3, 2, 0},
+                                         FormatCase{4, 3, 0}, FormatCase{5, 3, 0},
+                                         FormatCase{6, 4, 0}, FormatCase{7, 4, 0},
+                                         FormatCase{8, 4, 0}, FormatCase{9, 4, 0},
+                                         FormatCase{10, 4, 0},
                                          // extra bytes after the standard record
-                                         FormatCase{1, 2, 7}, FormatCase{3, 2, 1}, FormatCase{7, 4, 3},
-                                         FormatCase{10, 4, 200}));
+                                         FormatCase{1, 2, 7}, FormatCase{3, 2, 1},
+                                         FormatCase{7, 4, 3}, FormatCase{10, 4, 200}));
 
 TEST(LasHeader, LargerHeaderAndVlrsAreSkippedToThePoints) {
     LasLayout layout;
@@ -106,8 +110,10 @@ TEST(LasHeader, LargerHeaderAndVlrsAreSkippedToThePoints) {
 
 TEST(LasHeader, GeoKeyDirectoryThroughGetVlr) {
     LasLayout layout;
-    std::vector<std::uint8_t> keys = laswriter::GeoKeyDirectory({1024, 0, 1, 1, 2048, 0, 1, 4326, 3072, 0, 1, 32633});
-    layout.vlrs.push_back({"LASF_Projection", 34736, {0, 0, 0, 0, 0, 0, 0, 0}});  // a double-params record first
+    std::vector<std::uint8_t> keys =
+        laswriter::GeoKeyDirectory({1024, 0, 1, 1, 2048, 0, 1, 4326, 3072, 0, 1, 32633});
+    layout.vlrs.push_back(
+        {"LASF_Projection", 34736, {0, 0, 0, 0, 0, 0, 0, 0}});  // a double-params record first
     layout.vlrs.push_back({"LASF_Projection", 34735, keys});
     auto reader = WriteAndOpen(layout, DistinctPoints(3), "geokeys.las");
     ASSERT_TRUE(reader);
@@ -120,9 +126,12 @@ TEST(LasHeader, GeoKeyDirectoryThroughGetVlr) {
     EXPECT_EQ(reader->header.get_vlr(nullptr, 34735), nullptr);
 
     std::string dump, error;
-    ASSERT_TRUE(lasread::DumpLasFile(lastest::TempPath("geokeys.las").c_str(), "g", {}, dump, error)) << error;
-    EXPECT_NE(dump.find("\ngeokeys 1024:0:1:1 2048:0:1:4326 3072:0:1:32633\nepsg 2048=4326 3072=32633\n"),
-              std::string::npos);
+    ASSERT_TRUE(
+        lasread::DumpLasFile(lastest::TempPath("geokeys.las").c_str(), "g", {}, dump, error))
+        << error;
+    EXPECT_NE(
+        dump.find("\ngeokeys 1024:0:1:1 2048:0:1:4326 3072:0:1:32633\nepsg 2048=4326 3072=32633\n"),
+        std::string::npos);
 }
 
 TEST(LasPoint, WithheldBitStaysOutOfTheClassification) {
@@ -139,7 +148,8 @@ TEST(LasPoint, WithheldBitStaysOutOfTheClassification) {
         ASSERT_TRUE(reader);
         for (std::size_t i = 0; i < points.size(); ++i) {
             ASSERT_TRUE(reader->read_point());
-            EXPECT_EQ(reader->point.get_deleted_flag(), i % 3 == 0 ? 1 : 0) << "format " << int(format) << " point " << i;
+            EXPECT_EQ(reader->point.get_deleted_flag(), i % 3 == 0 ? 1 : 0)
+                << "format " << int(format) << " point " << i;
             EXPECT_EQ(reader->point.get_classification(), 31);
         }
     }
@@ -170,14 +180,17 @@ TEST(LasHeader, PointCountRule) {
         LasLayout layout;
         layout.versionMinor = c.minor;
         layout.pointFormat = 1;
-        layout.headerPadding = c.minor < 4 ? static_cast<std::uint16_t>(375 - (c.minor == 3 ? 235 : 227)) : 0;
-        std::vector<std::uint8_t> bytes = laswriter::LasFileBytes(layout, std::vector<PointData>(5));
+        layout.headerPadding =
+            c.minor < 4 ? static_cast<std::uint16_t>(375 - (c.minor == 3 ? 235 : 227)) : 0;
+        std::vector<std::uint8_t> bytes =
+            laswriter::LasFileBytes(layout, std::vector<PointData>(5));
         std::memcpy(bytes.data() + 107, &c.legacy, 4);
         std::memcpy(bytes.data() + 247, &c.extended, 8);
         lasread::detail::Fault fault;
         auto reader = lastest::OpenBytes(bytes, fault);
         ASSERT_TRUE(reader) << describe(fault);
-        EXPECT_EQ(reader->npoints, c.expected) << "LAS 1." << int(c.minor) << " legacy " << c.legacy;
+        EXPECT_EQ(reader->npoints, c.expected)
+            << "LAS 1." << int(c.minor) << " legacy " << c.legacy;
     }
 }
 
@@ -245,11 +258,13 @@ std::string XyzChecksumOf(const std::string& path, std::uint32_t bufferSize) {
 
 // Small buffers split records and compressed streams across refills.
 TEST(LasReadOpener, AnyBufferSizeReadsTheSamePoints) {
-    for (const char* file : {"simple.las", "simple.laz", "simple-pointwise.laz", "1_4_w_evlr.laz"}) {
+    for (const char* file :
+         {"simple.las", "simple.laz", "simple-pointwise.laz", "1_4_w_evlr.laz"}) {
         std::string ref = lastest::ReadText(lastest::DataPath(std::string(file) + ".ref.txt"));
         std::string want = ref.substr(ref.find(" xyz=") + 5, 16);
         for (std::uint32_t size : {1u, 100u, 4099u, 65536u, 524288u, 1u << 24}) {
-            EXPECT_EQ(XyzChecksumOf(lastest::DataPath(file), size), want) << file << " buffer " << size;
+            EXPECT_EQ(XyzChecksumOf(lastest::DataPath(file), size), want)
+                << file << " buffer " << size;
         }
     }
 }

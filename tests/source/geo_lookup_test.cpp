@@ -32,7 +32,8 @@ const char kCompactReply[] =
     "{\"x\":-122.3,\"y\":37.61}]}";
 const char kSpacedReply[] =
     "{\n  \"geometryType\" : \"esriGeometryPoint\",\n  \"geometries\" : [\n    {\n      \"x\" : "
-    "-122.4194,\n      \"y\" : 37.7749\n    },\n    {\n      \"x\" : -122.3,\n      \"y\" : 37.61\n    "
+    "-122.4194,\n      \"y\" : 37.7749\n    },\n    {\n      \"x\" : -122.3,\n      \"y\" : "
+    "37.61\n    "
     "}\n  ]\n}\n";
 const char kErrorReply[] =
     "{\"error\":{\"code\":400,\"message\":\"Unable to complete operation.\",\"details\":"
@@ -94,10 +95,19 @@ TEST_F(GeoLookupTest, ReadProjectReplyTakesBothPointsOrAnswersFalse) {
              Case{"compact", kCompactReply, true, kProjected},
              Case{"spaced", kSpacedReply, true, kProjected},
              Case{"error object", kErrorReply, false, untouched},
-             Case{"message naming geometries", "{\"error\":{\"message\":\"bad geometries {x}\"}}", false, untouched},
-             Case{"one point", "{\"geometries\":[{\"x\":1,\"y\":2}]}", false, {1.0, 2.0, 33.0, 44.0}},
-             Case{"unterminated", "{\"geometries\":[{\"x\":1,\"y\":2},{\"x\":3,\"y\":4", false, {1.0, 2.0, 33.0, 44.0}},
-             Case{"not projected", "{\"geometries\":[{\"x\":\"NaN\",\"y\":\"NaN\"},{\"x\":3,\"y\":4}]}", false,
+             Case{"message naming geometries", "{\"error\":{\"message\":\"bad geometries {x}\"}}",
+                  false, untouched},
+             Case{"one point",
+                  "{\"geometries\":[{\"x\":1,\"y\":2}]}",
+                  false,
+                  {1.0, 2.0, 33.0, 44.0}},
+             Case{"unterminated",
+                  "{\"geometries\":[{\"x\":1,\"y\":2},{\"x\":3,\"y\":4",
+                  false,
+                  {1.0, 2.0, 33.0, 44.0}},
+             Case{"not projected",
+                  "{\"geometries\":[{\"x\":\"NaN\",\"y\":\"NaN\"},{\"x\":3,\"y\":4}]}",
+                  false,
                   {11.0, 22.0, 3.0, 4.0}},
              Case{"no braces", "{\"geometries\"", false, untouched},
              Case{"only a closing brace", "\"geometries\"}}}", false, untouched},
@@ -116,10 +126,11 @@ TEST_F(GeoLookupTest, GreatCircleDistanceIsTheHaversineOnTheEquatorialRadius) {
     EXPECT_NEAR(GreatCircleDistance(0.0, 0.0, 0.0, 1.0), 111.3195, 1e-4);
     EXPECT_DOUBLE_EQ(GreatCircleDistance(0.0, 0.0, 90.0, 0.0), std::numbers::pi / 2.0 * 6378.137);
     EXPECT_DOUBLE_EQ(GreatCircleDistance(0.0, -90.0, 0.0, 90.0), std::numbers::pi * 6378.137);
-    EXPECT_DOUBLE_EQ(GreatCircleDistance(52.5, 13.4, 48.1, 11.6), GreatCircleDistance(48.1, 11.6, 52.5, 13.4));
+    EXPECT_DOUBLE_EQ(GreatCircleDistance(52.5, 13.4, 48.1, 11.6),
+                     GreatCircleDistance(48.1, 11.6, 52.5, 13.4));
     // Antipodal: rounding alone would make this NaN.
-    EXPECT_DOUBLE_EQ(GreatCircleDistance(11.620689719854511, -5.1993062212691257, -11.620689719854511,
-                                         174.80069377873087),
+    EXPECT_DOUBLE_EQ(GreatCircleDistance(11.620689719854511, -5.1993062212691257,
+                                         -11.620689719854511, 174.80069377873087),
                      std::numbers::pi * 6378.137);
     for (Float lat : {-90.0, -33.9, 0.0, 37.7749, 89.999})
         EXPECT_EQ(GreatCircleDistance(lat, -122.4194, lat, -122.4194), 0.0) << lat;
@@ -127,7 +138,7 @@ TEST_F(GeoLookupTest, GreatCircleDistanceIsTheHaversineOnTheEquatorialRadius) {
 
 // A geometry service stand-in on 127.0.0.1 whose address is the module's setting.
 class ProjectCornersTest : public ModuleHostTest {
-protected:
+  protected:
     static constexpr const char* kPath = "/ArcGIS/rest/services/Geometry/GeometryServer/project";
 
     void SetUp() override {
@@ -169,10 +180,12 @@ TEST_F(ProjectCornersTest, SendsOneEncodedProjectRequest) {
     const RecordedRequest r = server.Requests()[0];
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.path, kPath);
-    EXPECT_EQ(r.target, std::string(kPath) +
-                            "?f=json&inSR=32633&outSR=4326&geometries=%7B%22geometryType%22%3A%22esriGeometryPoint"
-                            "%22%2C%22geometries%22%3A%5B%7B%22x%22%3A500000.000000000%2C%22y%22%3A5000000."
-                            "500000000%7D%2C%7B%22x%22%3A500123.250000000%2C%22y%22%3A-4999000.000000000%7D%5D%7D");
+    EXPECT_EQ(
+        r.target,
+        std::string(kPath) +
+            "?f=json&inSR=32633&outSR=4326&geometries=%7B%22geometryType%22%3A%22esriGeometryPoint"
+            "%22%2C%22geometries%22%3A%5B%7B%22x%22%3A500000.000000000%2C%22y%22%3A5000000."
+            "500000000%7D%2C%7B%22x%22%3A500123.250000000%2C%22y%22%3A-4999000.000000000%7D%5D%7D");
     EXPECT_EQ(r.params.size(), 4u);
     EXPECT_EQ(r.params.find("geometries")->second,
               "{\"geometryType\":\"esriGeometryPoint\",\"geometries\":[{\"x\":500000.000000000,"
@@ -194,7 +207,11 @@ TEST_F(ProjectCornersTest, AnswersTrueOnlyWhenBothPointsCameBack) {
              Case{"error object", 200, kErrorReply, false, untouched},
              Case{"not found", 404, kCompactReply, false, untouched},
              Case{"empty", 200, "", false, untouched},
-             Case{"half", 200, "{\"geometries\":[{\"x\":1,\"y\":2}]}", false, {1.0, 2.0, 33.0, 44.0}},
+             Case{"half",
+                  200,
+                  "{\"geometries\":[{\"x\":1,\"y\":2}]}",
+                  false,
+                  {1.0, 2.0, 33.0, 44.0}},
          }) {
         SCOPED_TRACE(c.name);
         status = c.status;

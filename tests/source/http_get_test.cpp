@@ -17,7 +17,7 @@
 namespace {
 
 class HttpGetTest : public ModuleHostTest {
-protected:
+  protected:
     void SetUp() override {
         ModuleHostTest::SetUp();
         server.Answer("/ok", 200, "{\"answer\":42}", "application/json");
@@ -44,7 +44,8 @@ protected:
         size_t before = LiveGlobalBlocks();
         char* text = HttpGet(url.c_str());
         if (!text) return std::nullopt;
-        EXPECT_EQ(LiveGlobalBlocks(), before + 1) << "the text is in the module's global allocation";
+        EXPECT_EQ(LiveGlobalBlocks(), before + 1)
+            << "the text is in the module's global allocation";
         std::string copy = text;
         ModuleGlobalFree(text);
         EXPECT_EQ(LiveGlobalBlocks(), before);
@@ -59,9 +60,10 @@ TEST_F(HttpGetTest, OnlyStatus200GivesTheBody) {
         const char* target;
         std::optional<std::string> text;
     };
-    for (const Case& c : {Case{"/ok", "{\"answer\":42}"}, Case{"/empty", ""}, Case{"/moved", "{\"answer\":42}"},
-                          Case{"/missing", std::nullopt}, Case{"/failed", std::nullopt},
-                          Case{"/created", std::nullopt}, Case{"/nowhere", std::nullopt}}) {
+    for (const Case& c :
+         {Case{"/ok", "{\"answer\":42}"}, Case{"/empty", ""}, Case{"/moved", "{\"answer\":42}"},
+          Case{"/missing", std::nullopt}, Case{"/failed", std::nullopt},
+          Case{"/created", std::nullopt}, Case{"/nowhere", std::nullopt}}) {
         SCOPED_TRACE(c.target);
         EXPECT_EQ(Fetch(server.Url(c.target)), c.text);
     }

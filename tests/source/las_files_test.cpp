@@ -196,7 +196,7 @@ struct Expected {
 };
 
 class Expectation {
-public:
+  public:
     Expectation(const Dump& dump, UInt16 code, UInt16 widen)
         : dump_(dump), code_(code), widen_(widen) {}
 
@@ -208,7 +208,7 @@ public:
         return out;
     }
 
-private:
+  private:
     Coordinate Axis(const DumpPoint& p, int a) const {
         return Recover(p.xyz[a], dump_.scale[a], dump_.offset[a], dump_.decimals[a]);
     }

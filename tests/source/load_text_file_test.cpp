@@ -22,7 +22,7 @@ using textload::Xs;
 using Kind = StatusEvent::Kind;
 
 class LoadTextFileTest : public ModuleHostTest {
-protected:
+  protected:
     std::string File(const std::string& content) { return dir.Write("points.xyz", content); }
 
     TempDir dir;

@@ -72,7 +72,6 @@ const FileCase kFiles[] = {
 };
 // clang-format on
 
-
 using TextFilesTest = ModuleHostTest;
 
 TEST_F(TextFilesTest, SharedFilesLoadAsTheirLayoutsImply) {

@@ -51,7 +51,6 @@ LoadedPoint Sentinel() {
     return LoadedPoint{S, S, S, S, S, S, static_cast<Int32>(S), 65531, 65531, 65531, 3};
 }
 
-
 // The sentinel's colour fields read as 65531 (low 16 bits of -5).
 Fields WithColourSentinel(Fields f) {
     for (int i = 7; i < 10; ++i)

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The timer message plug-in: a queued command runs once, on the timer after a change event.
 
+#include "object/timer_message.h"
+
 #include <gtest/gtest.h>
 
 #include "module_host.h"
-#include "object/timer_message.h"
 
 namespace {
 
 class TimerMessageTest : public ModuleHostTest {
-protected:
+  protected:
     void SetUp() override {
         PendingCommand = 0;
         ModuleHostTest::SetUp();

@@ -12,7 +12,7 @@
 #include "sdk/module_entry.h"
 
 class ModuleHostTest : public ::testing::Test {
-protected:
+  protected:
     // The folder whose res/ holds the module's resources.
     virtual std::string ModuleFolder() const { return BRUMOVIS_SOURCE_DIR; }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
@@ -29,6 +29,6 @@ public:
         return File(name);
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };

@@ -9,8 +9,8 @@ namespace headless {
 // Digits after the point when the caller asks for the default.
 constexpr Int32 kDefaultRealDigits = 3;
 
-Int32 RealToText(Float v, Int32 digitsBefore, Int32 digitsAfter, Bool exponent, char fill, char* out,
-                 Int32 capacity);
+Int32 RealToText(Float v, Int32 digitsBefore, Int32 digitsAfter, Bool exponent, char fill,
+                 char* out, Int32 capacity);
 // The whole text (blanks around it allowed) must be a number; otherwise 0 and error.
 Float TextToReal(const char* text, Bool* error);
 Int32 TextToInt32(const char* text, Bool* error);

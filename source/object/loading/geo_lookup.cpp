@@ -16,18 +16,23 @@ constexpr char kProjectPath[] = "/ArcGIS/rest/services/Geometry/GeometryServer/p
 constexpr Int32 kGeographicCode = 4326;  // WGS 84 longitude and latitude
 constexpr Float kEarthRadiusKm = 6378.137;
 
-String NumberText(Float v) { return String::FloatToString(v, -1, 9); }
+String NumberText(Float v) {
+    return String::FloatToString(v, -1, 9);
+}
 
 String ProjectRequest(const String& address, Float x1, Float y1, Float x2, Float y2, Int32 code) {
     String geometry = String("{\"geometryType\":\"esriGeometryPoint\",\"geometries\":[") +
-                      FormatJsonPoint(y1, x1) + String(",") + FormatJsonPoint(y2, x2) + String("]}");
-    return address + String(kProjectPath) + String("f=") + PercentEncode("json") + String("&inSR=") +
-           PercentEncode(String::IntToString(code)) + String("&outSR=") +
+                      FormatJsonPoint(y1, x1) + String(",") + FormatJsonPoint(y2, x2) +
+                      String("]}");
+    return address + String(kProjectPath) + String("f=") + PercentEncode("json") +
+           String("&inSR=") + PercentEncode(String::IntToString(code)) + String("&outSR=") +
            PercentEncode(String::IntToString(kGeographicCode)) + String("&geometries=") +
            PercentEncode(geometry);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 Int32 SkipBlanks(const char* text, Int32 length, Int32 at) {
     while (at < length && IsBlank(text[at])) ++at;
@@ -41,7 +46,8 @@ bool ReadNumberAt(const String& piece, Int32 at, Float& value) {
     Int32 length = piece.GetLength();
     Int32 start = SkipBlanks(text, length, at);
     Int32 end = start;
-    while (end < length && text[end] != ',' && text[end] != '}' && text[end] != ']' && !IsBlank(text[end]))
+    while (end < length && text[end] != ',' && text[end] != '}' && text[end] != ']' &&
+           !IsBlank(text[end]))
         ++end;
     Bool error = true;
     Float v = piece.SubStr(start, end - start).ToFloat(&error);

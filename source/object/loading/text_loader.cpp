@@ -14,7 +14,7 @@ namespace {
 // when the conversion gives no end, ends past the line, or (from the second field on) reads
 // nothing; an unreadable first field gives 0 and leaves the second to fail at the start.
 class FieldCursor {
-public:
+  public:
     FieldCursor(const char* line, Int32 length)
         : pos_(line), limit_(line + length), fastReals_(FastRealsAllowed()) {}
 
@@ -39,7 +39,7 @@ public:
     Bool Position(LoadedPoint& r) { return Real(r.x) && Real(r.y) && Real(r.z); }
     Bool Colours(LoadedPoint& r) { return Colour(r.red) && Colour(r.green) && Colour(r.blue); }
 
-private:
+  private:
     Bool Accept(const char* end) {
         if (!end || end > limit_ || (!first_ && end == pos_)) return false;
         first_ = false;

@@ -31,7 +31,7 @@ constexpr Int32 kLineFormPositionOnly = 2;  // only the position-only layout
 // values, and each field is written before it is checked. line ends with a zero byte at
 // length and holds no line end; a null line matches no layout.
 class TextLoader : public MyMinMax {
-public:
+  public:
     TextLoader() = default;
     TextLoader(const TextLoader&) = delete;
     TextLoader& operator=(const TextLoader&) = delete;
@@ -56,17 +56,17 @@ public:
     Int32 GetLineForm() const { return lineForm_; }
     void SetLineForm(Int32 form) { lineForm_ = form; }
 
-protected:
+  protected:
     void AppendToStream(const char* text);
 
-private:
+  private:
     Int32 lineForm_ = kLineFormOpen;
     std::string text_;
 };
 
 // XYZ and ASC: "x y z r g b", "x y z nx ny nz r g b" or "x y z" (colour 1, 1, 1).
 class TextLoader_XYZ final : public TextLoader {
-public:
+  public:
     void AppendText(const char* text) override { AppendToStream(text); }
     Int32 BytesPerLine() const override { return 38; }
     Bool ParsePrimary(const char* line, Int32 length, LoadedPoint& record) override;
@@ -76,7 +76,7 @@ public:
 
 // PTS: "x y z i r g b", or "x y z i" with the colour taken from i; one header line.
 class TextLoader_PTS final : public TextLoader {
-public:
+  public:
     void AppendText(const char* text) override { AppendToStream(text); }
     Int32 BytesPerLine() const override { return 42; }
     Int32 HeaderLines() const override { return 1; }

@@ -17,7 +17,7 @@ class Stream;
 
 // A stream of its own, for tests and fuzzers that drive a node's read or write directly.
 class ScratchStream {
-public:
+  public:
     static ScratchStream ForWriting();
     static ScratchStream ForReading(std::vector<std::uint8_t> bytes);
     // Reads bytes it does not own; they must outlive the stream.
@@ -30,14 +30,14 @@ public:
     const std::vector<std::uint8_t>& Bytes() const;  // what was written
     bool Failed() const;
 
-private:
+  private:
     ScratchStream();
     std::vector<std::uint8_t> owned_;  // the bytes a reading stream walks
     std::unique_ptr<Stream> stream_;
 };
 
 class StreamControl {
-public:
+  public:
     // Refuse the n-th value (scalar or array) that a module writes or reads from now on,
     // on any stream (1 = the next one). 0 turns the rule off.
     static void RefuseNth(std::int64_t n);

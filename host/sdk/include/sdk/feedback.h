@@ -5,17 +5,31 @@
 #include "host_access.h"
 #include "text.h"
 
-inline void GePrint(const String& line) { Host().feedback.print(line.c_str()); }
-inline void StatusSetText(const String& text) { Host().feedback.statusText(text.c_str()); }
-inline void StatusSetBar(Int32 percent) { Host().feedback.statusBar(percent); }
-inline void StatusSetSpin() { Host().feedback.statusSpin(); }
-inline void StatusClear() { Host().feedback.statusClear(); }
-inline void MessageDialog(const String& text) { Host().feedback.messageDialog(text.c_str()); }
-inline Bool QuestionDialog(const String& text) { return Host().feedback.questionDialog(text.c_str()); }
+inline void GePrint(const String& line) {
+    Host().feedback.print(line.c_str());
+}
+inline void StatusSetText(const String& text) {
+    Host().feedback.statusText(text.c_str());
+}
+inline void StatusSetBar(Int32 percent) {
+    Host().feedback.statusBar(percent);
+}
+inline void StatusSetSpin() {
+    Host().feedback.statusSpin();
+}
+inline void StatusClear() {
+    Host().feedback.statusClear();
+}
+inline void MessageDialog(const String& text) {
+    Host().feedback.messageDialog(text.c_str());
+}
+inline Bool QuestionDialog(const String& text) {
+    return Host().feedback.questionDialog(text.c_str());
+}
 
 // Walks the entries of one folder.
 class BrowseFiles {
-public:
+  public:
     BrowseFiles() = delete;
     static BrowseFiles* Alloc() { return Host().feedback.browseAlloc(); }
     static void Free(BrowseFiles*& bf) {

@@ -6,4 +6,6 @@
 
 extern const HostTable* g_hostTable;
 
-inline const HostTable& Host() { return *g_hostTable; }
+inline const HostTable& Host() {
+    return *g_hostTable;
+}

@@ -10,7 +10,7 @@
 class NodeData;
 
 class GeListNode {
-public:
+  public:
     GeListNode() = delete;
     Int32 GetType() const { return Host().node.type(this); }
     Bool IsInstanceOf(Int32 type) const { return Host().node.isInstanceOf(this, type); }
@@ -38,12 +38,12 @@ public:
 class BaseList2D : public GeListNode {};
 
 class BaseTag : public BaseList2D {
-public:
+  public:
     BaseTag* GetNext() { return static_cast<BaseTag*>(GeListNode::GetNext()); }
 };
 
 class BaseObject : public BaseList2D {
-public:
+  public:
     static BaseObject* Alloc(Int32 type) { return Host().node.allocObject(type); }
     static void Free(BaseObject*& op) {
         if (op) Host().node.free(op);
@@ -52,7 +52,9 @@ public:
     BaseObject* GetNext() { return static_cast<BaseObject*>(GeListNode::GetNext()); }
     BaseObject* GetDown() { return static_cast<BaseObject*>(GeListNode::GetDown()); }
     BaseObject* GetUp() { return static_cast<BaseObject*>(GeListNode::GetUp()); }
-    BaseObject* GetClone(Int32 flags) { return static_cast<BaseObject*>(GeListNode::GetClone(flags)); }
+    BaseObject* GetClone(Int32 flags) {
+        return static_cast<BaseObject*>(GeListNode::GetClone(flags));
+    }
     Matrix GetMg() const {
         Matrix m;
         Host().node.matrix(this, &m);
@@ -67,13 +69,13 @@ public:
 };
 
 class BaseVideoPost : public BaseList2D {
-public:
+  public:
     static BaseVideoPost* Alloc(Int32 type) { return Host().document.allocVideoPost(type); }
     BaseVideoPost* GetNext() { return static_cast<BaseVideoPost*>(GeListNode::GetNext()); }
 };
 
 class RenderData : public BaseList2D {
-public:
+  public:
     BaseVideoPost* GetFirstVideoPost() { return Host().document.firstVideoPost(this); }
     void InsertVideoPostLast(BaseVideoPost* vp) { Host().document.insertVideoPostLast(this, vp); }
 };
@@ -81,13 +83,15 @@ public:
 class BaseSceneHook : public BaseList2D {};
 
 class BaseDocument : public BaseList2D {
-public:
+  public:
     BaseObject* GetFirstObject() { return Host().document.firstObject(this); }
     void InsertObject(BaseObject* op, BaseObject* parent) {
         Host().document.insertObject(this, op, parent);
     }
     Bool StartUndo() { return Host().document.startUndo(this); }
-    Bool AddUndo(Int32 type, GeListNode* node) { return Host().document.addUndo(this, type, node, 1); }
+    Bool AddUndo(Int32 type, GeListNode* node) {
+        return Host().document.addUndo(this, type, node, 1);
+    }
     Bool EndUndo() { return Host().document.endUndo(this); }
     // Passes one message to every node of the document.
     void MultiMessage(Int32 route, Int32 id, void* data) {
@@ -97,12 +101,14 @@ public:
     BaseSceneHook* FindSceneHook(Int32 id) { return Host().document.findSceneHook(this, id); }
 };
 
-inline BaseDocument* GetActiveDocument() { return Host().document.active(); }
+inline BaseDocument* GetActiveDocument() {
+    return Host().document.active();
+}
 
 // The scene-file stream. Each operation reports success; after the first failure every
 // further operation fails too.
 class HyperFile {
-public:
+  public:
     HyperFile() = delete;
     Bool WriteInt32(Int32 v) { return Host().stream.write(this, StreamKind::Int32, &v); }
     Bool ReadInt32(Int32* v) { return Host().stream.read(this, StreamKind::Int32, v); }
@@ -114,9 +120,13 @@ public:
     Bool ReadFloat64(Float* v) { return Host().stream.read(this, StreamKind::LReal, v); }
     Bool WriteVector(const Vector& v) { return Host().stream.write(this, StreamKind::Vector, &v); }
     Bool ReadVector(Vector* v) { return Host().stream.read(this, StreamKind::Vector, v); }
-    Bool WriteVector64(const Vector& v) { return Host().stream.write(this, StreamKind::LVector, &v); }
+    Bool WriteVector64(const Vector& v) {
+        return Host().stream.write(this, StreamKind::LVector, &v);
+    }
     Bool ReadVector64(Vector* v) { return Host().stream.read(this, StreamKind::LVector, v); }
-    Bool WriteMatrix64(const Matrix& m) { return Host().stream.write(this, StreamKind::LMatrix, &m); }
+    Bool WriteMatrix64(const Matrix& m) {
+        return Host().stream.write(this, StreamKind::LMatrix, &m);
+    }
     Bool ReadMatrix64(Matrix* m) { return Host().stream.read(this, StreamKind::LMatrix, m); }
     // Whole-array transfers: (type code, element size, count) must match on reading.
     Bool WriteArray(const void* data, Int32 typeCode, Int32 elementSize, Int64 count) {

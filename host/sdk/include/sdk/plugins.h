@@ -13,7 +13,7 @@ class BaseDrawHelp;
 class HierarchyHelp;
 
 class BaseData {
-public:
+  public:
     virtual ~BaseData();  // out of line: the vtable lives in the module only
     static void* operator new(size_t bytes);
     static void* operator new(size_t, void* where) noexcept { return where; }
@@ -22,14 +22,14 @@ public:
 };
 
 class NodeData : public BaseData {
-public:
+  public:
     virtual Bool Init(GeListNode*) { return true; }
     virtual void Free(GeListNode*) {}
     virtual Bool Read(GeListNode*, HyperFile*, Int32 /*level*/) { return true; }
     virtual Bool Write(GeListNode*, HyperFile*) { return true; }
     virtual Bool Message(GeListNode*, Int32 /*type*/, void* /*data*/) { return true; }
-    virtual Bool CopyTo(NodeData* /*dest*/, GeListNode* /*src*/, GeListNode* /*dst*/, Int32 /*flags*/,
-                        void* /*aliasTable*/) {
+    virtual Bool CopyTo(NodeData* /*dest*/, GeListNode* /*src*/, GeListNode* /*dst*/,
+                        Int32 /*flags*/, void* /*aliasTable*/) {
         return true;
     }
     virtual Bool GetDDescription(GeListNode*, Description*, Int32& /*flags*/) { return true; }
@@ -47,7 +47,7 @@ enum : Int32 { DRAWRESULT_ERROR = 0, DRAWRESULT_OK = 1, DRAWRESULT_SKIP = 2 };
 enum : Int32 { DRAWPASS_OBJECT = 0, DRAWPASS_BOX = 1, DRAWPASS_HANDLES = 2 };
 
 class ObjectData : public NodeData {
-public:
+  public:
     virtual void GetDimension(BaseObject*, Vector* centre, Vector* half) {
         if (centre) *centre = Vector();
         if (half) *half = Vector();
@@ -64,7 +64,7 @@ public:
 };
 
 class MessageData : public BaseData {
-public:
+  public:
     // Milliseconds until the host should send this plug-in a timer message; 0 for none.
     virtual Int32 GetTimer() { return 0; }
     virtual Bool CoreMessage(Int32 /*id*/, const BaseContainer& /*msg*/) { return true; }
@@ -72,10 +72,12 @@ public:
 
 // The description (attribute layout) of a node, filled by GetDDescription.
 class Description {
-public:
+  public:
     Description() = delete;
     // Loads the description registered for a node type (name empty) or the named one.
-    Bool LoadDescription(Int32 nodeType) { return Host().plugin.loadDescription(this, nodeType, nullptr); }
+    Bool LoadDescription(Int32 nodeType) {
+        return Host().plugin.loadDescription(this, nodeType, nullptr);
+    }
     Bool LoadDescription(const String& name) {
         return Host().plugin.loadDescription(this, 0, name.c_str());
     }
@@ -86,14 +88,16 @@ public:
 };
 
 class BaseBitmap {
-public:
+  public:
     BaseBitmap() = delete;
     static BaseBitmap* Alloc() { return Host().plugin.bitmapAlloc(); }
     static void Free(BaseBitmap*& bmp) {
         if (bmp) Host().plugin.bitmapFree(bmp);
         bmp = nullptr;
     }
-    Bool Init(const Filename& file) { return Host().plugin.bitmapLoad(this, file.GetString().c_str()); }
+    Bool Init(const Filename& file) {
+        return Host().plugin.bitmapLoad(this, file.GetString().c_str());
+    }
 };
 
 // Registration. Each answers whether the host accepted the plug-in.
@@ -108,10 +112,16 @@ Bool InitModuleResource();  // loads the strings and descriptions of <module fol
 
 // The host's world preferences; plug-ins keep their settings in a sub-container under
 // their plug-in id.
-inline BaseContainer* GetWorldContainerInstance() { return Host().plugin.worldPreferences(); }
+inline BaseContainer* GetWorldContainerInstance() {
+    return Host().plugin.worldPreferences();
+}
 
-inline void CallCommand(Int32 id, Int32 subId = 0) { Host().plugin.callCommand(id, subId); }
-inline void EventAdd() { Host().plugin.eventAdd(); }
+inline void CallCommand(Int32 id, Int32 subId = 0) {
+    Host().plugin.callCommand(id, subId);
+}
+inline void EventAdd() {
+    Host().plugin.eventAdd();
+}
 
 // The host's colour-space conversion: mode 1 linear to sRGB, mode 2 sRGB to linear.
 inline Vector TransformColor(const Vector& colour, Int32 mode) {

@@ -7,7 +7,7 @@
 #include "host_access.h"
 
 class String {
-public:
+  public:
     String() = default;
     String(const char* text) : s_(text ? text : "") {}  // NOLINT: implicit, as host texts are
     String(const char* text, Int64 length) : s_(text, static_cast<size_t>(length)) {}
@@ -41,13 +41,13 @@ public:
     // with HostFree; null when the host refuses the memory.
     char* GetCStringCopy() const;
 
-private:
+  private:
     explicit String(std::string s) : s_(std::move(s)) {}
     std::string s_;
 };
 
 class Filename {
-public:
+  public:
     Filename() = default;
     Filename(const String& path) : path_(path) {}  // NOLINT: implicit, as host names are
     Filename(const char* path) : path_(path) {}    // NOLINT
@@ -65,6 +65,6 @@ public:
     Bool FileSelect(Int32 type, Int32 flags, const String& title,
                     const String& forceSuffix = String());
 
-private:
+  private:
     String path_;
 };
