@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: once plain, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the render threads' tests under ThreadSanitizer, then
-# every fuzz target for FUZZ_SECONDS (default 60).
+# Sets up, checks the formatting, builds and runs the whole test suite: once plain, once
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the render threads' tests under
+# ThreadSanitizer, then every fuzz target for FUZZ_SECONDS (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 jobs=$(nproc)
+
+echo "== formatting"
+./scripts/check_format.sh
 
 echo "== plain build and tests"
 ./scripts/build.sh build -DBRUMOVIS_WERROR=ON
