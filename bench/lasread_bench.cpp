@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_memory.h"
-#include "lasread/detail/point_source.h"
+#include "detail/point_source.h"
 #include "lasread/las_reader.h"
 #include "lasread/writer/las_writer.h"
 

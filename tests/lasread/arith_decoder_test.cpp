@@ -3,14 +3,14 @@
 // arithmetic decoder against a brute-force search of the model's distribution, and the
 // streaming median against the format's rules.
 
-#include "lasread/detail/arith_decoder.h"
+#include "detail/arith_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "lasread/detail/int_decoder.h"
-#include "lasread/detail/streaming_median.h"
+#include "detail/int_decoder.h"
+#include "detail/streaming_median.h"
 
 namespace {
 

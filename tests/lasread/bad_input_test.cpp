@@ -8,7 +8,7 @@
 #include <cstring>
 #include <functional>
 
-#include "lasread/detail/reader_access.h"
+#include "detail/reader_access.h"
 #include "lasread/writer/las_writer.h"
 #include "test_files.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "lasread/detail/file_stream.h"
-#include "lasread/detail/reader_access.h"
+#include "detail/file_stream.h"
+#include "detail/reader_access.h"
 
 namespace {
 // The seed folder holds multi-megabyte files (the benchmark file too); inputs that large only

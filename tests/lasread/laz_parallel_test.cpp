@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lasread/detail/chunks.h"
-#include "lasread/detail/header_reader.h"
-#include "lasread/detail/laszip_info.h"
-#include "lasread/detail/laz_points.h"
-#include "lasread/detail/point_source.h"
-#include "lasread/detail/reader_access.h"
+#include "detail/chunks.h"
+#include "detail/header_reader.h"
+#include "detail/laszip_info.h"
+#include "detail/laz_points.h"
+#include "detail/point_source.h"
+#include "detail/reader_access.h"
 #include "test_files.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "lasread/detail/point_source.h"
+#include "detail/point_source.h"
 #include "test_files.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "lasread/detail/file_stream.h"
-#include "lasread/detail/reader_access.h"
+#include "detail/file_stream.h"
+#include "detail/reader_access.h"
 
 namespace lastest {
 
