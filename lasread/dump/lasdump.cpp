@@ -10,14 +10,14 @@
 
 namespace {
 
-int usage() {
+int Usage() {
     std::fprintf(stderr,
                  "usage: lasdump FILE [--points N]\n"
                  "  --points N   print the first N points instead of 200 (the last 50 follow)\n");
     return 1;
 }
 
-bool parseCount(const char* text, lasread::U64& value) {
+bool ParseCount(const char* text, lasread::U64& value) {
     const char* end = text + std::strlen(text);
     auto result = std::from_chars(text, end, value);
     return result.ec == std::errc() && result.ptr == end;
@@ -30,14 +30,14 @@ int main(int argc, char** argv) {
     lasread::DumpOptions options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--points") == 0) {
-            if (++i >= argc || !parseCount(argv[i], options.headPoints)) return usage();
+            if (++i >= argc || !ParseCount(argv[i], options.headPoints)) return Usage();
         } else if (!path && argv[i][0] != '-') {
             path = argv[i];
         } else {
-            return usage();
+            return Usage();
         }
     }
-    if (!path) return usage();
+    if (!path) return Usage();
     std::string name = path;
     if (std::size_t slash = name.find_last_of('/'); slash != std::string::npos)
         name.erase(0, slash + 1);

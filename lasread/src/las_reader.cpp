@@ -18,25 +18,25 @@ LASreader::LASreader() = default;
 
 LASreader::~LASreader() = default;
 
-BOOL LASreader::read_point_slow() {
+BOOL LASreader::ReadPointSlow() {
     if (p_count >= npoints || !source_) return FALSE;
-    if (source_->batches()) {
-        std::span<const U8> records = source_->nextRecords(static_cast<U64>(npoints - p_count));
+    if (source_->Batches()) {
+        std::span<const U8> records = source_->NextRecords(static_cast<U64>(npoints - p_count));
         if (records.empty()) return FALSE;
         next_ = records.data();
         end_ = next_ + records.size();
         return TRUE;
     }
-    const U8* record = source_->next();
+    const U8* record = source_->Next();
     if (!record) return FALSE;
-    source_->layout().unpack(record, point);
+    source_->Layout().Unpack(record, point);
     ++p_count;
     return TRUE;
 }
 
 I64 LASreader::get_max_point_count() const {
     if (!source_) return 0;
-    U64 capacity = source_->pointCapacity();
+    U64 capacity = source_->PointCapacity();
     return capacity < static_cast<U64>(npoints) ? static_cast<I64>(capacity) : npoints;
 }
 
@@ -78,9 +78,9 @@ LASreader* LASreadOpener::open() {
     if (fileName_.empty()) return nullptr;
     Fault fault = Fault::None;
     try {
-        std::unique_ptr<FileStream> in = FileStream::openFile(fileName_.c_str(), bufferSize_);
+        std::unique_ptr<FileStream> in = FileStream::OpenFile(fileName_.c_str(), bufferSize_);
         if (!in) return nullptr;
-        return detail::ReaderAccess::open(std::move(in), fault, DecodeThreads(threads_));
+        return detail::ReaderAccess::Open(std::move(in), fault, DecodeThreads(threads_));
     } catch (...) {  // allocation failure: no exception leaves the reader
         return nullptr;
     }
@@ -88,7 +88,7 @@ LASreader* LASreadOpener::open() {
 
 namespace lasread::detail {
 
-LASreader* ReaderAccess::open(std::unique_ptr<FileStream> in, Fault& fault, U32 threads) {
+LASreader* ReaderAccess::Open(std::unique_ptr<FileStream> in, Fault& fault, U32 threads) {
     std::unique_ptr<LASreader> reader;
     try {
         reader.reset(new LASreader);
@@ -96,11 +96,11 @@ LASreader* ReaderAccess::open(std::unique_ptr<FileStream> in, Fault& fault, U32 
         fault = Fault::OutOfMemory;
         return nullptr;
     }
-    reader->source_ = PointSource::open(std::move(in), reader->header, fault, threads);
+    reader->source_ = PointSource::Open(std::move(in), reader->header, fault, threads);
     if (!reader->source_) return nullptr;
-    U64 count = reader->source_->pointCount();
+    U64 count = reader->source_->PointCount();
     reader->npoints = count > static_cast<U64>(INT64_MAX) ? INT64_MAX : static_cast<I64>(count);
-    const detail::PointLayout& layout = reader->source_->layout();
+    const detail::PointLayout& layout = reader->source_->Layout();
     reader->point.have_rgb = layout.rgbOffset != 0 ? TRUE : FALSE;
     reader->point.extended_point_type = layout.extended ? TRUE : FALSE;
     reader->recordLength_ = reader->header.point_data_record_length;
@@ -109,12 +109,12 @@ LASreader* ReaderAccess::open(std::unique_ptr<FileStream> in, Fault& fault, U32 
     return reader.release();
 }
 
-bool ReaderAccess::decodesInParallel(const LASreader& reader) {
-    return reader.source_ && reader.source_->decodesInParallel();
+bool ReaderAccess::DecodesInParallel(const LASreader& reader) {
+    return reader.source_ && reader.source_->DecodesInParallel();
 }
 
-Fault ReaderAccess::readFault(const LASreader& reader) {
-    return reader.source_ ? reader.source_->fault() : Fault::None;
+Fault ReaderAccess::ReadFault(const LASreader& reader) {
+    return reader.source_ ? reader.source_->ReadFault() : Fault::None;
 }
 
 }  // namespace lasread::detail

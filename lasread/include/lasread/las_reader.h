@@ -2,6 +2,8 @@
 #pragma once
 // LAS 1.0-1.4 and LAZ reading with LASlib's calls: a LASreadOpener names the file and opens a
 // LASreader, which holds the header and the current point and reads the points in file order.
+// Names: LASlib's classes, calls and fields keep LASlib's spelling; all else takes the project's:
+// types and functions CamelCase, variables lowerCamel (private members end in _), constants kName.
 
 #include <memory>
 #include <string>
@@ -30,7 +32,7 @@ class LASreader {
         // more than copying the record's fields. Both paths end in the same stores, so a caller's
         // loop can keep the position in a register from one call to the next.
         if (next_ == end_) [[unlikely]] {
-            if (!read_point_slow()) return lasread::FALSE;
+            if (!ReadPointSlow()) return lasread::FALSE;
             if (next_ == end_) return lasread::TRUE;  // decoded into `point` already
         }
         lasread::detail::UnpackPlainRecord(next_, rgbOffset_, point);
@@ -54,7 +56,7 @@ class LASreader {
     friend struct lasread::detail::ReaderAccess;
     LASreader();
     // Refills next_/end_ from the buffer (plain formats 0-5), or reads the point itself.
-    lasread::BOOL read_point_slow();
+    lasread::BOOL ReadPointSlow();
 
     std::unique_ptr<lasread::detail::PointSource> source_;
     // Whole plain records waiting in the read buffer, none beyond npoints.

@@ -15,13 +15,13 @@ namespace lasread::detail {
 class ByteV1 {
   public:
     explicit ByteV1(U32 count) : last_(count), ic_(8, count) {}
-    void init(const U8* raw) {
+    void Init(const U8* raw) {
         std::memcpy(last_.data(), raw, last_.size());
-        ic_.reset();
+        ic_.Reset();
     }
-    U8* decode(ArithDecoder& dec, U8* out) {
+    U8* Decode(ArithDecoder& dec, U8* out) {
         for (U32 i = 0; i < last_.size(); ++i)
-            last_[i] = static_cast<U8>(ic_.decode(dec, last_[i], i));
+            last_[i] = static_cast<U8>(ic_.Decode(dec, last_[i], i));
         std::memcpy(out, last_.data(), last_.size());
         return out + last_.size();
     }
@@ -34,13 +34,13 @@ class ByteV1 {
 class ByteV2 {
   public:
     explicit ByteV2(U32 count) : last_(count), models_(count, 256) {}
-    void init(const U8* raw) {
+    void Init(const U8* raw) {
         std::memcpy(last_.data(), raw, last_.size());
-        models_.resetAll();
+        models_.ResetAll();
     }
-    U8* decode(ArithDecoder& dec, U8* out) {
+    U8* Decode(ArithDecoder& dec, U8* out) {
         for (U32 i = 0; i < last_.size(); ++i)
-            last_[i] = static_cast<U8>(last_[i] + dec.decodeSymbol(models_[i]));
+            last_[i] = static_cast<U8>(last_[i] + dec.DecodeSymbol(models_[i]));
         std::memcpy(out, last_.data(), last_.size());
         return out + last_.size();
     }

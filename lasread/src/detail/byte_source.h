@@ -14,42 +14,42 @@ namespace lasread::detail {
 class ByteSource {
   public:
     ByteSource() = default;
-    static ByteSource memory(const U8* data, std::size_t size) {
+    static ByteSource Memory(const U8* data, std::size_t size) {
         ByteSource s;
         s.cur_ = data;
         s.end_ = data + size;
         return s;
     }
     // Reads at most `limit` bytes of `in` from its current position.
-    static ByteSource stream(FileStream& in, U64 limit) {
+    static ByteSource Stream(FileStream& in, U64 limit) {
         ByteSource s;
         s.in_ = &in;
         s.left_ = limit;
         return s;
     }
 
-    [[gnu::always_inline]] U8 next() {
+    [[gnu::always_inline]] U8 Next() {
         if (cur_ != end_) [[likely]]
             return *cur_++;
-        return nextSlow();
+        return NextSlow();
     }
-    bool read(U8* dst, std::size_t n);
+    bool Read(U8* dst, std::size_t n);
     // The window, for a reader that takes several bytes at once when enough are buffered.
-    std::size_t buffered() const { return static_cast<std::size_t>(end_ - cur_); }
-    U32 peekBigEndian32() const {
+    std::size_t Buffered() const { return static_cast<std::size_t>(end_ - cur_); }
+    U32 PeekBigEndian32() const {
         return U32{cur_[0]} << 24 | U32{cur_[1]} << 16 | U32{cur_[2]} << 8 | U32{cur_[3]};
     }
-    void skip(std::size_t n) { cur_ += n; }
-    bool failed() const { return failed_; }
+    void Skip(std::size_t n) { cur_ += n; }
+    bool Failed() const { return failed_; }
     // Bytes not read yet: the rest of the window plus what the stream may still hand out.
-    U64 unread() const { return static_cast<U64>(end_ - cur_) + left_; }
+    U64 Unread() const { return static_cast<U64>(end_ - cur_) + left_; }
     // Marks the data corrupt (a decoder met an impossible symbol sequence).
-    void fail() { failed_ = true; }
+    void Fail() { failed_ = true; }
     // Input offset of the next byte (stream sources only).
-    U64 streamPosition() const { return in_->tell() - static_cast<U64>(end_ - cur_); }
+    U64 StreamPosition() const { return in_->Tell() - static_cast<U64>(end_ - cur_); }
 
   private:
-    U8 nextSlow();
+    U8 NextSlow();
 
     const U8* cur_ = nullptr;
     const U8* end_ = nullptr;
@@ -59,10 +59,10 @@ class ByteSource {
 };
 
 // Inlined so that a decoder's byte source never has its address taken (see arith_decoder.h).
-[[gnu::always_inline]] inline U8 ByteSource::nextSlow() {
+[[gnu::always_inline]] inline U8 ByteSource::NextSlow() {
     if (in_ && left_ > 0) {
         auto window =
-            in_->takeSome(left_ < (U64{1} << 30) ? static_cast<std::size_t>(left_) : (1u << 30));
+            in_->TakeSome(left_ < (U64{1} << 30) ? static_cast<std::size_t>(left_) : (1u << 30));
         if (!window.empty()) {
             left_ -= window.size();
             cur_ = window.data();
@@ -74,8 +74,8 @@ class ByteSource {
     return 0;
 }
 
-inline bool ByteSource::read(U8* dst, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) dst[i] = next();
+inline bool ByteSource::Read(U8* dst, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = Next();
     return !failed_;
 }
 

@@ -13,14 +13,14 @@ static_assert(std::endian::native == std::endian::little,
               "record layouts assume a little-endian host");
 
 template <typename T>
-inline T load(const U8* p) {
+inline T Load(const U8* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
 template <typename T>
-inline void store(U8* p, T v) {
+inline void Store(U8* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
@@ -29,17 +29,17 @@ struct PointPrefix {
     I32 x = 0, y = 0, z = 0;
     U16 intensity = 0;
 
-    void loadPrefix(const U8* p) {
-        x = load<I32>(p);
-        y = load<I32>(p + 4);
-        z = load<I32>(p + 8);
-        intensity = load<U16>(p + 12);
+    void LoadPrefix(const U8* p) {
+        x = Load<I32>(p);
+        y = Load<I32>(p + 4);
+        z = Load<I32>(p + 8);
+        intensity = Load<U16>(p + 12);
     }
-    void storePrefix(U8* p) const {
-        store(p, x);
-        store(p + 4, y);
-        store(p + 8, z);
-        store(p + 12, intensity);
+    void StorePrefix(U8* p) const {
+        Store(p, x);
+        Store(p + 4, y);
+        Store(p + 8, z);
+        Store(p + 12, intensity);
     }
 };
 

@@ -13,8 +13,8 @@ constexpr U32 kJobsPerWorker = 2;
 
 }  // namespace
 
-bool ChunkPool::suits(const ChunkWalker& walker) {
-    const std::vector<U64>& starts = walker.table().starts;
+bool ChunkPool::Suits(const ChunkWalker& walker) {
+    const std::vector<U64>& starts = walker.Table().starts;
     if (starts.size() < 3) return false;  // a single chunk gains nothing
     for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
         if (starts[i + 1] - starts[i] > kMaxChunkBytes) return false;
@@ -32,22 +32,22 @@ ChunkPool::ChunkPool(FileStream& in, ChunkWalker& walker, const LaszipInfo& info
       jobs_(std::size_t{threads} * kJobsPerWorker) {
     try {
         workers_.reserve(threads);
-        for (U32 i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+        for (U32 i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
         for (Job& job : jobs_) {
             if (ended_) break;
-            dispatch(job);
+            Dispatch(job);
         }
     } catch (...) {  // no threads or no memory: the workers started so far are joined
-        stop();
+        Stop();
         throw;
     }
 }
 
 ChunkPool::~ChunkPool() {
-    stop();
+    Stop();
 }
 
-void ChunkPool::stop() {
+void ChunkPool::Stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -60,16 +60,16 @@ void ChunkPool::stop() {
 
 // Reads the next chunk's bytes into `job` and queues it, or ends the walk with the fault the
 // serial walk would meet there.
-void ChunkPool::dispatch(Job& job) {
+void ChunkPool::Dispatch(Job& job) {
     job.records = job.taken = 0;
     job.fault = Fault::None;
     job.here = false;
     ChunkSpan span;
-    Fault fault = walker_.next(0, span);
+    Fault fault = walker_.Next(0, span);
     if (fault == Fault::None) {
         try {
             job.input.resize(span.limit);
-            if (!in_.seek(span.start) || !in_.read(job.input.data(), job.input.size()))
+            if (!in_.Seek(span.start) || !in_.Read(job.input.data(), job.input.size()))
                 fault = Fault::TruncatedPoints;
         } catch (...) {  // no room for the bytes: the caller decodes the chunk from the file
             std::vector<U8>().swap(job.input);
@@ -79,7 +79,7 @@ void ChunkPool::dispatch(Job& job) {
     std::lock_guard lock(mutex_);
     if (fault != Fault::None) {
         job.fault = fault;
-        job.state = Job::Done;
+        job.state = Job::State::Done;
         ended_ = true;
         return;
     }
@@ -87,17 +87,17 @@ void ChunkPool::dispatch(Job& job) {
     job.fileStart = span.start;
     job.span.start = 0;
     if (job.here) {
-        job.state = Job::Done;
+        job.state = Job::State::Done;
         return;
     }
     queue_.push_back(&job);
-    job.state = Job::Queued;
+    job.state = Job::State::Queued;
     queued_.notify_one();
 }
 
 // Only the lock and the waits can throw here, and only when the system fails them: the worker
 // then ends without taking the exception out of its thread.
-void ChunkPool::work() try {
+void ChunkPool::Work() try {
     std::unique_ptr<ChunkDecoder> decoder;  // this thread's own, made on its first chunk
     for (;;) {
         Job* job = nullptr;
@@ -108,30 +108,30 @@ void ChunkPool::work() try {
             job = queue_.front();
             queue_.pop_front();
         }
-        decode(decoder, *job);
+        Decode(decoder, *job);
         {
             std::lock_guard lock(mutex_);
-            job->state = Job::Done;
+            job->state = Job::State::Done;
         }
         decoded_.notify_one();  // only the caller's thread waits for decoded chunks
     }
 } catch (...) {
 }
 
-void ChunkPool::decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const noexcept {
+void ChunkPool::Decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const noexcept {
     try {
         if (!decoder) decoder = std::make_unique<ChunkDecoder>(info_, recordLength_);
         std::unique_ptr<FileStream> input =
-            FileStream::openMemory(job.input.data(), job.input.size());
-        job.fault = decoder->begin(*input, job.span);
+            FileStream::OpenMemory(job.input.data(), job.input.size());
+        job.fault = decoder->Begin(*input, job.span);
         if (job.fault != Fault::None) return;
-        U64 points = decoder->left();
+        U64 points = decoder->Left();
         if (points > maxRunPoints_) {
             job.here = true;
             return;
         }
         job.output.resize(points * recordLength_);
-        job.records = decoder->decode(job.output.data(), points, job.fault);
+        job.records = decoder->Decode(job.output.data(), points, job.fault);
     } catch (...) {
         // Memory ran short on this thread: the caller decodes the chunk again in its own runs,
         // as the serial reader would, rather than end the file early.
@@ -143,14 +143,14 @@ void ChunkPool::decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const n
     }
 }
 
-std::span<const U8> ChunkPool::next(U64 maxCount, RecordRuns& here, Fault& fault) {
+std::span<const U8> ChunkPool::Next(U64 maxCount, RecordRuns& here, Fault& fault) {
     for (;;) {
         Job& job = jobs_[head_];
         {
             std::unique_lock lock(mutex_);
-            decoded_.wait(lock, [&job] { return job.state != Job::Queued; });
+            decoded_.wait(lock, [&job] { return job.state != Job::State::Queued; });
         }
-        if (job.state == Job::Idle) {  // the walk ended before this chunk without a fault
+        if (job.state == Job::State::Idle) {  // the walk ended before this chunk without a fault
             fault = Fault::TruncatedPoints;
             return {};
         }
@@ -161,10 +161,10 @@ std::span<const U8> ChunkPool::next(U64 maxCount, RecordRuns& here, Fault& fault
                 hereBegun_ = true;
                 ChunkSpan span = job.span;
                 span.start = job.fileStart;
-                fault = here.begin(in_, span);
+                fault = here.Begin(in_, span);
                 if (fault != Fault::None) return {};
             }
-            if (here.left() > 0) return here.next(maxCount, fault);
+            if (here.Left() > 0) return here.Next(maxCount, fault);
             hereBegun_ = false;
         } else if (job.taken < job.records) {
             U64 n = std::min(maxCount, job.records - job.taken);
@@ -177,8 +177,8 @@ std::span<const U8> ChunkPool::next(U64 maxCount, RecordRuns& here, Fault& fault
             return {};
         }
         // The chunk is used up (and its records with it): its job takes the next chunk.
-        job.state = Job::Idle;
-        if (!ended_) dispatch(job);
+        job.state = Job::State::Idle;
+        if (!ended_) Dispatch(job);
         head_ = (head_ + 1) % jobs_.size();
     }
 }

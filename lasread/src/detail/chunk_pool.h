@@ -22,7 +22,7 @@ class ChunkPool {
   public:
     // Whether decoding ahead fits the file: a chunk table of several chunks, each small enough
     // to hold in memory whole.
-    static bool suits(const ChunkWalker& walker);
+    static bool Suits(const ChunkWalker& walker);
 
     // Starts `threads` workers and queues the first chunks of `walker`, whose table the caller
     // walks no further itself. A chunk of more than `maxRunBytes` of records is decoded by the
@@ -34,15 +34,15 @@ class ChunkPool {
     ChunkPool(const ChunkPool&) = delete;
     ChunkPool& operator=(const ChunkPool&) = delete;
 
-    // The next records in file order (see LazPoints::next). A chunk too large for a worker's
+    // The next records in file order (see LazPoints::Next). A chunk too large for a worker's
     // run, or one a worker or this thread had no memory for, is decoded here from the file,
     // through `here`.
-    std::span<const U8> next(U64 maxCount, RecordRuns& here, Fault& fault);
+    std::span<const U8> Next(U64 maxCount, RecordRuns& here, Fault& fault);
 
   private:
     struct Job {
-        enum State { Idle, Queued, Done };
-        State state = Idle;         // guarded by mutex_
+        enum class State { Idle, Queued, Done };
+        State state = State::Idle;  // guarded by mutex_
         ChunkSpan span;             // within `input`
         U64 fileStart = 0;          // where the chunk's bytes lie in the file
         std::vector<U8> input;      // the chunk's bytes
@@ -53,11 +53,11 @@ class ChunkPool {
         bool here = false;          // too large for a run, or no memory left: decoded by the caller
     };
 
-    void dispatch(Job& job);
-    void work();
+    void Dispatch(Job& job);
+    void Work();
     // Decodes `job` on a worker; every failure becomes the job's fault.
-    void decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const noexcept;
-    void stop();
+    void Decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const noexcept;
+    void Stop();
 
     FileStream& in_;
     ChunkWalker& walker_;

@@ -39,19 +39,19 @@ inline U64 HandOutRawRecord(const std::vector<U8>& raw, U64& done, U8*& out) {
 class ChunkWalker {
   public:
     // Reads the chunk table (chunked compressors) and works out where the point data ends.
-    Fault open(FileStream& in, const LASheader& h, const LaszipInfo& info, U64 pointCount);
+    Fault Open(FileStream& in, const LASheader& h, const LaszipInfo& info, U64 pointCount);
     // The next chunk; `previousEnd` is where the last chunk's data ended when there is no table.
-    Fault next(U64 previousEnd, ChunkSpan& span);
-    U64 dataStart() const { return dataStart_; }
+    Fault Next(U64 previousEnd, ChunkSpan& span);
+    U64 DataStart() const { return dataStart_; }
     // Empty starts when the file has no usable table and the chunks are read one after another.
-    const ChunkTable& table() const { return table_; }
+    const ChunkTable& Table() const { return table_; }
     // The most points the chunks can hold: what the table lists, or without a table as many
     // full chunks as the data has room for raw first records. `recordLength` bytes at least
     // start every chunk. Saturates instead of wrapping.
-    U64 pointCapacity(U16 recordLength) const;
+    U64 PointCapacity(U16 recordLength) const;
 
   private:
-    void readTable(FileStream& in, const LaszipInfo& info, U16 recordLength, U64 tableOffset);
+    void ReadTable(FileStream& in, const LaszipInfo& info, U16 recordLength, U64 tableOffset);
 
     ChunkTable table_;
     bool pointwise_ = false;

@@ -3,7 +3,7 @@
 
 namespace lasread::detail {
 
-const char* describe(Fault fault) {
+const char* Describe(Fault fault) {
     switch (fault) {
         case Fault::None:
             return "no fault";

@@ -27,6 +27,6 @@ enum class Fault : U8 {
     OutOfMemory,
 };
 
-const char* describe(Fault fault);
+const char* Describe(Fault fault);
 
 }  // namespace lasread::detail

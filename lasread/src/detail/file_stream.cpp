@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kMinBuffer = 4096;
 }
 
-std::unique_ptr<FileStream> FileStream::openFile(const char* path, std::size_t bufferSize) {
+std::unique_ptr<FileStream> FileStream::OpenFile(const char* path, std::size_t bufferSize) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return nullptr;
     struct stat st {};
@@ -29,7 +29,7 @@ std::unique_ptr<FileStream> FileStream::openFile(const char* path, std::size_t b
     return s;
 }
 
-std::unique_ptr<FileStream> FileStream::openMemory(const U8* data, std::size_t size) {
+std::unique_ptr<FileStream> FileStream::OpenMemory(const U8* data, std::size_t size) {
     std::unique_ptr<FileStream> s(new FileStream);
     s->data_ = data;
     s->end_ = size;
@@ -41,7 +41,7 @@ FileStream::~FileStream() {
     if (file_) std::fclose(file_);
 }
 
-bool FileStream::seek(U64 offset) {
+bool FileStream::Seek(U64 offset) {
     if (offset > size_) return false;
     if (offset >= base_ && offset - base_ <= end_) {
         pos_ = static_cast<std::size_t>(offset - base_);
@@ -53,7 +53,7 @@ bool FileStream::seek(U64 offset) {
     return true;
 }
 
-bool FileStream::fill(std::size_t need) {
+bool FileStream::Fill(std::size_t need) {
     if (!file_) return end_ - pos_ >= need;
     std::size_t have = end_ - pos_;
     if (pos_ > 0) {
@@ -77,17 +77,17 @@ bool FileStream::fill(std::size_t need) {
     return true;
 }
 
-const U8* FileStream::takeSlow(std::size_t n) {
-    if (!fill(n)) return nullptr;
+const U8* FileStream::TakeSlow(std::size_t n) {
+    if (!Fill(n)) return nullptr;
     const U8* p = data_ + pos_;
     pos_ += n;
     return p;
 }
 
-bool FileStream::read(void* dst, std::size_t n) {
+bool FileStream::Read(void* dst, std::size_t n) {
     U8* out = static_cast<U8*>(dst);
     while (n > 0) {
-        if (pos_ == end_ && !fill(1)) return false;
+        if (pos_ == end_ && !Fill(1)) return false;
         std::size_t step = std::min(n, end_ - pos_);
         std::memcpy(out, data_ + pos_, step);
         pos_ += step;
@@ -97,16 +97,16 @@ bool FileStream::read(void* dst, std::size_t n) {
     return true;
 }
 
-std::span<const U8> FileStream::takeSome(std::size_t max) {
-    if (max == 0 || (pos_ == end_ && !fill(1))) return {};
+std::span<const U8> FileStream::TakeSome(std::size_t max) {
+    if (max == 0 || (pos_ == end_ && !Fill(1))) return {};
     std::size_t n = std::min(max, end_ - pos_);
     const U8* p = data_ + pos_;
     pos_ += n;
     return {p, n};
 }
 
-std::span<const U8> FileStream::takeRecords(std::size_t length, U64 maxCount) {
-    if (length == 0 || maxCount == 0 || (end_ - pos_ < length && !fill(length))) return {};
+std::span<const U8> FileStream::TakeRecords(std::size_t length, U64 maxCount) {
+    if (length == 0 || maxCount == 0 || (end_ - pos_ < length && !Fill(length))) return {};
     std::size_t n =
         static_cast<std::size_t>(std::min<U64>(maxCount, (end_ - pos_) / length)) * length;
     const U8* p = data_ + pos_;

@@ -16,38 +16,38 @@ namespace lasread::detail {
 class FileStream {
   public:
     // Null when the file cannot be opened or its size cannot be found.
-    static std::unique_ptr<FileStream> openFile(const char* path, std::size_t bufferSize);
+    static std::unique_ptr<FileStream> OpenFile(const char* path, std::size_t bufferSize);
     // Borrows `data`, which must outlive the stream.
-    static std::unique_ptr<FileStream> openMemory(const U8* data, std::size_t size);
+    static std::unique_ptr<FileStream> OpenMemory(const U8* data, std::size_t size);
     ~FileStream();
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
-    U64 size() const { return size_; }
-    U64 tell() const { return base_ + pos_; }
-    bool seek(U64 offset);
+    U64 Size() const { return size_; }
+    U64 Tell() const { return base_ + pos_; }
+    bool Seek(U64 offset);
     // Exactly n bytes, or false at the end of the input.
-    bool read(void* dst, std::size_t n);
+    bool Read(void* dst, std::size_t n);
     // n contiguous bytes at the current position, valid until the next call; null at the end.
-    const U8* take(std::size_t n) {
+    const U8* Take(std::size_t n) {
         if (end_ - pos_ >= n) {
             const U8* p = data_ + pos_;
             pos_ += n;
             return p;
         }
-        return takeSlow(n);
+        return TakeSlow(n);
     }
     // Between 1 and `max` bytes at the current position without copying; empty at the end.
-    std::span<const U8> takeSome(std::size_t max);
+    std::span<const U8> TakeSome(std::size_t max);
     // Between 1 and `maxCount` whole records of `length` bytes, as many as are buffered; empty
     // when not even one is left.
-    std::span<const U8> takeRecords(std::size_t length, U64 maxCount);
+    std::span<const U8> TakeRecords(std::size_t length, U64 maxCount);
 
   private:
     FileStream() = default;
-    const U8* takeSlow(std::size_t n);
+    const U8* TakeSlow(std::size_t n);
     // Keeps the unread bytes, reads more; true when at least `need` bytes are buffered.
-    bool fill(std::size_t need);
+    bool Fill(std::size_t need);
 
     std::FILE* file_ = nullptr;  // null for memory input
     std::vector<U8> buffer_;

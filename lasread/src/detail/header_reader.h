@@ -10,6 +10,6 @@ namespace lasread::detail {
 
 // Fills `h` from the start of `in`. `formatByte` receives header byte 104 as stored (LAZ files
 // set bit 7 on top of the point format). VLRs that would run into the point data are dropped.
-Fault readHeader(FileStream& in, LASheader& h, U8& formatByte);
+Fault ReadHeader(FileStream& in, LASheader& h, U8& formatByte);
 
 }  // namespace lasread::detail

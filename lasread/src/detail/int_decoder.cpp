@@ -7,13 +7,13 @@ namespace lasread::detail {
 
 IntDecoder::IntDecoder(U32 bits, U32 contexts)
     : mask_(bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1), kModels_(contexts, bits + 1) {
-    for (U32 k = 1; k <= bits; ++k) corrModels_.add(1, 1u << std::min(k, 8u));
+    for (U32 k = 1; k <= bits; ++k) corrModels_.Add(1, 1u << std::min(k, 8u));
 }
 
-void IntDecoder::reset() {
-    kModels_.resetAll();
-    corrModels_.resetAll();
-    bitModel_.reset();
+void IntDecoder::Reset() {
+    kModels_.ResetAll();
+    corrModels_.ResetAll();
+    bitModel_.Reset();
     k_ = 0;
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A LAZ item that predicts each record from the previous one through one set of models
-// (RGB12 v2, WAVEPACKET13 v1). Record: load/store of its bytes; Models: reset() and
-// decode(dec, previous) -> next.
+// (RGB12 v2, WAVEPACKET13 v1). Record: Load/Store of its bytes; Models: Reset() and
+// Decode(dec, previous) -> next.
 
 #include "detail/arith_decoder.h"
 
@@ -11,18 +11,18 @@ namespace lasread::detail {
 template <typename Record, typename Models>
 class LastValueItem {
   public:
-    void init(const U8* raw) {
-        last_.load(raw);
-        models_.reset();
+    void Init(const U8* raw) {
+        last_.Load(raw);
+        models_.Reset();
     }
-    U8* decode(ArithDecoder& dec, U8* out) {
-        last_ = models_.decode(dec, last_);
-        return last_.store(out);
+    U8* Decode(ArithDecoder& dec, U8* out) {
+        last_ = models_.Decode(dec, last_);
+        return last_.Store(out);
     }
-    // For Models that offer decodeLocal (see arith_decoder.h).
-    LASREAD_HOT U8* decodeLocal(ArithDecoder& dec, U8* out) {
-        last_ = models_.decodeLocal(dec, last_);
-        return last_.store(out);
+    // For Models that offer DecodeLocal (see arith_decoder.h).
+    LASREAD_HOT U8* DecodeLocal(ArithDecoder& dec, U8* out) {
+        last_ = models_.DecodeLocal(dec, last_);
+        return last_.Store(out);
     }
 
   private:

@@ -12,7 +12,7 @@ constexpr U32 kFixedPart = 34;
 constexpr U32 kItemEntry = 6;
 
 // The items each point format is made of, in record order (extra bytes come last).
-std::vector<ItemType> itemsOfFormat(U8 format) {
+std::vector<ItemType> ItemsOfFormat(U8 format) {
     using T = ItemType;
     switch (format) {
         case 0:
@@ -40,7 +40,7 @@ std::vector<ItemType> itemsOfFormat(U8 format) {
     }
 }
 
-U16 fixedSize(ItemType t) {
+U16 FixedSize(ItemType t) {
     switch (t) {
         case ItemType::Point10:
             return 20;
@@ -63,7 +63,7 @@ U16 fixedSize(ItemType t) {
     }
 }
 
-bool versionSupported(ItemType t, U16 version) {
+bool VersionSupported(ItemType t, U16 version) {
     switch (t) {
         case ItemType::Point10:
         case ItemType::GpsTime11:
@@ -79,21 +79,21 @@ bool versionSupported(ItemType t, U16 version) {
     }
 }
 
-Fault checkItems(const LaszipInfo& info, U8 format, U16 recordLength) {
+Fault CheckItems(const LaszipInfo& info, U8 format, U16 recordLength) {
     if (format > 10) return Fault::BadPointFormat;
     if (recordLength < kStandardRecordLength[format]) return Fault::BadRecordLength;
     // POINT14 items come only with the layered compressor, POINT10 ones only without it.
     if ((format >= 6) != (info.compressor == Compressor::LayeredChunked))
         return Fault::UnsupportedCompressor;
-    std::vector<ItemType> expected = itemsOfFormat(format);
+    std::vector<ItemType> expected = ItemsOfFormat(format);
     U32 extra = recordLength - kStandardRecordLength[format];
     if (extra > 0) expected.push_back(format >= 6 ? ItemType::Byte14 : ItemType::Byte);
     if (info.items.size() != expected.size()) return Fault::UnsupportedItems;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const LaszipItem& item = info.items[i];
-        U16 size = fixedSize(item.type) ? fixedSize(item.type) : static_cast<U16>(extra);
+        U16 size = FixedSize(item.type) ? FixedSize(item.type) : static_cast<U16>(extra);
         if (item.type != expected[i] || item.size != size ||
-            !versionSupported(item.type, item.version)) {
+            !VersionSupported(item.type, item.version)) {
             return Fault::UnsupportedItems;
         }
     }
@@ -102,26 +102,26 @@ Fault checkItems(const LaszipInfo& info, U8 format, U16 recordLength) {
 
 }  // namespace
 
-Fault readLaszipInfo(const LASheader& h, LaszipInfo& info) {
+Fault ReadLaszipInfo(const LASheader& h, LaszipInfo& info) {
     const LASvlr* vlr = h.get_vlr(kLaszipUserId, kLaszipRecordId);
     if (!vlr || vlr->record_length_after_header < kFixedPart) return Fault::BadLaszipVlr;
     const U8* d = vlr->data;
-    U16 compressor = load<U16>(d);
-    U16 coder = load<U16>(d + 2);
-    U16 count = load<U16>(d + 32);
+    U16 compressor = Load<U16>(d);
+    U16 coder = Load<U16>(d + 2);
+    U16 count = Load<U16>(d + 32);
     if (coder != 0 || vlr->record_length_after_header < kFixedPart + kItemEntry * count) {
         return Fault::BadLaszipVlr;
     }
     if (compressor < 1 || compressor > 3) return Fault::UnsupportedCompressor;
     info.compressor = static_cast<Compressor>(compressor);
-    info.chunkSize = load<U32>(d + 12);
+    info.chunkSize = Load<U32>(d + 12);
     info.items.clear();
     for (U32 i = 0; i < count; ++i) {
         const U8* e = d + kFixedPart + kItemEntry * i;
         info.items.push_back(
-            {static_cast<ItemType>(load<U16>(e)), load<U16>(e + 2), load<U16>(e + 4)});
+            {static_cast<ItemType>(Load<U16>(e)), Load<U16>(e + 2), Load<U16>(e + 4)});
     }
-    return checkItems(info, h.point_data_format, h.point_data_record_length);
+    return CheckItems(info, h.point_data_format, h.point_data_record_length);
 }
 
 }  // namespace lasread::detail

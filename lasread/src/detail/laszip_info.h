@@ -37,13 +37,13 @@ struct LaszipInfo {
     std::vector<LaszipItem> items;
 
     // Chunk size 0xFFFFFFFF (or 0) means every chunk's point count is in the chunk table.
-    bool variableChunks() const { return chunkSize == 0xFFFFFFFFu || chunkSize == 0; }
+    bool VariableChunks() const { return chunkSize == 0xFFFFFFFFu || chunkSize == 0; }
 };
 
 inline constexpr char kLaszipUserId[] = "laszip encoded";
 inline constexpr U16 kLaszipRecordId = 22204;
 
 // Parses the VLR and checks that its items build exactly the header's point record.
-Fault readLaszipInfo(const LASheader& h, LaszipInfo& info);
+Fault ReadLaszipInfo(const LASheader& h, LaszipInfo& info);
 
 }  // namespace lasread::detail

@@ -15,15 +15,15 @@ struct Layer {
     ArithDecoder dec;
     bool present = false;
 
-    void start(LayerBytes bytes) {
+    void Start(LayerBytes bytes) {
         present = !bytes.empty();
-        dec = ArithDecoder(ByteSource::memory(bytes.data(), bytes.size()));
-        if (present) dec.start();
+        dec = ArithDecoder(ByteSource::Memory(bytes.data(), bytes.size()));
+        if (present) dec.Start();
     }
-    bool failed() const { return present && dec.failed(); }
+    bool Failed() const { return present && dec.Failed(); }
     // Writers end every layer exactly on its last byte; anything else after the chunk's last
     // point means the layer did not decode as it was coded.
-    bool consumed() const { return !present || dec.source().unread() == 0; }
+    bool Consumed() const { return !present || dec.Source().Unread() == 0; }
 };
 
 }  // namespace lasread::detail

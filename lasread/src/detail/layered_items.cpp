@@ -7,86 +7,86 @@
 
 namespace lasread::detail {
 
-U16 NirModels::decode(ArithDecoder& dec, U16 last) {
-    U32 sym = dec.decodeSymbol(used_[0]);
+U16 NirModels::Decode(ArithDecoder& dec, U16 last) {
+    U32 sym = dec.DecodeSymbol(used_[0]);
     U32 lo = last & 0xFFu, hi = last >> 8;
-    if (sym & 1) lo = (dec.decodeSymbol(bytes_[0]) + lo) & 0xFFu;
-    if (sym & 2) hi = (dec.decodeSymbol(bytes_[1]) + hi) & 0xFFu;
+    if (sym & 1) lo = (dec.DecodeSymbol(bytes_[0]) + lo) & 0xFFu;
+    if (sym & 2) hi = (dec.DecodeSymbol(bytes_[1]) + hi) & 0xFFu;
     return static_cast<U16>(lo | (hi << 8));
 }
 
 // ---- RGB14 / RGBNIR14 ----
 
-void Rgb14Codec::Slot::start(const RgbNir& from) {
+void Rgb14Codec::Slot::Start(const RgbNir& from) {
     used = true;
     last = from;
-    rgb.reset();
-    nir.reset();
+    rgb.Reset();
+    nir.Reset();
 }
 
-void Rgb14Codec::init(const U8* raw, U32 context, std::span<const LayerBytes> layers) {
+void Rgb14Codec::Init(const U8* raw, U32 context, std::span<const LayerBytes> layers) {
     RgbNir first;
-    first.rgb.load(raw);
-    if (withNir_) first.nir = load<U16>(raw + 6);
-    slots_.init(context, first);
-    rgb_.start(layers[0]);
-    nir_.start(withNir_ ? layers[1] : LayerBytes{});
+    first.rgb.Load(raw);
+    if (withNir_) first.nir = Load<U16>(raw + 6);
+    slots_.Init(context, first);
+    rgb_.Start(layers[0]);
+    nir_.Start(withNir_ ? layers[1] : LayerBytes{});
 }
 
-U8* Rgb14Codec::decode(U32 context, U8* out) {
-    auto [slot, ref] = slots_.select(context, version4_);
-    if (rgb_.present) ref->rgb = slot->rgb.decode(rgb_.dec, ref->rgb);
-    if (nir_.present) ref->nir = slot->nir.decode(nir_.dec, ref->nir);
-    out = ref->rgb.store(out);
+U8* Rgb14Codec::Decode(U32 context, U8* out) {
+    auto [slot, ref] = slots_.Select(context, version4_);
+    if (rgb_.present) ref->rgb = slot->rgb.Decode(rgb_.dec, ref->rgb);
+    if (nir_.present) ref->nir = slot->nir.Decode(nir_.dec, ref->nir);
+    out = ref->rgb.Store(out);
     if (!withNir_) return out;
-    store(out, ref->nir);
+    Store(out, ref->nir);
     return out + 2;
 }
 
 // ---- WAVEPACKET14 ----
 
-void WavePacket14Codec::Slot::start(const WavePacket& from) {
+void WavePacket14Codec::Slot::Start(const WavePacket& from) {
     used = true;
     last = from;
-    models.reset();
+    models.Reset();
 }
 
-void WavePacket14Codec::init(const U8* raw, U32 context, std::span<const LayerBytes> layers) {
+void WavePacket14Codec::Init(const U8* raw, U32 context, std::span<const LayerBytes> layers) {
     WavePacket first;
-    first.load(raw);
-    slots_.init(context, first);
-    layer_.start(layers[0]);
+    first.Load(raw);
+    slots_.Init(context, first);
+    layer_.Start(layers[0]);
 }
 
-U8* WavePacket14Codec::decode(U32 context, U8* out) {
-    auto [slot, ref] = slots_.select(context, version4_);
-    if (layer_.present) *ref = slot->models.decode(layer_.dec, *ref);
-    return ref->store(out);
+U8* WavePacket14Codec::Decode(U32 context, U8* out) {
+    auto [slot, ref] = slots_.Select(context, version4_);
+    if (layer_.present) *ref = slot->models.Decode(layer_.dec, *ref);
+    return ref->Store(out);
 }
 
 // ---- BYTE14 ----
 
 Byte14Codec::Byte14Codec(U32 count, bool version4) : layers_(count), version4_(version4) {
-    for (Slot& s : slots_.all()) s.models.add(count, 256);
+    for (Slot& s : slots_.All()) s.models.Add(count, 256);
 }
 
-void Byte14Codec::Slot::start(const std::vector<U8>& from) {
+void Byte14Codec::Slot::Start(const std::vector<U8>& from) {
     used = true;
     last = from;
-    models.resetAll();
+    models.ResetAll();
 }
 
-void Byte14Codec::init(const U8* raw, U32 context, std::span<const LayerBytes> layers) {
-    slots_.init(context, std::vector<U8>(raw, raw + layers_.size()));
-    for (std::size_t i = 0; i < layers_.size(); ++i) layers_[i].start(layers[i]);
+void Byte14Codec::Init(const U8* raw, U32 context, std::span<const LayerBytes> layers) {
+    slots_.Init(context, std::vector<U8>(raw, raw + layers_.size()));
+    for (std::size_t i = 0; i < layers_.size(); ++i) layers_[i].Start(layers[i]);
 }
 
-U8* Byte14Codec::decode(U32 context, U8* out) {
-    auto [slot, ref] = slots_.select(context, version4_);
+U8* Byte14Codec::Decode(U32 context, U8* out) {
+    auto [slot, ref] = slots_.Select(context, version4_);
     std::vector<U8>& last = *ref;
     for (U32 i = 0; i < layers_.size(); ++i) {
         if (layers_[i].present)
-            last[i] = static_cast<U8>(last[i] + layers_[i].dec.decodeSymbol(slot->models[i]));
+            last[i] = static_cast<U8>(last[i] + layers_[i].dec.DecodeSymbol(slot->models[i]));
     }
     std::memcpy(out, last.data(), last.size());
     return out + last.size();

@@ -22,17 +22,17 @@ class Slots {
   public:
     using Record = decltype(Slot::last);
 
-    void init(U32 context, const Record& raw) {
+    void Init(U32 context, const Record& raw) {
         for (Slot& s : slots_) s.used = false;
         current_ = context;
-        slots_[context].start(raw);
+        slots_[context].Start(raw);
     }
     // The slot whose models decode this point, and the record to predict from and update.
-    std::pair<Slot*, Record*> select(U32 context, bool version4) {
+    std::pair<Slot*, Record*> Select(U32 context, bool version4) {
         Record* ref = &slots_[current_].last;
         if (context != current_) {
             if (!slots_[context].used) {
-                slots_[context].start(*ref);
+                slots_[context].Start(*ref);
                 ref = &slots_[context].last;
             } else if (version4) {
                 ref = &slots_[context].last;
@@ -41,7 +41,7 @@ class Slots {
         }
         return {&slots_[current_], ref};
     }
-    std::span<Slot, 4> all() { return slots_; }
+    std::span<Slot, 4> All() { return slots_; }
 
   private:
     Slot slots_[4];
@@ -56,11 +56,11 @@ struct RgbNir {
 class NirModels {
   public:
     NirModels() : used_(1, 4), bytes_(2, 256) {}
-    void reset() {
-        used_.resetAll();
-        bytes_.resetAll();
+    void Reset() {
+        used_.ResetAll();
+        bytes_.ResetAll();
     }
-    U16 decode(ArithDecoder& dec, U16 last);
+    U16 Decode(ArithDecoder& dec, U16 last);
 
   private:
     ModelSet used_;  // bit 0 low byte changed, bit 1 high byte changed
@@ -70,11 +70,11 @@ class NirModels {
 class Rgb14Codec {
   public:
     Rgb14Codec(bool withNir, bool version4) : withNir_(withNir), version4_(version4) {}
-    U32 layerCount() const { return withNir_ ? 2 : 1; }
-    U32 size() const { return withNir_ ? 8 : 6; }
-    void init(const U8* raw, U32 context, std::span<const LayerBytes> layers);
-    U8* decode(U32 context, U8* out);
-    void collectLayers(std::vector<const Layer*>& out) const {
+    U32 LayerCount() const { return withNir_ ? 2 : 1; }
+    U32 Size() const { return withNir_ ? 8 : 6; }
+    void Init(const U8* raw, U32 context, std::span<const LayerBytes> layers);
+    U8* Decode(U32 context, U8* out);
+    void CollectLayers(std::vector<const Layer*>& out) const {
         out.push_back(&rgb_);
         out.push_back(&nir_);
     }
@@ -85,7 +85,7 @@ class Rgb14Codec {
         RgbNir last;
         RgbDeltaModels rgb;
         NirModels nir;
-        void start(const RgbNir& from);
+        void Start(const RgbNir& from);
     };
     Slots<Slot> slots_;
     Layer rgb_, nir_;
@@ -95,18 +95,18 @@ class Rgb14Codec {
 class WavePacket14Codec {
   public:
     explicit WavePacket14Codec(bool version4) : version4_(version4) {}
-    U32 layerCount() const { return 1; }
-    U32 size() const { return WavePacket::kSize; }
-    void init(const U8* raw, U32 context, std::span<const LayerBytes> layers);
-    U8* decode(U32 context, U8* out);
-    void collectLayers(std::vector<const Layer*>& out) const { out.push_back(&layer_); }
+    U32 LayerCount() const { return 1; }
+    U32 Size() const { return WavePacket::kSize; }
+    void Init(const U8* raw, U32 context, std::span<const LayerBytes> layers);
+    U8* Decode(U32 context, U8* out);
+    void CollectLayers(std::vector<const Layer*>& out) const { out.push_back(&layer_); }
 
   private:
     struct Slot {
         bool used = false;
         WavePacket last;
         WavePacketModels models;  // with the offset-kind state, which stays with the slot
-        void start(const WavePacket& from);
+        void Start(const WavePacket& from);
     };
     Slots<Slot> slots_;
     Layer layer_;
@@ -116,11 +116,11 @@ class WavePacket14Codec {
 class Byte14Codec {
   public:
     Byte14Codec(U32 count, bool version4);
-    U32 layerCount() const { return static_cast<U32>(layers_.size()); }
-    U32 size() const { return layerCount(); }
-    void init(const U8* raw, U32 context, std::span<const LayerBytes> layers);
-    U8* decode(U32 context, U8* out);
-    void collectLayers(std::vector<const Layer*>& out) const {
+    U32 LayerCount() const { return static_cast<U32>(layers_.size()); }
+    U32 Size() const { return LayerCount(); }
+    void Init(const U8* raw, U32 context, std::span<const LayerBytes> layers);
+    U8* Decode(U32 context, U8* out);
+    void CollectLayers(std::vector<const Layer*>& out) const {
         for (const Layer& l : layers_) out.push_back(&l);
     }
 
@@ -129,7 +129,7 @@ class Byte14Codec {
         bool used = false;
         std::vector<U8> last;
         ModelSet models;  // one per byte
-        void start(const std::vector<U8>& from);
+        void Start(const std::vector<U8>& from);
     };
     Slots<Slot> slots_;
     std::vector<Layer> layers_;  // one per byte

@@ -24,20 +24,20 @@ class LayeredLaz {
 
     // Starts the chunk `span` of `in`; its layers stay in the stream's buffer (or the caller's
     // memory) until the next chunk, so `in` is not read again before then.
-    Fault begin(FileStream& in, const ChunkSpan& span);
+    Fault Begin(FileStream& in, const ChunkSpan& span);
     // Points of the current chunk not decoded yet.
-    U64 left() const { return points_ - done_; }
-    // Decodes up to `count` (<= left()) records into `out`; returns how many. Fewer, with `fault`
+    U64 Left() const { return points_ - done_; }
+    // Decodes up to `count` (<= Left()) records into `out`; returns how many. Fewer, with `fault`
     // set, when the chunk does not decode: the records before the bad one are good.
-    U64 decode(U8* out, U64 count, Fault& fault);
+    U64 Decode(U8* out, U64 count, Fault& fault);
     // Where the chunk's data ended, for a walk without a chunk table.
-    U64 end() const { return chunkEnd_; }
+    U64 End() const { return chunkEnd_; }
 
   private:
     // Reads the chunk's head and layers; `count` receives the point count stored in it.
-    Fault loadChunk(FileStream& in, const ChunkSpan& span, U32& count);
+    Fault LoadChunk(FileStream& in, const ChunkSpan& span, U32& count);
     // After a point: a layer ran dry, or (at the chunk's last point) did not end on its last byte.
-    bool corrupt(bool lastPoint) const;
+    bool Corrupt(bool lastPoint) const;
 
     LaszipInfo info_;
     Point14Codec point_;

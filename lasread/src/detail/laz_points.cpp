@@ -23,9 +23,9 @@ RecordRuns::RecordRuns(const LaszipInfo& info, U16 recordLength)
       recordLength_(std::max<std::size_t>(recordLength, 1)),
       run_(std::max<std::size_t>(1, kRunBytes / recordLength_) * recordLength_) {}
 
-std::span<const U8> RecordRuns::next(U64 maxCount, Fault& fault) {
-    U64 n = std::min({maxCount, decoder_.left(), U64{run_.size() / recordLength_}});
-    U64 got = decoder_.decode(run_.data(), n, fault);
+std::span<const U8> RecordRuns::Next(U64 maxCount, Fault& fault) {
+    U64 n = std::min({maxCount, decoder_.Left(), U64{run_.size() / recordLength_}});
+    U64 got = decoder_.Decode(run_.data(), n, fault);
     return {run_.data(), static_cast<std::size_t>(got * recordLength_)};
 }
 
@@ -37,11 +37,11 @@ LazPoints::LazPoints(FileStream& in, const LaszipInfo& info, U16 recordLength)
 
 LazPoints::~LazPoints() = default;
 
-Fault LazPoints::open(const LASheader& h, U64 pointCount, U32 threads, U64 maxWorkerRunBytes) {
+Fault LazPoints::Open(const LASheader& h, U64 pointCount, U32 threads, U64 maxWorkerRunBytes) {
     left_ = pointCount;
     if (pointCount == 0) return Fault::None;
-    if (Fault f = walker_.open(in_, h, info_, pointCount); f != Fault::None) return f;
-    if (threads > 1 && ChunkPool::suits(walker_)) {
+    if (Fault f = walker_.Open(in_, h, info_, pointCount); f != Fault::None) return f;
+    if (threads > 1 && ChunkPool::Suits(walker_)) {
         try {
             pool_ = std::make_unique<ChunkPool>(in_, walker_, info_, recordLength_, threads,
                                                 maxWorkerRunBytes);
@@ -52,7 +52,7 @@ Fault LazPoints::open(const LASheader& h, U64 pointCount, U32 threads, U64 maxWo
     return Fault::None;
 }
 
-std::span<const U8> LazPoints::next(U64 maxCount, Fault& fault) {
+std::span<const U8> LazPoints::Next(U64 maxCount, Fault& fault) {
     maxCount = std::min(maxCount, left_);
     if (maxCount == 0 || fault_ != Fault::None) {
         fault = fault_;
@@ -61,7 +61,7 @@ std::span<const U8> LazPoints::next(U64 maxCount, Fault& fault) {
     Fault stopped = Fault::None;
     std::span<const U8> records;
     try {
-        records = pool_ ? pool_->next(maxCount, *runs_, stopped) : nextHere(maxCount, stopped);
+        records = pool_ ? pool_->Next(maxCount, *runs_, stopped) : NextHere(maxCount, stopped);
     } catch (...) {  // only allocation can throw here
         records = {};
         stopped = Fault::OutOfMemory;
@@ -77,15 +77,15 @@ std::span<const U8> LazPoints::next(U64 maxCount, Fault& fault) {
     return records;
 }
 
-std::span<const U8> LazPoints::nextHere(U64 maxCount, Fault& fault) {
-    if (runs_->left() == 0) {
+std::span<const U8> LazPoints::NextHere(U64 maxCount, Fault& fault) {
+    if (runs_->Left() == 0) {
         ChunkSpan span;
-        fault = walker_.next(begun_ ? runs_->end() : 0, span);
+        fault = walker_.Next(begun_ ? runs_->End() : 0, span);
         begun_ = true;
-        if (fault == Fault::None) fault = runs_->begin(in_, span);
+        if (fault == Fault::None) fault = runs_->Begin(in_, span);
         if (fault != Fault::None) return {};
     }
-    return runs_->next(maxCount, fault);
+    return runs_->Next(maxCount, fault);
 }
 
 }  // namespace lasread::detail

@@ -23,15 +23,15 @@ inline constexpr U64 kMaxWorkerRunBytes = U64{64} << 20;
 class ChunkDecoder {
   public:
     ChunkDecoder(const LaszipInfo& info, U16 recordLength);
-    Fault begin(FileStream& in, const ChunkSpan& span) {
-        return pointwise_ ? pointwise_->begin(in, span) : layered_->begin(in, span);
+    Fault Begin(FileStream& in, const ChunkSpan& span) {
+        return pointwise_ ? pointwise_->Begin(in, span) : layered_->Begin(in, span);
     }
-    U64 left() const { return pointwise_ ? pointwise_->left() : layered_->left(); }
-    U64 decode(U8* out, U64 count, Fault& fault) {
-        return pointwise_ ? pointwise_->decode(out, count, fault)
-                          : layered_->decode(out, count, fault);
+    U64 Left() const { return pointwise_ ? pointwise_->Left() : layered_->Left(); }
+    U64 Decode(U8* out, U64 count, Fault& fault) {
+        return pointwise_ ? pointwise_->Decode(out, count, fault)
+                          : layered_->Decode(out, count, fault);
     }
-    U64 end() const { return pointwise_ ? pointwise_->end() : layered_->end(); }
+    U64 End() const { return pointwise_ ? pointwise_->End() : layered_->End(); }
 
   private:
     std::unique_ptr<PointwiseLaz> pointwise_;
@@ -42,12 +42,12 @@ class ChunkDecoder {
 class RecordRuns {
   public:
     RecordRuns(const LaszipInfo& info, U16 recordLength);
-    Fault begin(FileStream& in, const ChunkSpan& span) { return decoder_.begin(in, span); }
-    U64 left() const { return decoder_.left(); }
-    U64 end() const { return decoder_.end(); }
-    // The next records of the chunk, at most `maxCount` (> 0) and left(); fewer than asked, or
+    Fault Begin(FileStream& in, const ChunkSpan& span) { return decoder_.Begin(in, span); }
+    U64 Left() const { return decoder_.Left(); }
+    U64 End() const { return decoder_.End(); }
+    // The next records of the chunk, at most `maxCount` (> 0) and Left(); fewer than asked, or
     // none, with `fault` set where the chunk stops decoding.
-    std::span<const U8> next(U64 maxCount, Fault& fault);
+    std::span<const U8> Next(U64 maxCount, Fault& fault);
 
   private:
     ChunkDecoder decoder_;
@@ -65,17 +65,17 @@ class LazPoints {
 
     // Reads the chunk table. With `threads` > 1 and a table of several chunks, decoding runs on
     // that many worker threads, which live until this object is destroyed.
-    Fault open(const LASheader& h, U64 pointCount, U32 threads,
+    Fault Open(const LASheader& h, U64 pointCount, U32 threads,
                U64 maxWorkerRunBytes = kMaxWorkerRunBytes);
-    const ChunkWalker& chunks() const { return walker_; }
-    bool parallel() const { return pool_ != nullptr; }
+    const ChunkWalker& Chunks() const { return walker_; }
+    bool Parallel() const { return pool_ != nullptr; }
     // The next records in file order, at least one and at most `maxCount`, valid until the next
     // call. Empty at the header's point count, or with `fault` set where decoding stopped; the
     // same records and the same fault whether the chunks decode here or on the workers.
-    std::span<const U8> next(U64 maxCount, Fault& fault);
+    std::span<const U8> Next(U64 maxCount, Fault& fault);
 
   private:
-    std::span<const U8> nextHere(U64 maxCount, Fault& fault);
+    std::span<const U8> NextHere(U64 maxCount, Fault& fault);
 
     FileStream& in_;
     LaszipInfo info_;

@@ -12,23 +12,23 @@ constexpr U32 kBitMaxCount = 1u << 13;
 constexpr U32 kSymbolMaxCount = 1u << 15;
 }  // namespace
 
-void BitModel::reset() {
-    zeroCount_ = 1;
-    bitCount_ = 2;
-    p0_ = 1u << 12;
-    cycle_ = countdown_ = 4;
+void BitModel::Reset() {
+    zeroCount = 1;
+    bitCount = 2;
+    p0 = 1u << 12;
+    cycle = countdown = 4;
 }
 
-void BitModel::update() {
-    bitCount_ += cycle_;
-    if (bitCount_ > kBitMaxCount) {
-        bitCount_ = (bitCount_ + 1) >> 1;
-        zeroCount_ = (zeroCount_ + 1) >> 1;
-        if (zeroCount_ == bitCount_) ++bitCount_;
+void BitModel::Update() {
+    bitCount += cycle;
+    if (bitCount > kBitMaxCount) {
+        bitCount = (bitCount + 1) >> 1;
+        zeroCount = (zeroCount + 1) >> 1;
+        if (zeroCount == bitCount) ++bitCount;
     }
-    p0_ = (zeroCount_ * (0x80000000u / bitCount_)) >> 18;
-    cycle_ = std::min((5 * cycle_) >> 2, 64u);
-    countdown_ = cycle_;
+    p0 = (zeroCount * (0x80000000u / bitCount)) >> 18;
+    cycle = std::min((5 * cycle) >> 2, 64u);
+    countdown = cycle;
 }
 
 namespace {
@@ -47,15 +47,15 @@ U32 WordsFor(U32 symbols) {
 
 }  // namespace
 
-void SymbolModel::layOut(U32* storage) {
+void SymbolModel::LayOut(U32* storage) {
     const U32 bits = TableBits(symbols_);
-    tableSize_ = 1u << bits;
-    tableShift_ = 15 - bits;
+    tableSize = 1u << bits;
+    tableShift = 15 - bits;
     words_ = WordsFor(symbols_);
-    dist_ = storage;
-    count_ = dist_ + symbols_;
-    table_ = count_ + symbols_;
-    lastSymbol_ = symbols_ - 1;
+    dist = storage;
+    count = dist + symbols_;
+    table = count + symbols_;
+    lastSymbol = symbols_ - 1;
 }
 
 // The state after a reset depends only on the symbol count, so it is computed once per count
@@ -69,62 +69,62 @@ const U32* SymbolModel::FirstState(U32 symbols) {
     if (!state) {
         auto storage = std::make_unique<U32[]>(WordsFor(symbols));
         SymbolModel m(symbols);
-        m.layOut(storage.get());
-        std::fill(m.count_, m.count_ + symbols, 1u);
-        m.total_ = 0;
-        m.cycle_ = symbols;
-        m.update();
+        m.LayOut(storage.get());
+        std::fill(m.count, m.count + symbols, 1u);
+        m.total = 0;
+        m.cycle = symbols;
+        m.Update();
         state = std::move(storage);
     }
     return state.get();
 }
 
-void SymbolModel::reset() {
+void SymbolModel::Reset() {
     if (!storage_) {
         first_ = FirstState(symbols_);
         storage_.reset(new U32[WordsFor(symbols_)]);
-        layOut(storage_.get());
+        LayOut(storage_.get());
     }
-    std::copy(first_, first_ + words_, dist_);
-    total_ = symbols_;
-    cycle_ = countdown_ = (symbols_ + 6) >> 1;
+    std::copy(first_, first_ + words_, dist);
+    total = symbols_;
+    cycle = countdown = (symbols_ + 6) >> 1;
 }
 
-void SymbolModel::update() {
-    total_ += cycle_;
-    if (total_ > kSymbolMaxCount) {
-        total_ = 0;
+void SymbolModel::Update() {
+    total += cycle;
+    if (total > kSymbolMaxCount) {
+        total = 0;
         for (U32 s = 0; s < symbols_; ++s) {
-            count_[s] = (count_[s] + 1) >> 1;
-            total_ += count_[s];
+            count[s] = (count[s] + 1) >> 1;
+            total += count[s];
         }
     }
-    // The table is built alongside (see buildTable): first each bucket's count of symbols.
-    std::fill(table_, table_ + tableSize_ + 2, 0u);
-    U32 scale = 0x80000000u / total_;
+    // The table is built alongside (see BuildTable): first each bucket's count of symbols.
+    std::fill(table, table + tableSize + 2, 0u);
+    U32 scale = 0x80000000u / total;
     U32 running = 0;
     for (U32 k = 0; k < symbols_; ++k) {
-        dist_[k] = (scale * running) >> 16;
-        ++table_[(dist_[k] >> tableShift_) + 1];
-        running += count_[k];
+        dist[k] = (scale * running) >> 16;
+        ++table[(dist[k] >> tableShift) + 1];
+        running += count[k];
     }
-    buildTable();
-    cycle_ = std::min((5 * cycle_) >> 2, (symbols_ + 6) << 3);
-    countdown_ = cycle_;
+    BuildTable();
+    cycle = std::min((5 * cycle) >> 2, (symbols_ + 6) << 3);
+    countdown = cycle;
 }
 
 // table[j] is the largest k with (dist[k] >> tableShift) < j, i.e. the number of such k less one:
-// update() counts the symbols starting in each bucket j - 1 into table[j], summed up here. Loops
+// Update() counts the symbols starting in each bucket j - 1 into table[j], summed up here. Loops
 // of fixed length: a search per bucket would branch unpredictably. table[0] is 0.
-void SymbolModel::buildTable() {
+void SymbolModel::BuildTable() {
     U32 running = 0;
-    for (U32 j = 1; j <= tableSize_ + 1; ++j) {
-        running += table_[j];
-        table_[j] = running - 1;
+    for (U32 j = 1; j <= tableSize + 1; ++j) {
+        running += table[j];
+        table[j] = running - 1;
     }
 }
 
-void ModelSet::add(U32 count, U32 symbols) {
+void ModelSet::Add(U32 count, U32 symbols) {
     // Grows geometrically: the integer decoders add their models one at a time, and reserving
     // just enough each time moved every model already there on every add.
     if (models_.capacity() - models_.size() < count)

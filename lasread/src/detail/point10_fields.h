@@ -16,29 +16,29 @@ struct Point10Fields : PointPrefix {
 
     static constexpr U32 kSize = 20;
 
-    void load(const U8* p) {
-        loadPrefix(p);
+    void Load(const U8* p) {
+        LoadPrefix(p);
         flags = p[14];
         classification = p[15];
         scanRank = p[16];
         userData = p[17];
-        psid = detail::load<U16>(p + 18);
+        psid = detail::Load<U16>(p + 18);
     }
-    U8* store(U8* p) const {
-        storePrefix(p);
+    U8* Store(U8* p) const {
+        StorePrefix(p);
         p[14] = flags;
         p[15] = classification;
         p[16] = scanRank;
         p[17] = userData;
-        detail::store(p + 18, psid);
+        detail::Store(p + 18, psid);
         return p + kSize;
     }
-    U32 returnNumber() const { return flags & 7u; }
-    U32 numberOfReturns() const { return (flags >> 3) & 7u; }
+    U32 ReturnNumber() const { return flags & 7u; }
+    U32 NumberOfReturns() const { return (flags >> 3) & 7u; }
 };
 
 // Adds in 32-bit wrap-around, as the format requires (signed overflow is not allowed in C++).
-inline I32 wrapAdd(I32 a, I32 b) {
+inline I32 WrapAdd(I32 a, I32 b) {
     return static_cast<I32>(static_cast<U32>(a) + static_cast<U32>(b));
 }
 

@@ -21,8 +21,8 @@ struct Point14Fields : PointPrefix {
 
     static constexpr U32 kSize = 30;
 
-    void load(const U8* p) {
-        loadPrefix(p);
+    void Load(const U8* p) {
+        LoadPrefix(p);
         returnNumber = p[14] & 15u;
         numberOfReturns = p[14] >> 4;
         classFlags = p[15] & 15u;
@@ -31,20 +31,20 @@ struct Point14Fields : PointPrefix {
         edge = p[15] >> 7;
         classification = p[16];
         userData = p[17];
-        scanAngle = detail::load<I16>(p + 18);
-        psid = detail::load<U16>(p + 20);
-        gpsTime = detail::load<U64>(p + 22);
+        scanAngle = detail::Load<I16>(p + 18);
+        psid = detail::Load<U16>(p + 20);
+        gpsTime = detail::Load<U64>(p + 22);
         gpsChanged = false;
     }
-    U8* store(U8* p) const {
-        storePrefix(p);
+    U8* Store(U8* p) const {
+        StorePrefix(p);
         p[14] = static_cast<U8>(returnNumber | (numberOfReturns << 4));
         p[15] = static_cast<U8>(classFlags | (channel << 4) | (scanDirection << 6) | (edge << 7));
         p[16] = classification;
         p[17] = userData;
-        detail::store(p + 18, scanAngle);
-        detail::store(p + 20, psid);
-        detail::store(p + 22, gpsTime);
+        detail::Store(p + 18, scanAngle);
+        detail::Store(p + 20, psid);
+        detail::Store(p + 22, gpsTime);
         return p + kSize;
     }
 };

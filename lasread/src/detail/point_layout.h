@@ -16,7 +16,7 @@ struct PointLayout {
     bool extended = false;  // formats 6-10: flags in byte 15, classification byte 16
     U32 rgbOffset = 0;      // 0: no colour
 
-    static PointLayout forFormat(U8 format) {
+    static PointLayout ForFormat(U8 format) {
         PointLayout l;
         l.extended = format >= 6;
         switch (format) {
@@ -38,7 +38,7 @@ struct PointLayout {
         return l;
     }
 
-    void unpack(const U8* rec, LASpoint& p) const {
+    void Unpack(const U8* rec, LASpoint& p) const {
         if (!extended) return UnpackPlainRecord(rec, rgbOffset, p);
         std::memcpy(&p.X, rec, 12);
         std::memcpy(&p.intensity, rec + 12, 2);

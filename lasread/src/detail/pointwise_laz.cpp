@@ -9,7 +9,7 @@ namespace lasread::detail {
 
 namespace {
 
-PointItem makeItem(const LaszipItem& item) {
+PointItem MakeItem(const LaszipItem& item) {
     bool v1 = item.version == 1;
     switch (item.type) {
         case ItemType::Point10:
@@ -33,21 +33,21 @@ PointItem makeItem(const LaszipItem& item) {
 
 // The decode loop of one item list: each item's decoder is looked up once per call, and every
 // point calls them directly, in record order, without a dispatch per item. With `Inline` the
-// items' decodeLocal calls are inlined into the loop, which keeps the decoder in a local (see
+// items' DecodeLocal calls are inlined into the loop, which keeps the decoder in a local (see
 // arith_decoder.h) for a whole run of points; kept to the common lists, as every such loop is
 // a large function to compile.
 template <bool Inline, typename... Items>
 struct ComposedItems {
-    static bool matches(const std::vector<PointItem>& items) {
+    static bool Matches(const std::vector<PointItem>& items) {
         std::size_t i = 0;
         return items.size() == sizeof...(Items) &&
                (std::holds_alternative<Items>(items[i++]) && ...);
     }
-    static U64 run(PointwiseLaz& z, U8* out, U64 count, Fault& fault) {
-        return run(z, out, count, fault, std::index_sequence_for<Items...>{});
+    static U64 Run(PointwiseLaz& z, U8* out, U64 count, Fault& fault) {
+        return Run(z, out, count, fault, std::index_sequence_for<Items...>{});
     }
     template <std::size_t... I>
-    static U64 run(PointwiseLaz& z, U8* out, U64 count, Fault& fault, std::index_sequence<I...>) {
+    static U64 Run(PointwiseLaz& z, U8* out, U64 count, Fault& fault, std::index_sequence<I...>) {
         std::tuple<Items&...> items(*std::get_if<Items>(&z.items_[I])...);
         ArithDecoder local = z.dec_;
         ArithDecoder& dec = Inline ? local : z.dec_;
@@ -56,11 +56,11 @@ struct ComposedItems {
         for (; i < count; ++i, out += length) {
             U8* p = out;
             if constexpr (Inline) {
-                ((p = std::get<I>(items).decodeLocal(dec, p)), ...);
+                ((p = std::get<I>(items).DecodeLocal(dec, p)), ...);
             } else {
-                ((p = std::get<I>(items).decode(dec, p)), ...);
+                ((p = std::get<I>(items).Decode(dec, p)), ...);
             }
-            if (!z.pointIsGood(dec)) [[unlikely]] {
+            if (!z.PointIsGood(dec)) [[unlikely]] {
                 fault = Fault::CorruptChunk;
                 break;
             }
@@ -70,7 +70,7 @@ struct ComposedItems {
     }
 };
 
-PointwiseLaz::Run PointwiseLaz::compose(const std::vector<PointItem>& items) {
+PointwiseLaz::Run PointwiseLaz::Compose(const std::vector<PointItem>& items) {
     struct List {
         bool (*matches)(const std::vector<PointItem>&);
         Run run;
@@ -85,30 +85,30 @@ PointwiseLaz::Run PointwiseLaz::compose(const std::vector<PointItem>& items) {
     using W = WavePacket13V1;
     // Formats 3, 1, 0 and 2 (version 2) inline their items; the rest call them.
     static const List kLists[] = {
-        {ComposedItems<true, P2, G2, C2>::matches, ComposedItems<true, P2, G2, C2>::run},
-        {ComposedItems<true, P2, G2>::matches, ComposedItems<true, P2, G2>::run},
-        {ComposedItems<true, P2>::matches, ComposedItems<true, P2>::run},
-        {ComposedItems<true, P2, C2>::matches, ComposedItems<true, P2, C2>::run},
-        {ComposedItems<false, P2, G2, W>::matches, ComposedItems<false, P2, G2, W>::run},
-        {ComposedItems<false, P2, G2, C2, W>::matches, ComposedItems<false, P2, G2, C2, W>::run},
-        {ComposedItems<false, P1, G1, C1>::matches, ComposedItems<false, P1, G1, C1>::run},
-        {ComposedItems<false, P1, G1>::matches, ComposedItems<false, P1, G1>::run},
-        {ComposedItems<false, P1>::matches, ComposedItems<false, P1>::run},
-        {ComposedItems<false, P1, C1>::matches, ComposedItems<false, P1, C1>::run},
+        {ComposedItems<true, P2, G2, C2>::Matches, ComposedItems<true, P2, G2, C2>::Run},
+        {ComposedItems<true, P2, G2>::Matches, ComposedItems<true, P2, G2>::Run},
+        {ComposedItems<true, P2>::Matches, ComposedItems<true, P2>::Run},
+        {ComposedItems<true, P2, C2>::Matches, ComposedItems<true, P2, C2>::Run},
+        {ComposedItems<false, P2, G2, W>::Matches, ComposedItems<false, P2, G2, W>::Run},
+        {ComposedItems<false, P2, G2, C2, W>::Matches, ComposedItems<false, P2, G2, C2, W>::Run},
+        {ComposedItems<false, P1, G1, C1>::Matches, ComposedItems<false, P1, G1, C1>::Run},
+        {ComposedItems<false, P1, G1>::Matches, ComposedItems<false, P1, G1>::Run},
+        {ComposedItems<false, P1>::Matches, ComposedItems<false, P1>::Run},
+        {ComposedItems<false, P1, C1>::Matches, ComposedItems<false, P1, C1>::Run},
     };
     for (const List& list : kLists) {
         if (list.matches(items)) return list.run;
     }
-    return runAnyItems;
+    return RunAnyItems;
 }
 
 // Any other list (extra bytes, mixed versions): one dispatch per item and point.
-U64 PointwiseLaz::runAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault) {
+U64 PointwiseLaz::RunAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault) {
     for (U64 i = 0; i < count; ++i, out += z.raw_.size()) {
         U8* p = out;
         for (PointItem& item : z.items_)
-            p = std::visit([&](auto& codec) { return codec.decode(z.dec_, p); }, item);
-        if (!z.pointIsGood(z.dec_)) {
+            p = std::visit([&](auto& codec) { return codec.Decode(z.dec_, p); }, item);
+        if (!z.PointIsGood(z.dec_)) {
             fault = Fault::CorruptChunk;
             return i;
         }
@@ -119,21 +119,21 @@ U64 PointwiseLaz::runAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault)
 PointwiseLaz::PointwiseLaz(const LaszipInfo& info, U16 recordLength) : raw_(recordLength) {
     items_.reserve(info.items.size());
     for (const LaszipItem& item : info.items) {
-        items_.push_back(makeItem(item));
+        items_.push_back(MakeItem(item));
         itemSizes_.push_back(item.size);
     }
-    run_ = compose(items_);
+    run_ = Compose(items_);
 }
 
-Fault PointwiseLaz::begin(FileStream& in, const ChunkSpan& span) {
+Fault PointwiseLaz::Begin(FileStream& in, const ChunkSpan& span) {
     done_ = points_ = 0;
     if (span.points == 0) return Fault::CorruptChunk;
-    if (!in.seek(span.start)) return Fault::TruncatedPoints;
-    dec_ = ArithDecoder(ByteSource::stream(in, span.limit));
-    if (!dec_.source().read(raw_.data(), raw_.size())) return Fault::TruncatedPoints;
+    if (!in.Seek(span.start)) return Fault::TruncatedPoints;
+    dec_ = ArithDecoder(ByteSource::Stream(in, span.limit));
+    if (!dec_.Source().Read(raw_.data(), raw_.size())) return Fault::TruncatedPoints;
     const U8* raw = raw_.data();
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        std::visit([&](auto& codec) { codec.init(raw); }, items_[i]);
+        std::visit([&](auto& codec) { codec.Init(raw); }, items_[i]);
         raw += itemSizes_[i];
     }
     points_ = span.points;
@@ -141,11 +141,11 @@ Fault PointwiseLaz::begin(FileStream& in, const ChunkSpan& span) {
     return Fault::None;
 }
 
-U64 PointwiseLaz::decode(U8* out, U64 count, Fault& fault) {
+U64 PointwiseLaz::Decode(U8* out, U64 count, Fault& fault) {
     if (count == 0) return 0;
     U64 n = HandOutRawRecord(raw_, done_, out);
     // The coded stream starts only with the second point: a one-point chunk may have none.
-    if (n == 1 && points_ > 1) dec_.start();
+    if (n == 1 && points_ > 1) dec_.Start();
     return n + run_(*this, out, count - n, fault);
 }
 

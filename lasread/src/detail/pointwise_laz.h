@@ -27,28 +27,28 @@ class PointwiseLaz {
     PointwiseLaz& operator=(const PointwiseLaz&) = delete;
 
     // Starts the chunk `span` of `in` (which must outlive the chunk): reads its raw first record.
-    Fault begin(FileStream& in, const ChunkSpan& span);
+    Fault Begin(FileStream& in, const ChunkSpan& span);
     // Points of the current chunk not decoded yet.
-    U64 left() const { return points_ - done_; }
-    // Decodes up to `count` (<= left()) records into `out`; returns how many. Fewer, with `fault`
+    U64 Left() const { return points_ - done_; }
+    // Decodes up to `count` (<= Left()) records into `out`; returns how many. Fewer, with `fault`
     // set, when the chunk does not decode: the records before the bad one are good.
-    U64 decode(U8* out, U64 count, Fault& fault);
+    U64 Decode(U8* out, U64 count, Fault& fault);
     // Where the chunk's data ended, for a walk without a chunk table.
-    U64 end() const { return dec_.source().streamPosition(); }
+    U64 End() const { return dec_.Source().StreamPosition(); }
 
   private:
     // One decode loop per item list, the items' calls composed at compile time; chosen once.
     using Run = U64 (*)(PointwiseLaz&, U8*, U64, Fault&);
     template <bool Inline, typename... Items>
     friend struct ComposedItems;
-    static Run compose(const std::vector<PointItem>& items);
-    static U64 runAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault);
+    static Run Compose(const std::vector<PointItem>& items);
+    static U64 RunAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault);
     // After a point's items, decoded by `dec`: whether it decoded as it was coded.
-    LASREAD_HOT bool pointIsGood(const ArithDecoder& dec) {
+    LASREAD_HOT bool PointIsGood(const ArithDecoder& dec) {
         ++done_;
         // Writers end the stream exactly on the chunk's last byte; compare where the table says.
-        bool endMismatch = done_ == points_ && exact_ && dec.source().unread() != 0;
-        return !dec.failed() && !endMismatch;
+        bool endMismatch = done_ == points_ && exact_ && dec.Source().Unread() != 0;
+        return !dec.Failed() && !endMismatch;
     }
 
     std::vector<PointItem> items_;  // the record's items in order, built once per file

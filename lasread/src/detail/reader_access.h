@@ -14,11 +14,11 @@ namespace lasread::detail {
 struct ReaderAccess {
     // Null with `fault` set when the input is not a LAS/LAZ file this reader supports. LAZ
     // chunks decode on up to `threads` worker threads (1: in the caller's thread).
-    static LASreader* open(std::unique_ptr<FileStream> in, Fault& fault, U32 threads = 1);
+    static LASreader* Open(std::unique_ptr<FileStream> in, Fault& fault, U32 threads = 1);
     // Whether the reader decodes LAZ chunks on worker threads.
-    static bool decodesInParallel(const LASreader& reader);
+    static bool DecodesInParallel(const LASreader& reader);
     // Why the last read_point() failed (Fault::None at the end of the points or after close()).
-    static Fault readFault(const LASreader& reader);
+    static Fault ReadFault(const LASreader& reader);
 };
 
 }  // namespace lasread::detail

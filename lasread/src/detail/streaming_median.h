@@ -12,27 +12,27 @@ namespace lasread::detail {
 
 class StreamingMedian5 {
   public:
-    I32 get() const { return a_[2]; }
+    I32 Get() const { return a_[2]; }
     // The format's rules, with strict comparisons so that ties fall exactly as the encoder's did,
     // come down to: moving up, v is sorted into a0..a3 and a4 dropped; moving down, v is sorted
     // into a1..a4 and a0 dropped. The direction turns to down when v lands at or above a2 (above,
     // when already down) and back up otherwise. Written without branches: the side v
     // lands on is a coin toss per point, and branches on it mispredicted about twice per value.
-    void add(I32 v) {
+    void Add(I32 v) {
         const bool up = up_;
         const I32* b = a_ + (up ? 0 : 1);  // the four values v joins
         const I32 b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
         up_ = (v < a_[2]) | (!up & (v == a_[2]));
-        a_[0] = pick(v < b0, v, b0);
-        a_[1] = pick(v < b0, b0, pick(v < b1, v, b1));
-        a_[2] = pick(v < b1, b1, pick(v < b2, v, b2));
-        a_[3] = pick(v < b2, b2, pick(v < b3, v, b3));
-        a_[4] = pick(v < b3, b3, v);
+        a_[0] = Pick(v < b0, v, b0);
+        a_[1] = Pick(v < b0, b0, Pick(v < b1, v, b1));
+        a_[2] = Pick(v < b1, b1, Pick(v < b2, v, b2));
+        a_[3] = Pick(v < b2, b2, Pick(v < b3, v, b3));
+        a_[4] = Pick(v < b3, b3, v);
     }
 
   private:
     // c ? a : b without a branch (compilers turn the plain forms here into branches).
-    static I32 pick(bool c, I32 a, I32 b) {
+    static I32 Pick(bool c, I32 a, I32 b) {
         const U32 mask = 0u - static_cast<U32>(c);
         return static_cast<I32>(static_cast<U32>(b) ^
                                 ((static_cast<U32>(a) ^ static_cast<U32>(b)) & mask));
@@ -71,13 +71,13 @@ inline constexpr U8 kReturnMap6[16][16] = {
 };
 
 // Both codecs' return "level": |n - r|, at most 7.
-inline U32 returnLevel(U32 n, U32 r) {
+inline U32 ReturnLevel(U32 n, U32 r) {
     U32 l = n > r ? n - r : r - n;
     return l < 7 ? l : 7;
 }
 
 // Context offset from a corrector bit length: k rounded down to even, capped.
-inline U32 evenCapped(U32 k, U32 cap) {
+inline U32 EvenCapped(U32 k, U32 cap) {
     return k < cap ? (k & ~1u) : cap;
 }
 

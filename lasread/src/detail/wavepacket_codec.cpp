@@ -5,24 +5,24 @@
 
 namespace lasread::detail {
 
-void WavePacket::load(const U8* p) {
+void WavePacket::Load(const U8* p) {
     index = p[0];
-    offset = detail::load<U64>(p + 1);
-    size = detail::load<U32>(p + 9);
-    returnPoint = detail::load<I32>(p + 13);
-    xt = detail::load<I32>(p + 17);
-    yt = detail::load<I32>(p + 21);
-    zt = detail::load<I32>(p + 25);
+    offset = detail::Load<U64>(p + 1);
+    size = detail::Load<U32>(p + 9);
+    returnPoint = detail::Load<I32>(p + 13);
+    xt = detail::Load<I32>(p + 17);
+    yt = detail::Load<I32>(p + 21);
+    zt = detail::Load<I32>(p + 25);
 }
 
-U8* WavePacket::store(U8* p) const {
+U8* WavePacket::Store(U8* p) const {
     p[0] = index;
-    detail::store(p + 1, offset);
-    detail::store(p + 9, size);
-    detail::store(p + 13, returnPoint);
-    detail::store(p + 17, xt);
-    detail::store(p + 21, yt);
-    detail::store(p + 25, zt);
+    detail::Store(p + 1, offset);
+    detail::Store(p + 9, size);
+    detail::Store(p + 13, returnPoint);
+    detail::Store(p + 17, xt);
+    detail::Store(p + 21, yt);
+    detail::Store(p + 25, zt);
     return p + kSize;
 }
 
@@ -34,42 +34,42 @@ WavePacketModels::WavePacketModels()
       icReturn_(32, 1),
       icXyz_(32, 3) {}
 
-void WavePacketModels::reset() {
-    index_.resetAll();
-    kind_.resetAll();
-    icOffset_.reset();
-    icSize_.reset();
-    icReturn_.reset();
-    icXyz_.reset();
+void WavePacketModels::Reset() {
+    index_.ResetAll();
+    kind_.ResetAll();
+    icOffset_.Reset();
+    icSize_.Reset();
+    icReturn_.Reset();
+    icXyz_.Reset();
     lastKind_ = 0;
     lastDiff32_ = 0;
 }
 
-WavePacket WavePacketModels::decode(ArithDecoder& dec, const WavePacket& prev) {
+WavePacket WavePacketModels::Decode(ArithDecoder& dec, const WavePacket& prev) {
     WavePacket w;
-    w.index = static_cast<U8>(dec.decodeSymbol(index_[0]));  // the value itself, not a difference
-    w.offset = decodeOffset(dec, prev);
-    w.size = static_cast<U32>(icSize_.decode(dec, static_cast<I32>(prev.size), 0));
-    w.returnPoint = icReturn_.decode(dec, prev.returnPoint, 0);
-    w.xt = icXyz_.decode(dec, prev.xt, 0);
-    w.yt = icXyz_.decode(dec, prev.yt, 1);
-    w.zt = icXyz_.decode(dec, prev.zt, 2);
+    w.index = static_cast<U8>(dec.DecodeSymbol(index_[0]));  // the value itself, not a difference
+    w.offset = DecodeOffset(dec, prev);
+    w.size = static_cast<U32>(icSize_.Decode(dec, static_cast<I32>(prev.size), 0));
+    w.returnPoint = icReturn_.Decode(dec, prev.returnPoint, 0);
+    w.xt = icXyz_.Decode(dec, prev.xt, 0);
+    w.yt = icXyz_.Decode(dec, prev.yt, 1);
+    w.zt = icXyz_.Decode(dec, prev.zt, 2);
     return w;
 }
 
 // Kinds: 0 same offset, 1 right after the previous packet, 2 a coded 32-bit jump, 3 raw 64 bits.
-U64 WavePacketModels::decodeOffset(ArithDecoder& dec, const WavePacket& prev) {
-    lastKind_ = dec.decodeSymbol(kind_[lastKind_]);
+U64 WavePacketModels::DecodeOffset(ArithDecoder& dec, const WavePacket& prev) {
+    lastKind_ = dec.DecodeSymbol(kind_[lastKind_]);
     switch (lastKind_) {
         case 0:
             return prev.offset;
         case 1:
             return prev.offset + prev.size;
         case 2:
-            lastDiff32_ = icOffset_.decode(dec, lastDiff32_, 0);
+            lastDiff32_ = icOffset_.Decode(dec, lastDiff32_, 0);
             return prev.offset + static_cast<U64>(static_cast<I64>(lastDiff32_));
         default:
-            return dec.readInt64();
+            return dec.ReadInt64();
     }
 }
 

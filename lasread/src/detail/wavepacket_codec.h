@@ -18,18 +18,18 @@ struct WavePacket {
     I32 returnPoint = 0, xt = 0, yt = 0, zt = 0;
 
     static constexpr U32 kSize = 29;
-    void load(const U8* p);
-    U8* store(U8* p) const;
+    void Load(const U8* p);
+    U8* Store(U8* p) const;
 };
 
 class WavePacketModels {
   public:
     WavePacketModels();
-    void reset();
-    WavePacket decode(ArithDecoder& dec, const WavePacket& prev);
+    void Reset();
+    WavePacket Decode(ArithDecoder& dec, const WavePacket& prev);
 
   private:
-    U64 decodeOffset(ArithDecoder& dec, const WavePacket& prev);
+    U64 DecodeOffset(ArithDecoder& dec, const WavePacket& prev);
 
     ModelSet index_, kind_;
     IntDecoder icOffset_, icSize_, icReturn_, icXyz_;

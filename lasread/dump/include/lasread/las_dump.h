@@ -12,8 +12,8 @@ namespace lasread {
 
 class Fnv1a64 {
   public:
-    void add(const void* data, std::size_t size);
-    U64 value() const { return hash_; }
+    void Add(const void* data, std::size_t size);
+    U64 Value() const { return hash_; }
 
   private:
     U64 hash_ = 0xcbf29ce484222325ull;
