@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_memory.h"
-#include "lasread/detail/point_source.h"
+#include "detail/point_source.h"
 #include "lasread/las_reader.h"
 #include "lasread/writer/las_writer.h"
 
@@ -40,8 +40,8 @@ std::string WriteUncompressedCopy() {
     std::string path = (dir / "autzen-5x5.las").string();
     LASheader h;
     lasread::detail::Fault fault;
-    auto source = lasread::detail::PointSource::open(
-        lasread::detail::FileStream::openFile(kLazPath.c_str(), kBufferSize), h, fault);
+    auto source = lasread::detail::PointSource::Open(
+        lasread::detail::FileStream::OpenFile(kLazPath.c_str(), kBufferSize), h, fault);
     if (!source) return {};
     laswriter::LasLayout layout;
     layout.versionMinor = h.version_minor;
@@ -54,9 +54,9 @@ std::string WriteUncompressedCopy() {
     for (int i = 0; i < 3; ++i)
         layout.scale[i] = scale[i], layout.offset[i] = offset[i], layout.min[i] = lo[i],
         layout.max[i] = hi[i];
-    std::vector<std::uint8_t> bytes = laswriter::LasHeaderBytes(layout, source->pointCount());
-    for (std::uint64_t i = 0; i < source->pointCount(); ++i) {
-        const std::uint8_t* record = source->next();
+    std::vector<std::uint8_t> bytes = laswriter::LasHeaderBytes(layout, source->PointCount());
+    for (std::uint64_t i = 0; i < source->PointCount(); ++i) {
+        const std::uint8_t* record = source->Next();
         if (!record) return {};
         bytes.insert(bytes.end(), record, record + h.point_data_record_length);
     }

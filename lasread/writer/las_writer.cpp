@@ -10,21 +10,21 @@ namespace laswriter {
 namespace {
 
 template <typename T>
-void put(std::vector<std::uint8_t>& b, std::size_t at, T v) {
+void Put(std::vector<std::uint8_t>& b, std::size_t at, T v) {
     std::memcpy(b.data() + at, &v, sizeof v);
 }
 
 template <typename T>
-void put(std::uint8_t* p, T v) {
+void Put(std::uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-std::uint16_t headerSize(const LasLayout& s) {
+std::uint16_t HeaderSize(const LasLayout& s) {
     std::uint16_t base = s.versionMinor >= 4 ? 375 : s.versionMinor == 3 ? 235 : 227;
     return static_cast<std::uint16_t>(base + s.headerPadding);
 }
 
-std::size_t rgbOffset(std::uint8_t format) {
+std::size_t RgbOffset(std::uint8_t format) {
     switch (format) {
         case 2:
             return 20;
@@ -43,8 +43,8 @@ std::size_t rgbOffset(std::uint8_t format) {
 }  // namespace
 
 std::uint16_t StandardRecordLength(std::uint8_t format) {
-    static const std::uint16_t lengths[11] = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
-    return lengths[format];
+    static const std::uint16_t kLengths[11] = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
+    return kLengths[format];
 }
 
 std::uint16_t RecordLength(const LasLayout& layout) {
@@ -52,44 +52,44 @@ std::uint16_t RecordLength(const LasLayout& layout) {
 }
 
 std::vector<std::uint8_t> LasHeaderBytes(const LasLayout& layout, std::uint64_t pointCount) {
-    std::size_t size = headerSize(layout);
+    std::size_t size = HeaderSize(layout);
     std::vector<std::uint8_t> b(size, 0);
     std::memcpy(b.data(), "LASF", 4);
     b[24] = 1;
     b[25] = layout.versionMinor;
     std::memcpy(b.data() + 26, "lasread tests", 13);
-    put<std::uint16_t>(b, 94, static_cast<std::uint16_t>(size));
-    put<std::uint32_t>(b, 100, static_cast<std::uint32_t>(layout.vlrs.size()));
+    Put<std::uint16_t>(b, 94, static_cast<std::uint16_t>(size));
+    Put<std::uint32_t>(b, 100, static_cast<std::uint32_t>(layout.vlrs.size()));
     b[104] = layout.pointFormat;
-    put<std::uint16_t>(b, 105, RecordLength(layout));
+    Put<std::uint16_t>(b, 105, RecordLength(layout));
     bool legacyFits =
         pointCount <= 0xFFFFFFFFu && layout.pointFormat < 6 && !layout.legacyCountZero;
-    put<std::uint32_t>(b, 107, legacyFits ? static_cast<std::uint32_t>(pointCount) : 0u);
+    Put<std::uint32_t>(b, 107, legacyFits ? static_cast<std::uint32_t>(pointCount) : 0u);
     for (int i = 0; i < 3; ++i) {
-        put<double>(b, 131 + 8 * i, layout.scale[i]);
-        put<double>(b, 155 + 8 * i, layout.offset[i]);
-        put<double>(b, 179 + 16 * i, layout.max[i]);
-        put<double>(b, 187 + 16 * i, layout.min[i]);
+        Put<double>(b, 131 + 8 * i, layout.scale[i]);
+        Put<double>(b, 155 + 8 * i, layout.offset[i]);
+        Put<double>(b, 179 + 16 * i, layout.max[i]);
+        Put<double>(b, 187 + 16 * i, layout.min[i]);
     }
-    if (layout.versionMinor >= 4) put<std::uint64_t>(b, 247, pointCount);
+    if (layout.versionMinor >= 4) Put<std::uint64_t>(b, 247, pointCount);
     for (const VlrData& v : layout.vlrs) {
         std::size_t at = b.size();
         b.resize(at + 54 + v.data.size(), 0);
         std::memcpy(b.data() + at + 2, v.userId.data(), std::min<std::size_t>(v.userId.size(), 16));
-        put<std::uint16_t>(b, at + 18, v.recordId);
-        put<std::uint16_t>(b, at + 20, static_cast<std::uint16_t>(v.data.size()));
+        Put<std::uint16_t>(b, at + 18, v.recordId);
+        Put<std::uint16_t>(b, at + 20, static_cast<std::uint16_t>(v.data.size()));
         std::copy(v.data.begin(), v.data.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 54));
     }
-    put<std::uint32_t>(b, 96, static_cast<std::uint32_t>(b.size()));
+    Put<std::uint32_t>(b, 96, static_cast<std::uint32_t>(b.size()));
     return b;
 }
 
 void PackRecord(const LasLayout& layout, const PointData& p, std::uint8_t* out) {
     std::memset(out, 0, RecordLength(layout));
-    put(out, p.x);
-    put(out + 4, p.y);
-    put(out + 8, p.z);
-    put(out + 12, p.intensity);
+    Put(out, p.x);
+    Put(out + 4, p.y);
+    Put(out + 8, p.z);
+    Put(out + 12, p.intensity);
     if (layout.pointFormat >= 6) {
         out[14] = 0x11;  // return 1 of 1
         out[15] = static_cast<std::uint8_t>((p.withheld ? 4 : 0) | (p.scanDirection ? 64 : 0));
@@ -98,8 +98,8 @@ void PackRecord(const LasLayout& layout, const PointData& p, std::uint8_t* out) 
         out[14] = static_cast<std::uint8_t>(0x09 | (p.scanDirection ? 64 : 0));  // return 1 of 1
         out[15] = static_cast<std::uint8_t>((p.classification & 31) | (p.withheld ? 128 : 0));
     }
-    if (std::size_t at = rgbOffset(layout.pointFormat)) {
-        for (int i = 0; i < 3; ++i) put(out + at + 2 * i, p.rgb[i]);
+    if (std::size_t at = RgbOffset(layout.pointFormat)) {
+        for (int i = 0; i < 3; ++i) Put(out + at + 2 * i, p.rgb[i]);
     }
     std::uint8_t* extra = out + StandardRecordLength(layout.pointFormat);
     for (std::uint16_t i = 0; i < layout.extraBytes; ++i)

@@ -3,14 +3,14 @@
 // arithmetic decoder against a brute-force search of the model's distribution, and the
 // streaming median against the format's rules.
 
-#include "lasread/detail/arith_decoder.h"
+#include "detail/arith_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "lasread/detail/int_decoder.h"
-#include "lasread/detail/streaming_median.h"
+#include "detail/int_decoder.h"
+#include "detail/streaming_median.h"
 
 namespace {
 
@@ -20,34 +20,34 @@ using lasread::U8;
 
 TEST(ByteSource, YieldsZerosAndFailsPastTheEnd) {
     const U8 data[2] = {7, 9};
-    ByteSource s = ByteSource::memory(data, sizeof data);
-    EXPECT_EQ(s.next(), 7);
-    EXPECT_EQ(s.next(), 9);
-    EXPECT_FALSE(s.failed());
-    EXPECT_EQ(s.next(), 0);
-    EXPECT_TRUE(s.failed());
-    EXPECT_EQ(s.next(), 0);
-    EXPECT_TRUE(s.failed());  // sticky
+    ByteSource s = ByteSource::Memory(data, sizeof data);
+    EXPECT_EQ(s.Next(), 7);
+    EXPECT_EQ(s.Next(), 9);
+    EXPECT_FALSE(s.Failed());
+    EXPECT_EQ(s.Next(), 0);
+    EXPECT_TRUE(s.Failed());
+    EXPECT_EQ(s.Next(), 0);
+    EXPECT_TRUE(s.Failed());  // sticky
 }
 
 TEST(ByteSource, StreamStopsAtItsLimitNotAtTheFileEnd) {
     std::vector<U8> data(100);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<U8>(i);
-    auto in = FileStream::openMemory(data.data(), data.size());
-    ASSERT_TRUE(in->seek(10));
-    ByteSource s = ByteSource::stream(*in, 5);
-    for (U8 want = 10; want < 15; ++want) EXPECT_EQ(s.next(), want);
-    EXPECT_EQ(s.unread(), 0u);
-    EXPECT_EQ(s.streamPosition(), 15u);
-    s.next();
-    EXPECT_TRUE(s.failed());
+    auto in = FileStream::OpenMemory(data.data(), data.size());
+    ASSERT_TRUE(in->Seek(10));
+    ByteSource s = ByteSource::Stream(*in, 5);
+    for (U8 want = 10; want < 15; ++want) EXPECT_EQ(s.Next(), want);
+    EXPECT_EQ(s.Unread(), 0u);
+    EXPECT_EQ(s.StreamPosition(), 15u);
+    s.Next();
+    EXPECT_TRUE(s.Failed());
 }
 
 // The largest s with dist[s] * (length >> 15) <= value, by walking every symbol.
 U32 BruteForceSymbol(const SymbolModel& m, U32 value, U32 length) {
     U32 s = 0;
-    for (U32 k = 0; k < m.symbols(); ++k) {
-        if (m.dist_[k] * (length >> 15) <= value) s = k;
+    for (U32 k = 0; k < m.Symbols(); ++k) {
+        if (m.dist[k] * (length >> 15) <= value) s = k;
     }
     return s;
 }
@@ -55,9 +55,9 @@ U32 BruteForceSymbol(const SymbolModel& m, U32 value, U32 length) {
 // Decodes one symbol of `m` from a decoder whose value is `value` (length 2^32 - 1).
 U32 DecodeAt(SymbolModel& m, U32 value) {
     U8 start[4] = {U8(value >> 24), U8(value >> 16), U8(value >> 8), U8(value)};
-    ArithDecoder dec(ByteSource::memory(start, sizeof start));
-    dec.start();
-    return dec.decodeSymbol(m);
+    ArithDecoder dec(ByteSource::Memory(start, sizeof start));
+    dec.Start();
+    return dec.DecodeSymbol(m);
 }
 
 // The table-assisted search picks the brute-force symbol, for buckets of one or two candidates
@@ -67,7 +67,7 @@ TEST(ArithDecoder, SymbolSearchMatchesBruteForce) {
         for (U32 n : {2u, 3u, 13u, 16u, 17u, 33u, 64u, 128u, 256u, 515u, 516u}) {
             std::mt19937 rng(n);
             SymbolModel m(n);
-            m.reset();
+            m.Reset();
             // Values near 0 decode symbol 0, which then takes most of the range.
             for (int i = 0; skewed && i < 20000; ++i) DecodeAt(m, static_cast<U32>(rng()) >> 12);
             for (int i = 0; i < 4000; ++i) {
@@ -86,7 +86,7 @@ TEST(StreamingMedian5, FollowsTheFormatsRules) {
     struct Reference {
         lasread::I32 a[5] = {};
         bool up = true;
-        void add(lasread::I32 v) {
+        void Add(lasread::I32 v) {
             if (up) {
                 if (v < a[2]) {
                     a[4] = a[3], a[3] = a[2];
@@ -133,9 +133,9 @@ TEST(StreamingMedian5, FollowsTheFormatsRules) {
         Reference want;
         for (int i = 0; i < 20000; ++i) {
             lasread::I32 v = values(rng);
-            median.add(v);
-            want.add(v);
-            ASSERT_EQ(median.get(), want.a[2]) << "spread " << spread << ", value " << i;
+            median.Add(v);
+            want.Add(v);
+            ASSERT_EQ(median.Get(), want.a[2]) << "spread " << spread << ", value " << i;
         }
     }
 }
@@ -146,12 +146,12 @@ TEST(IntDecoder, ValuesWrapToTheirBitWidth) {
         std::mt19937 rng(bits);
         std::vector<U8> noise(4096);
         for (U8& b : noise) b = static_cast<U8>(rng());
-        ArithDecoder dec(ByteSource::memory(noise.data(), noise.size()));
-        dec.start();
+        ArithDecoder dec(ByteSource::Memory(noise.data(), noise.size()));
+        dec.Start();
         IntDecoder ic(bits, 2);
-        ic.reset();
+        ic.Reset();
         for (int i = 0; i < 1000; ++i) {
-            lasread::I32 v = ic.decode(dec, static_cast<lasread::I32>(rng()), i & 1);
+            lasread::I32 v = ic.Decode(dec, static_cast<lasread::I32>(rng()), i & 1);
             ASSERT_GE(v, 0);
             ASSERT_LT(v, 1 << bits);
         }

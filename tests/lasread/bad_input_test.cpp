@@ -8,7 +8,7 @@
 #include <cstring>
 #include <functional>
 
-#include "lasread/detail/reader_access.h"
+#include "detail/reader_access.h"
 #include "lasread/writer/las_writer.h"
 #include "test_files.h"
 
@@ -120,7 +120,7 @@ TEST_P(BadOpen, IsRefusedWithItsReason) {
     Fault fault = Fault::None;
     auto reader = lastest::OpenBytes(bytes, fault);
     EXPECT_FALSE(reader);
-    EXPECT_EQ(describe(fault), std::string(describe(GetParam().fault)));
+    EXPECT_EQ(Describe(fault), std::string(Describe(GetParam().fault)));
     // The public opener refuses the same bytes from a file.
     std::string path = lastest::TempPath("broken.las");
     ASSERT_TRUE(laswriter::WriteFileBytes(path, bytes));
@@ -185,13 +185,13 @@ TEST_P(BadRead, StopsAtTheBadPointKeepingEarlierOnes) {
     c.breakIt(bytes);
     Fault fault = Fault::None;
     auto reader = lastest::OpenBytes(bytes, fault);
-    ASSERT_TRUE(reader) << describe(fault);
+    ASSERT_TRUE(reader) << Describe(fault);
     std::vector<PointFields> got = ReadFields(*reader);
     EXPECT_GE(static_cast<std::int64_t>(got.size()), c.firstBad);
     EXPECT_LE(static_cast<std::int64_t>(got.size()), c.lastBad);
-    Fault readFault = lasread::detail::ReaderAccess::readFault(*reader);
+    Fault readFault = lasread::detail::ReaderAccess::ReadFault(*reader);
     EXPECT_TRUE(readFault == Fault::CorruptChunk || readFault == Fault::TruncatedPoints)
-        << describe(readFault);
+        << Describe(readFault);
     auto twin = lastest::OpenPath(lastest::DataPath(c.twin));
     ASSERT_TRUE(twin);
     std::vector<PointFields> want = ReadFields(*twin);
@@ -242,11 +242,11 @@ TEST_P(ShortPlainFile, ReadsTheWholeRecordsThenStopsAtTheEnd) {
     c.breakIt(bytes);
     Fault fault = Fault::None;
     auto reader = lastest::OpenBytes(bytes, fault);
-    ASSERT_TRUE(reader) << describe(fault);
+    ASSERT_TRUE(reader) << Describe(fault);
     EXPECT_EQ(reader->get_max_point_count(), c.records);
     std::vector<PointFields> got = ReadFields(*reader);
     EXPECT_EQ(static_cast<std::int64_t>(got.size()), c.records);
-    EXPECT_EQ(lasread::detail::ReaderAccess::readFault(*reader), Fault::TruncatedPoints);
+    EXPECT_EQ(lasread::detail::ReaderAccess::ReadFault(*reader), Fault::TruncatedPoints);
     auto unbroken = lastest::OpenBytes(whole, fault);
     ASSERT_TRUE(unbroken);
     std::vector<PointFields> want = ReadFields(*unbroken);
@@ -315,7 +315,7 @@ TEST_P(ChunkTableRecovery, StillReadsEveryPoint) {
     GetParam().breakIt(bytes);
     Fault fault = Fault::None;
     auto reader = lastest::OpenBytes(bytes, fault);
-    ASSERT_TRUE(reader) << describe(fault);
+    ASSERT_TRUE(reader) << Describe(fault);
     if (GetParam().capacity >= 0) {
         EXPECT_EQ(reader->get_max_point_count(), GetParam().capacity);
     }
@@ -324,7 +324,7 @@ TEST_P(ChunkTableRecovery, StillReadsEveryPoint) {
     ASSERT_TRUE(original);
     std::vector<PointFields> want = ReadFields(*original);
     EXPECT_EQ(got.size(), want.size())
-        << describe(lasread::detail::ReaderAccess::readFault(*reader));
+        << Describe(lasread::detail::ReaderAccess::ReadFault(*reader));
     EXPECT_TRUE(got == want);
     EXPECT_EQ(original->get_max_point_count(), original->npoints);  // an honest count stands
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "lasread/detail/file_stream.h"
-#include "lasread/detail/reader_access.h"
+#include "detail/file_stream.h"
+#include "detail/reader_access.h"
 
 namespace {
 // The seed folder holds multi-megabyte files (the benchmark file too); inputs that large only
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kMaxInput) return -1;  // -1: keep out of the corpus
     Fault fault = Fault::None;
     std::unique_ptr<LASreader> reader(
-        ReaderAccess::open(FileStream::openMemory(data, size), fault, DecodeThreads(data, size)));
+        ReaderAccess::Open(FileStream::OpenMemory(data, size), fault, DecodeThreads(data, size)));
     if (!reader) return 0;
     volatile std::int64_t sink = 0;
     for (int i = 0; i < kMaxPoints && reader->read_point(); ++i)

@@ -13,20 +13,20 @@ namespace {
 
 TEST(Fnv1a64, MatchesTheManifestVectors) {
     lasread::Fnv1a64 empty;
-    EXPECT_EQ(lasread::Hex64(empty.value()), "cbf29ce484222325");
+    EXPECT_EQ(lasread::Hex64(empty.Value()), "cbf29ce484222325");
 
     const std::uint8_t xyz[12] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
     lasread::Fnv1a64 h;
-    h.add(xyz, sizeof xyz);
-    EXPECT_EQ(lasread::Hex64(h.value()), "fd1f0f4381eb0395");
+    h.Add(xyz, sizeof xyz);
+    EXPECT_EQ(lasread::Hex64(h.Value()), "fd1f0f4381eb0395");
 
     // X 1, Y 2, Z 3, intensity 100, class 2, scan direction 1, withheld 0, RGB 0x1234, 0, 65535.
     const std::uint8_t rec[23] = {1,   0, 0, 0, 2, 0,    0,    0, 3, 0,    0,   0,
                                   100, 0, 2, 1, 0, 0x34, 0x12, 0, 0, 0xff, 0xff};
     lasread::Fnv1a64 r;
-    r.add(rec, 5);  // in pieces: the hash runs byte by byte
-    r.add(rec + 5, sizeof rec - 5);
-    EXPECT_EQ(lasread::Hex64(r.value()), "097f75ea00d152c0");
+    r.Add(rec, 5);  // in pieces: the hash runs byte by byte
+    r.Add(rec + 5, sizeof rec - 5);
+    EXPECT_EQ(lasread::Hex64(r.Value()), "097f75ea00d152c0");
 }
 
 // The rule is the manifest's, tolerance included: scales below 1e-6 already count as 0 digits,

@@ -188,7 +188,7 @@ TEST(LasHeader, PointCountRule) {
         std::memcpy(bytes.data() + 247, &c.extended, 8);
         lasread::detail::Fault fault;
         auto reader = lastest::OpenBytes(bytes, fault);
-        ASSERT_TRUE(reader) << describe(fault);
+        ASSERT_TRUE(reader) << Describe(fault);
         EXPECT_EQ(reader->npoints, c.expected)
             << "LAS 1." << int(c.minor) << " legacy " << c.legacy;
     }
@@ -206,7 +206,7 @@ TEST(LasHeader, EvlrAfterThePointsIsLeftAlone) {
     std::memcpy(bytes.data() + 243, &one, 4);
     lasread::detail::Fault fault;
     auto reader = lastest::OpenBytes(bytes, fault);
-    ASSERT_TRUE(reader) << describe(fault);
+    ASSERT_TRUE(reader) << Describe(fault);
     EXPECT_EQ(reader->header.start_of_first_extended_variable_length_record, evlrStart);
     EXPECT_EQ(lastest::ReadAll(*reader), 3);
 }
@@ -221,7 +221,7 @@ TEST(LasReader, FilesWithoutPointsOpenAndReadNothing) {
     for (const auto* bytes : {&plain, &laz}) {
         lasread::detail::Fault fault;
         auto reader = lastest::OpenBytes(*bytes, fault);
-        ASSERT_TRUE(reader) << describe(fault);
+        ASSERT_TRUE(reader) << Describe(fault);
         EXPECT_EQ(reader->npoints, 0);
         EXPECT_FALSE(reader->read_point());
     }
@@ -251,9 +251,9 @@ std::string XyzChecksumOf(const std::string& path, std::uint32_t bufferSize) {
     lasread::Fnv1a64 h;
     while (reader->read_point()) {
         std::int32_t xyz[3] = {reader->point.X, reader->point.Y, reader->point.Z};
-        h.add(xyz, sizeof xyz);
+        h.Add(xyz, sizeof xyz);
     }
-    return lasread::Hex64(h.value());
+    return lasread::Hex64(h.Value());
 }
 
 // Small buffers split records and compressed streams across refills.

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lasread/detail/chunks.h"
-#include "lasread/detail/header_reader.h"
-#include "lasread/detail/laszip_info.h"
-#include "lasread/detail/laz_points.h"
-#include "lasread/detail/point_source.h"
-#include "lasread/detail/reader_access.h"
+#include "detail/chunks.h"
+#include "detail/header_reader.h"
+#include "detail/laszip_info.h"
+#include "detail/laz_points.h"
+#include "detail/point_source.h"
+#include "detail/reader_access.h"
 #include "test_files.h"
 
 namespace {
@@ -38,16 +38,16 @@ Decoded DecodeAll(const Bytes& bytes, std::uint32_t threads) {
     Decoded d;
     LASheader h;
     auto source =
-        PointSource::open(FileStream::openMemory(bytes.data(), bytes.size()), h, d.fault, threads);
+        PointSource::Open(FileStream::OpenMemory(bytes.data(), bytes.size()), h, d.fault, threads);
     if (!source) return d;
     d.opened = true;
-    d.parallel = source->decodesInParallel();
-    for (; d.count < source->pointCount(); ++d.count) {
-        const std::uint8_t* record = source->next();
+    d.parallel = source->DecodesInParallel();
+    for (; d.count < source->PointCount(); ++d.count) {
+        const std::uint8_t* record = source->Next();
         if (!record) break;
         d.records.insert(d.records.end(), record, record + h.point_data_record_length);
     }
-    d.fault = source->fault();
+    d.fault = source->ReadFault();
     return d;
 }
 
@@ -56,7 +56,7 @@ void ExpectSameDecode(const Decoded& serial, const Decoded& parallel) {
     EXPECT_FALSE(serial.parallel);
     EXPECT_EQ(parallel.count, serial.count);
     EXPECT_EQ(parallel.fault, serial.fault)
-        << describe(parallel.fault) << " / " << describe(serial.fault);
+        << Describe(parallel.fault) << " / " << Describe(serial.fault);
     ASSERT_EQ(parallel.records.size(), serial.records.size());
     EXPECT_TRUE(parallel.records == serial.records) << "the records differ";
 }
@@ -116,10 +116,10 @@ struct LazParts {
     lasread::detail::LaszipInfo info;
     bool ok = false;
 
-    explicit LazParts(const Bytes& bytes) : in(FileStream::openMemory(bytes.data(), bytes.size())) {
+    explicit LazParts(const Bytes& bytes) : in(FileStream::OpenMemory(bytes.data(), bytes.size())) {
         lasread::U8 formatByte = 0;
-        ok = lasread::detail::readHeader(*in, h, formatByte) == Fault::None &&
-             lasread::detail::readLaszipInfo(h, info) == Fault::None;
+        ok = lasread::detail::ReadHeader(*in, h, formatByte) == Fault::None &&
+             lasread::detail::ReadLaszipInfo(h, info) == Fault::None;
     }
 };
 
@@ -127,9 +127,9 @@ struct LazParts {
 std::vector<std::uint64_t> ChunkStarts(const Bytes& bytes) {
     LazParts laz(bytes);
     lasread::detail::ChunkWalker walker;
-    if (!laz.ok || walker.open(*laz.in, laz.h, laz.info, laz.h.get_point_count()) != Fault::None)
+    if (!laz.ok || walker.Open(*laz.in, laz.h, laz.info, laz.h.get_point_count()) != Fault::None)
         return {};
-    return walker.table().starts;
+    return walker.Table().starts;
 }
 
 struct Damage {
@@ -186,12 +186,12 @@ Decoded DecodeWithRunLimit(const Bytes& bytes, std::uint64_t maxRunBytes) {
     LazParts parts(bytes);
     if (!parts.ok) return d;
     lasread::detail::LazPoints laz(*parts.in, parts.info, parts.h.point_data_record_length);
-    d.fault = laz.open(parts.h, parts.h.get_point_count(), kWorkers, maxRunBytes);
+    d.fault = laz.Open(parts.h, parts.h.get_point_count(), kWorkers, maxRunBytes);
     if (d.fault != Fault::None) return d;
     d.opened = true;
-    d.parallel = laz.parallel();
+    d.parallel = laz.Parallel();
     for (;;) {
-        std::span<const std::uint8_t> records = laz.next(~std::uint64_t{0}, d.fault);
+        std::span<const std::uint8_t> records = laz.Next(~std::uint64_t{0}, d.fault);
         if (records.empty()) break;
         d.records.insert(d.records.end(), records.begin(), records.end());
         d.count += records.size() / parts.h.point_data_record_length;
@@ -226,7 +226,7 @@ std::unique_ptr<LASreader> OpenWith(const std::string& file, std::uint32_t threa
 }
 
 bool Parallel(const std::unique_ptr<LASreader>& reader) {
-    return reader && lasread::detail::ReaderAccess::decodesInParallel(*reader);
+    return reader && lasread::detail::ReaderAccess::DecodesInParallel(*reader);
 }
 
 TEST(LazWorkerSetting, OneThreadOrTheEnvironmentTurnsTheWorkersOff) {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "lasread/detail/point_source.h"
+#include "detail/point_source.h"
 #include "test_files.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct OpenSource {
     Fault fault = Fault::None;
 
     explicit OpenSource(const std::string& path) {
-        source = PointSource::open(FileStream::openFile(path.c_str(), 1 << 16), header, fault);
+        source = PointSource::Open(FileStream::OpenFile(path.c_str(), 1 << 16), header, fault);
     }
 };
 
@@ -38,15 +38,15 @@ class LazTwins : public testing::TestWithParam<Twin> {};
 TEST_P(LazTwins, DecodeToTheSameRecords) {
     OpenSource plain(lastest::DataPath(GetParam().plain)),
         laz(lastest::DataPath(GetParam().compressed));
-    ASSERT_TRUE(plain.source) << describe(plain.fault);
-    ASSERT_TRUE(laz.source) << describe(laz.fault);
+    ASSERT_TRUE(plain.source) << Describe(plain.fault);
+    ASSERT_TRUE(laz.source) << Describe(laz.fault);
     ASSERT_EQ(plain.header.point_data_record_length, laz.header.point_data_record_length);
-    ASSERT_EQ(plain.source->pointCount(), laz.source->pointCount());
+    ASSERT_EQ(plain.source->PointCount(), laz.source->PointCount());
     const std::size_t length = plain.header.point_data_record_length;
-    for (std::uint64_t i = 0; i < plain.source->pointCount(); ++i) {
-        const std::uint8_t* want = plain.source->next();
-        const std::uint8_t* got = laz.source->next();
-        ASSERT_TRUE(want && got) << "point " << i << ": " << describe(laz.source->fault());
+    for (std::uint64_t i = 0; i < plain.source->PointCount(); ++i) {
+        const std::uint8_t* want = plain.source->Next();
+        const std::uint8_t* got = laz.source->Next();
+        ASSERT_TRUE(want && got) << "point " << i << ": " << Describe(laz.source->ReadFault());
         ASSERT_EQ(std::memcmp(want, got, length), 0) << "first differing record: point " << i;
     }
 }

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "lasread/detail/file_stream.h"
-#include "lasread/detail/reader_access.h"
+#include "detail/file_stream.h"
+#include "detail/reader_access.h"
 
 namespace lastest {
 
@@ -37,9 +37,9 @@ std::string TempPath(const std::string& name) {
 
 std::unique_ptr<LASreader> OpenBytes(const std::vector<std::uint8_t>& bytes,
                                      lasread::detail::Fault& fault, std::uint32_t threads) {
-    auto in = lasread::detail::FileStream::openMemory(bytes.data(), bytes.size());
+    auto in = lasread::detail::FileStream::OpenMemory(bytes.data(), bytes.size());
     return std::unique_ptr<LASreader>(
-        lasread::detail::ReaderAccess::open(std::move(in), fault, threads));
+        lasread::detail::ReaderAccess::Open(std::move(in), fault, threads));
 }
 
 std::unique_ptr<LASreader> OpenPath(const std::string& path, std::uint32_t bufferSize) {

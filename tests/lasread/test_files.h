@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lasread/detail/fault.h"
+#include "detail/fault.h"
 #include "lasread/las_reader.h"
 
 namespace lastest {

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+#include "detail/chunks.h"
+
+#include <algorithm>
+
+#include "detail/arith_decoder.h"
+#include "detail/bytes.h"
+#include "detail/int_decoder.h"
+
+namespace lasread::detail {
+
+namespace {
+
+bool ReadU64(FileStream& in, U64 at, U64& value) {
+    U8 b[8];
+    if (!in.Seek(at) || !in.Read(b, 8)) return false;
+    value = Load<U64>(b);
+    return true;
+}
+
+// Where the point data ends when no chunk table says: at the first EVLR (LAS 1.4) or the file end.
+U64 PointDataEnd(const LASheader& h, U64 dataStart, U64 fileSize) {
+    U64 evlr = h.start_of_first_extended_variable_length_record;
+    if (h.number_of_extended_variable_length_records > 0 && evlr >= dataStart && evlr < fileSize)
+        return evlr;
+    return fileSize;
+}
+
+}  // namespace
+
+Fault ChunkWalker::Open(FileStream& in, const LASheader& h, const LaszipInfo& info,
+                        U64 pointCount) {
+    pointsLeft_ = pointCount_ = pointCount;
+    chunkSize_ = info.chunkSize;
+    pointwise_ = info.compressor == Compressor::Pointwise;
+    variable_ = !pointwise_ && info.VariableChunks();
+    if (pointwise_) {
+        dataStart_ = h.offset_to_point_data;  // one stream, no chunk-table pointer
+        dataEnd_ = PointDataEnd(h, dataStart_, in.Size());
+        return Fault::None;
+    }
+    // The point data opens with the i64 offset of the chunk table.
+    U64 tableOffset = 0;
+    if (!ReadU64(in, h.offset_to_point_data, tableOffset)) return Fault::TruncatedPoints;
+    dataStart_ = U64{h.offset_to_point_data} + 8;
+    // -1: the writer could not seek back and stored the offset in the last 8 bytes instead.
+    if (tableOffset == ~U64{0} && in.Size() >= dataStart_ + 8 &&
+        !ReadU64(in, in.Size() - 8, tableOffset)) {
+        return Fault::TruncatedPoints;
+    }
+    bool plausible =
+        tableOffset >= dataStart_ && tableOffset <= in.Size() - std::min<U64>(in.Size(), 8);
+    dataEnd_ = plausible ? tableOffset : PointDataEnd(h, dataStart_, in.Size());
+    if (plausible) ReadTable(in, info, h.point_data_record_length, tableOffset);
+    // Without a table, chunks are read one after the other. Variable chunks then need the point
+    // count that only the layered compressor stores in each chunk.
+    if (table_.starts.empty() && variable_ && info.compressor != Compressor::LayeredChunked) {
+        return Fault::BadChunkTable;
+    }
+    return Fault::None;
+}
+
+// Leaves the table empty when it does not hold up; the caller then reads chunk after chunk.
+void ChunkWalker::ReadTable(FileStream& in, const LaszipInfo& info, U16 recordLength,
+                            U64 tableOffset) {
+    U8 head[8];
+    if (!in.Seek(tableOffset) || !in.Read(head, 8) || Load<U32>(head) != 0) return;
+    U32 count = Load<U32>(head + 4);
+    // Every chunk holds at least its raw first record, which bounds a forged count.
+    if (count == 0 || count > (tableOffset - dataStart_) / std::max<U16>(recordLength, 1)) return;
+    ArithDecoder dec(ByteSource::Stream(in, in.Size() - tableOffset - 8));
+    dec.Start();
+    IntDecoder ic(32, 2);
+    ic.Reset();
+    std::vector<U64> starts{dataStart_};
+    std::vector<U32> counts;
+    I32 lastCount = 0, lastBytes = 0;
+    for (U32 i = 0; i < count; ++i) {
+        if (info.VariableChunks())
+            counts.push_back(static_cast<U32>(lastCount = ic.Decode(dec, lastCount, 0)));
+        lastBytes = ic.Decode(dec, lastBytes, 1);
+        U64 end = starts.back() + static_cast<U32>(lastBytes);
+        if (dec.Failed() || static_cast<U32>(lastBytes) < recordLength || end > tableOffset) return;
+        starts.push_back(end);
+    }
+    table_.starts = std::move(starts);
+    table_.counts = std::move(counts);
+}
+
+U64 ChunkWalker::PointCapacity(U16 recordLength) const {
+    if (pointwise_) return pointCount_;  // one stream, no chunk size to bound it
+    if (variable_) {
+        if (table_.starts.empty()) return pointCount_;  // each chunk carries its own count
+        U64 sum = 0;
+        for (U32 c : table_.counts) sum += c;
+        return sum;
+    }
+    const U64 chunks = table_.starts.empty() ? (dataEnd_ - std::min(dataEnd_, dataStart_)) /
+                                                   std::max<U16>(recordLength, 1)
+                                             : table_.starts.size() - 1;
+    if (chunkSize_ != 0 && chunks > ~U64{0} / chunkSize_) return ~U64{0};
+    return chunks * chunkSize_;
+}
+
+Fault ChunkWalker::Next(U64 previousEnd, ChunkSpan& span) {
+    if (pointwise_) {
+        if (chunk_++ > 0) return Fault::TruncatedPoints;
+        span = {dataStart_, dataEnd_ - dataStart_, pointsLeft_};
+        return Fault::None;
+    }
+    if (!table_.starts.empty()) {
+        if (chunk_ + 1 >= table_.starts.size()) return Fault::TruncatedPoints;
+        span.start = table_.starts[chunk_];
+        span.limit = table_.starts[chunk_ + 1] - span.start;
+        span.points = variable_ ? table_.counts[chunk_] : std::min<U64>(chunkSize_, pointsLeft_);
+        span.exact = true;
+    } else {
+        span.start = chunk_ == 0 ? dataStart_ : previousEnd;
+        if (span.start >= dataEnd_) return Fault::TruncatedPoints;
+        span.limit = dataEnd_ - span.start;
+        span.points = variable_ ? 0 : std::min<U64>(chunkSize_, pointsLeft_);
+        span.exact = false;
+    }
+    ++chunk_;
+    pointsLeft_ -= std::min(pointsLeft_, span.points);
+    return Fault::None;
+}
+
+}  // namespace lasread::detail

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Where the compressed chunks of a LAZ file lie: the chunk table (start offsets, and per-chunk
+// point counts for variable chunks) and the walk from chunk to chunk, falling back to reading
+// chunk after chunk when the table is missing or unreadable.
+
+#include <cstring>
+#include <vector>
+
+#include "detail/fault.h"
+#include "detail/file_stream.h"
+#include "detail/laszip_info.h"
+#include "lasread/las_header.h"
+
+namespace lasread::detail {
+
+struct ChunkTable {
+    std::vector<U64> starts;  // chunk i spans [starts[i], starts[i + 1]); empty: no usable table
+    std::vector<U32> counts;  // points per chunk, variable chunks only
+};
+
+// The next chunk: its first byte, the bytes it may use, and its points (0: read from the chunk).
+struct ChunkSpan {
+    U64 start = 0;
+    U64 limit = 0;
+    U64 points = 0;
+    bool exact = false;  // limit is the chunk's size from the table, not just the data left
+};
+
+// A chunk's first point is its raw record: handed out as is when no point of the chunk has been
+// (`done` == 0). Returns how many records that wrote at `out`, which it moves past them.
+inline U64 HandOutRawRecord(const std::vector<U8>& raw, U64& done, U8*& out) {
+    if (done != 0) return 0;
+    std::memcpy(out, raw.data(), raw.size());
+    out += raw.size();
+    return done = 1;
+}
+
+class ChunkWalker {
+  public:
+    // Reads the chunk table (chunked compressors) and works out where the point data ends.
+    Fault Open(FileStream& in, const LASheader& h, const LaszipInfo& info, U64 pointCount);
+    // The next chunk; `previousEnd` is where the last chunk's data ended when there is no table.
+    Fault Next(U64 previousEnd, ChunkSpan& span);
+    U64 DataStart() const { return dataStart_; }
+    // Empty starts when the file has no usable table and the chunks are read one after another.
+    const ChunkTable& Table() const { return table_; }
+    // The most points the chunks can hold: what the table lists, or without a table as many
+    // full chunks as the data has room for raw first records. `recordLength` bytes at least
+    // start every chunk. Saturates instead of wrapping.
+    U64 PointCapacity(U16 recordLength) const;
+
+  private:
+    void ReadTable(FileStream& in, const LaszipInfo& info, U16 recordLength, U64 tableOffset);
+
+    ChunkTable table_;
+    bool pointwise_ = false;
+    U32 chunkSize_ = 0;
+    bool variable_ = false;
+    U64 dataStart_ = 0, dataEnd_ = 0;
+    U64 pointCount_ = 0;  // the header's
+    U64 pointsLeft_ = 0;
+    U64 chunk_ = 0;
+};
+
+}  // namespace lasread::detail

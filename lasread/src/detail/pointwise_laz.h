@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Decoding of one chunk of LAZ compressors 1 and 2 (point formats 0-5): a raw first record, then
+// one arithmetic-coded stream in which every point's items are coded in record order.
+
+#include <variant>
+#include <vector>
+
+#include "detail/arith_decoder.h"
+#include "detail/byte_codec.h"
+#include "detail/chunks.h"
+#include "detail/gps_codec.h"
+#include "detail/point10_codec.h"
+#include "detail/rgb_codec.h"
+#include "detail/wavepacket_codec.h"
+
+namespace lasread::detail {
+
+using PointItem = std::variant<Point10V1, Point10V2, GpsTime11V1, GpsTime11V2, Rgb12V1, Rgb12V2,
+                               WavePacket13V1, ByteV1, ByteV2>;
+
+class PointwiseLaz {
+  public:
+    // `info` has been checked against the point format.
+    PointwiseLaz(const LaszipInfo& info, U16 recordLength);
+    PointwiseLaz(const PointwiseLaz&) = delete;
+    PointwiseLaz& operator=(const PointwiseLaz&) = delete;
+
+    // Starts the chunk `span` of `in` (which must outlive the chunk): reads its raw first record.
+    Fault Begin(FileStream& in, const ChunkSpan& span);
+    // Points of the current chunk not decoded yet.
+    U64 Left() const { return points_ - done_; }
+    // Decodes up to `count` (<= Left()) records into `out`; returns how many. Fewer, with `fault`
+    // set, when the chunk does not decode: the records before the bad one are good.
+    U64 Decode(U8* out, U64 count, Fault& fault);
+    // Where the chunk's data ended, for a walk without a chunk table.
+    U64 End() const { return dec_.Source().StreamPosition(); }
+
+  private:
+    // One decode loop per item list, the items' calls composed at compile time; chosen once.
+    using Run = U64 (*)(PointwiseLaz&, U8*, U64, Fault&);
+    template <bool Inline, typename... Items>
+    friend struct ComposedItems;
+    static Run Compose(const std::vector<PointItem>& items);
+    static U64 RunAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault);
+    // After a point's items, decoded by `dec`: whether it decoded as it was coded.
+    LASREAD_HOT bool PointIsGood(const ArithDecoder& dec) {
+        ++done_;
+        // Writers end the stream exactly on the chunk's last byte; compare where the table says.
+        bool endMismatch = done_ == points_ && exact_ && dec.Source().Unread() != 0;
+        return !dec.Failed() && !endMismatch;
+    }
+
+    std::vector<PointItem> items_;  // the record's items in order, built once per file
+    std::vector<U16> itemSizes_;
+    Run run_;
+    ArithDecoder dec_;
+    std::vector<U8> raw_;  // the chunk's first record
+    U64 done_ = 0, points_ = 0;
+    bool exact_ = false;
+};
+
+}  // namespace lasread::detail
