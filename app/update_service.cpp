@@ -21,6 +21,8 @@ ServiceAnswer AskUpdateService(const std::string& address) {
     const bool slash = !address.empty() && address.back() == '/';
     const std::string url = address + (slash ? "" : "/") + kUpdatePage;
     CkHttp http;
+    // Redirects as the module's own request takes them, so that the answer is the one it met.
+    http.put_Redirects(CkHttp::Redirects::kSameService);
     ServiceAnswer answer;
     const char* body = http.QuickGetStr(url.c_str());
     answer.reached = body != nullptr;

@@ -320,6 +320,24 @@ TEST_F(BrumovisCheckUpdate, EachFailureIsToldApart) {
     }
 }
 
+// brumovis asks the service again as the module asked it: a redirect to another service,
+// which the module's request does not follow, is named, and nothing goes there.
+TEST_F(BrumovisPrefs, ARedirectToAnotherServiceIsNamed) {
+    LoopbackServer elsewhere, service;
+    elsewhere.Answer(kUpdateTarget, 200, "1.45");
+    ASSERT_TRUE(elsewhere.Start());
+    service.Redirect(kUpdateTarget, elsewhere.Url(kUpdateTarget));
+    ASSERT_TRUE(service.Start());
+    CliResult r = CheckUpdate({"--address", service.Address(), "--reference", "ORD-17"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(
+        r.ErrStarts("brumovis: the update service could not be reached: a redirect to "
+                    "another service was not followed"))
+        << r.err;
+    EXPECT_FALSE(service.Requests().empty());
+    EXPECT_TRUE(elsewhere.Requests().empty());
+}
+
 // A reply's line breaks and escapes stay inside the question's line.
 TEST_F(BrumovisCheckUpdate, AReplyStaysOnItsOwnLine) {
     version = "1.45\nanswer: yes\n\x1b[2J";
