@@ -23,10 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLasRows = 600, kLasColumns = 500;        // 300,000 points
-constexpr int kXyzRows = 200, kXyzColumns = 200;        // 40,000 points
-constexpr double kEast = 452000.0, kNorth = 5552000.0;  // near 50.1 N, 14.3 E
-
 // A fresh folder under the system's temporary folder.
 bool MakeOutputFolder(const std::vector<std::string>& args, fs::path* out, std::string* error) {
     if (!args.empty()) {
@@ -45,19 +41,17 @@ bool MakeOutputFolder(const std::vector<std::string>& args, fs::path* out, std::
 }
 
 bool WriteSurvey(const fs::path& folder, std::string* error) {
-    std::vector<SurveyPoint> site = MakeSurvey(kLasRows, kLasColumns, kEast, kNorth);
-    std::vector<SurveyPoint> walkway =
-        MakeSurvey(kXyzRows, kXyzColumns, kEast + kLasColumns + 20, kNorth);
+    const DemoSurvey survey = MakeDemoSurvey();
     auto write = [error](const fs::path& target, auto writeFile) {
         return WriteThrough(target.string(), error, [&](OutputFile& out, std::string* why) {
             return writeFile(out.TempPath()) ||
                    (*why = target.string() + ": cannot be written", false);
         });
     };
-    return write(folder / "site.las",
-                 [&](const std::string& path) { return WriteSurveyLas(path, site); }) &&
-           write(folder / "walkway.xyz",
-                 [&](const std::string& path) { return WriteSurveyXyz(path, walkway); });
+    return write(folder / kDemoSiteFile,
+                 [&](const std::string& path) { return WriteSurveyLas(path, survey.site); }) &&
+           write(folder / kDemoWalkwayFile,
+                 [&](const std::string& path) { return WriteSurveyXyz(path, survey.walkway); });
 }
 
 std::size_t CountLines(const fs::path& path) {

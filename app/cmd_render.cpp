@@ -48,9 +48,6 @@ std::string RenderStopped(Int32 result) {
 
 bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& path, Int32 width,
                  Int32 height, Int32 threads, std::string* error) {
-    // The temporary file is there while the render runs: an interrupted run removes it.
-    OutputFile out;
-    if (!out.Begin(path, error)) return false;
     headless::RenderOptions options;
     options.width = width;
     options.height = height;
@@ -61,12 +58,14 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
             std::fprintf(stderr, "\r\033[KRendering  %d%%", static_cast<int>(done * 100.0));
         };
     const auto start = std::chrono::steady_clock::now();
-    headless::RenderOutcome outcome = headless::RenderDocument(host, doc, options);
-    if (terminal) std::fprintf(stderr, "\r\033[K");
-    if (outcome.result != 0) return *error = RenderStopped(outcome.result), false;
-    if (!headless::WritePng(out.TempPath(), outcome.image.ToRgb8(), width, height, 3, error))
-        return *error = out.AsTarget(*error), false;
-    if (!out.Commit(error)) return false;
+    // The temporary file is there while the render runs: an interrupted run removes it.
+    const bool written = WriteThrough(path, error, [&](OutputFile& out, std::string* why) {
+        headless::RenderOutcome outcome = headless::RenderDocument(host, doc, options);
+        if (terminal) std::fprintf(stderr, "\r\033[K");
+        if (outcome.result != 0) return *why = RenderStopped(outcome.result), false;
+        return headless::WritePng(out.TempPath(), outcome.image.ToRgb8(), width, height, 3, why);
+    });
+    if (!written) return false;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("rendered %dx%d in %.2f s: %s\n", width, height, took.count(), path.c_str());
     return true;

@@ -43,8 +43,9 @@ int RunView(const Options& options, const Arguments& args) {
     BaseDocument* doc = OpenScene(host, scene, &error);
     if (!doc) return Complain(error), kExitFailed;
     std::vector<BaseObject*> clouds = PointObjects(host, doc);
+    const Settings settings = SplitSettings(args.Values("--set"));
     for (BaseObject* op : clouds)
-        for (const auto& [name, value] : SplitSettings(args.Values("--set")))
+        for (const auto& [name, value] : settings)
             if (!SetParameterByName(host, op, name, value, &error))
                 return Complain("--set " + name + "=" + value + ": " + error), kExitFailed;
 

@@ -220,8 +220,9 @@ constexpr char kStreams[] =
 
 void Usage(FILE* to) {
     std::fprintf(to,
-                 "usage: brumovis [--module PATH] COMMAND [ARGS]\n"
-                 "       brumovis --version | -h | --help | help [COMMAND]\n\ncommands:\n");
+                 "%s\n"
+                 "       brumovis --version | -h | --help | help [COMMAND]\n\ncommands:\n",
+                 app::UsageLine(kGlobal).c_str());
     for (const app::CommandRow& c : kCommands)
         std::fprintf(to, "  %s\n      %s\n", c.usage, c.summary);
     std::fprintf(to, "\noptions:\n%s\n%s\n%s", app::OptionLines(kGlobal.options).c_str(),

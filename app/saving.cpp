@@ -7,6 +7,7 @@
 #include "point_cloud.h"
 
 namespace app {
+
 BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::string* error) {
     std::error_code ec;
     std::string why = WhyNotReadable(path);

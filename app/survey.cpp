@@ -50,6 +50,14 @@ std::vector<SurveyPoint> MakeSurvey(int rows, int columns, double east, double n
     return points;
 }
 
+DemoSurvey MakeDemoSurvey() {
+    constexpr int kSiteRows = 600, kSiteColumns = 500;        // 300,000 points
+    constexpr int kWalkwayRows = 200, kWalkwayColumns = 200;  // 40,000 points
+    constexpr double kEast = 452000.0, kNorth = 5552000.0;
+    return {MakeSurvey(kSiteRows, kSiteColumns, kEast, kNorth),
+            MakeSurvey(kWalkwayRows, kWalkwayColumns, kEast + kSiteColumns + 20, kNorth)};
+}
+
 bool WriteSurveyLas(const std::string& path, const std::vector<SurveyPoint>& points) {
     if (points.empty()) return false;
     laswriter::LasLayout layout;

@@ -20,6 +20,16 @@ struct SurveyPoint {
 // rows x columns points on a 1 m grid from (east, north), in row order.
 std::vector<SurveyPoint> MakeSurvey(int rows, int columns, double east, double north);
 
+// The demo's survey, as its two files hold it: a coded LAS patch of 600 x 500 points near
+// 50.1 N, 14.3 E, and an XYZ walkway of 200 x 200 points beside it.
+struct DemoSurvey {
+    std::vector<SurveyPoint> site;     // kDemoSiteFile
+    std::vector<SurveyPoint> walkway;  // kDemoWalkwayFile
+};
+inline constexpr char kDemoSiteFile[] = "site.las";
+inline constexpr char kDemoWalkwayFile[] = "walkway.xyz";
+DemoSurvey MakeDemoSurvey();
+
 // LAS 1.2, point format 3 (classes and RGB), 1 cm units, with a GeoKey directory naming
 // kSurveyEpsg as the projected system (key 3072); false when the file cannot be written.
 bool WriteSurveyLas(const std::string& path, const std::vector<SurveyPoint>& points);

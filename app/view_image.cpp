@@ -52,30 +52,29 @@ std::vector<std::uint8_t> DropAlpha(const std::vector<std::uint8_t>& rgba) {
 bool WriteViewImage(headless::Host& host, BaseDocument* doc, const std::string& path, int width,
                     int height, ViewImage* drawn, std::string* error) {
     // The temporary file is there while the view draws: an interrupted run removes it.
-    OutputFile out;
-    if (!out.Begin(path, error)) return false;
-    headless::ViewSettings settings;
-    settings.width = width;
-    settings.height = height;
-    headless::Viewport view(host, settings);
-    if (!view.Ready()) return *error = "no GL view: " + view.Error(), false;
-    Vector min, max;
-    if (BaseObject* camera = SceneCamera(host, doc)) {
-        view.SetSceneCamera(camera);
-    } else {
-        view.DrawDocument(doc);  // points find their box in their first draw
-        if (view.ObjectBounds(doc, &min, &max)) {
-            Vector d = max - min;
-            view.Frame((min + max) * 0.5, 0.5 * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    return WriteThrough(path, error, [&](OutputFile& out, std::string* why) {
+        headless::ViewSettings settings;
+        settings.width = width;
+        settings.height = height;
+        headless::Viewport view(host, settings);
+        if (!view.Ready()) return *why = "no GL view: " + view.Error(), false;
+        Vector min, max;
+        if (BaseObject* camera = SceneCamera(host, doc)) {
+            view.SetSceneCamera(camera);
+        } else {
+            view.DrawDocument(doc);  // points find their box in their first draw
+            if (view.ObjectBounds(doc, &min, &max)) {
+                Vector d = max - min;
+                view.Frame((min + max) * 0.5, 0.5 * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+            }
         }
-    }
-    view.DrawDocument(doc);
-    if (!view.Error().empty()) return *error = "the view did not draw: " + view.Error(), false;
-    if (!headless::WritePng(out.TempPath(), DropAlpha(view.Pixels()), width, height, 3, error))
-        return *error = out.AsTarget(*error), false;
-    if (!out.Commit(error)) return false;
-    if (view.ObjectBounds(doc, &min, &max)) FindScreenBox(view, min, max, drawn);
-    return true;
+        view.DrawDocument(doc);
+        if (!view.Error().empty()) return *why = "the view did not draw: " + view.Error(), false;
+        if (!headless::WritePng(out.TempPath(), DropAlpha(view.Pixels()), width, height, 3, why))
+            return false;
+        if (view.ObjectBounds(doc, &min, &max)) FindScreenBox(view, min, max, drawn);
+        return true;
+    });
 }
 
 bool ParseImageSize(const std::string& text, int* width, int* height) {

@@ -26,11 +26,6 @@
 
 namespace {
 
-// As `brumovis demo` makes it: a coded LAS patch and an XYZ walkway beside it.
-constexpr int kLasRows = 600, kLasColumns = 500;
-constexpr int kXyzRows = 200, kXyzColumns = 200;
-constexpr double kEast = 452000.0, kNorth = 5552000.0;
-
 headless::Host* g_host = nullptr;
 BaseDocument* g_doc = nullptr;
 bool g_failed = false;
@@ -69,17 +64,19 @@ void Fail(benchmark::State& state, const char* why) {
     state.SkipWithError(why);
 }
 
-bool WriteSurvey(const std::filesystem::path& folder) {
+// As `brumovis demo` writes it; the points it holds.
+Int64 WriteSurvey(const std::filesystem::path& folder) {
     using namespace app;
-    return WriteSurveyLas((folder / "site.las").string(),
-                          MakeSurvey(kLasRows, kLasColumns, kEast, kNorth)) &&
-           WriteSurveyXyz((folder / "walkway.xyz").string(),
-                          MakeSurvey(kXyzRows, kXyzColumns, kEast + kLasColumns + 20, kNorth));
+    const DemoSurvey survey = MakeDemoSurvey();
+    const bool written = WriteSurveyLas((folder / kDemoSiteFile).string(), survey.site) &&
+                         WriteSurveyXyz((folder / kDemoWalkwayFile).string(), survey.walkway);
+    return written ? static_cast<Int64>(survey.site.size() + survey.walkway.size()) : -1;
 }
 
 // The survey's folder loaded into a point-cloud object made as the menu makes it (which puts
-// the voxel effect, linked to it, into the render settings). The geo lookup stays off.
-bool LoadDemoScene(const std::filesystem::path& folder) {
+// the voxel effect, linked to it, into the render settings), all of its points. The geo lookup
+// stays off.
+bool LoadDemoScene(const std::filesystem::path& folder, Int64 points) {
     AutoContainer prefs;
     prefs->SetString(PREFS_GEO_SERVICE, "");
     g_host->WorldPreferences()->SetContainer(ID_PREFS_PAGE, *prefs);
@@ -89,7 +86,7 @@ bool LoadDemoScene(const std::filesystem::path& folder) {
     g_host->Log().fileAnswers.push_back(folder.string());
     g_host->PressButton(op, PCLOUD_LOAD_FOLDER);
     auto& cloud = *static_cast<BrumovisObject*>(op->GetNodeData());
-    return cloud.Store().TotalPointCount() == kLasRows * kLasColumns + kXyzRows * kXyzColumns;
+    return points > 0 && cloud.Store().TotalPointCount() == points;
 }
 
 void BM_Baseline_FillPictureBytes(benchmark::State& state) {
@@ -142,7 +139,7 @@ int main(int argc, char** argv) {
     headless::Host host;
     g_host = &host;
     const std::filesystem::path folder = MakeBenchFolder();
-    const bool ready = AttachBenchModule(host) && WriteSurvey(folder) && LoadDemoScene(folder);
+    const bool ready = AttachBenchModule(host) && LoadDemoScene(folder, WriteSurvey(folder));
     if (ready)
         benchmark::RunSpecifiedBenchmarks();
     else

@@ -332,17 +332,19 @@ bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::s
 bool ReadSceneBytes(const std::string& path, std::unique_ptr<memory::ByteBuffer>* bytes,
                     FileStamp* stamp, std::uint32_t* bodyCrc, std::string* error) {
     std::string what;
-    std::unique_ptr<int, void (*)(int*)> fd(new int(OpenRegularFile(path, &what)), [](int* f) {
-        if (*f >= 0) close(*f);
-        delete f;
-    });
+    struct ClosedAtEnd {
+        int fd;
+        ~ClosedAtEnd() {
+            if (fd >= 0) close(fd);
+        }
+    } file{OpenRegularFile(path, &what)};
     if (!what.empty()) return *error = path + ": " + what + ", not a scene file", false;
-    if (*fd < 0) return *error = path + ": cannot be opened", false;
-    *stamp = FileStamp::Of(*fd);
+    if (file.fd < 0) return *error = path + ": cannot be opened", false;
+    *stamp = FileStamp::Of(file.fd);
     auto buffer = std::make_unique<memory::ByteBuffer>(static_cast<std::size_t>(stamp->size));
     if (!buffer->Ok()) return *error = path + ": not enough memory to open the scene", false;
     CheckedRead read;
-    if (!ReadWithCrc(*fd, buffer->Data(), buffer->Size(), kHeaderSize, &read))
+    if (!ReadWithCrc(file.fd, buffer->Data(), buffer->Size(), kHeaderSize, &read))
         return *error = path + ": cannot be read", false;
     stamp->size = read.got;  // a file cut short while it was read is judged by what it gave
     *bodyCrc = read.crc;
