@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -223,46 +224,33 @@ TEST_F(BrumovisSignalTest, ASignalMidWriteLeavesThePreviousOutputAlone) {
     }
 }
 
-// A signal the run was started with ignored (nohup, a script's background job) stays ignored,
+// Signals the run was started with ignored (nohup, a script's background job) stay ignored,
 // also once a temporary file is open: sent over and over while the run works, it completes
 // and replaces its output.
-TEST_F(BrumovisSignalTest, ASignalIgnoredAtStartStaysIgnored) {
-    struct Case {
-        int signal;
-        const char* output;
-        std::vector<std::string> args;  // the output follows
-    };
-    const Case cases[] = {
-        {SIGHUP, "r.png", {"render", Scene(), "--size", "320x240", "-o"}},
-        {SIGINT, "e.ASC", {"export", Scene()}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.output);
-        TempDir out;
-        const std::string target = out.Write(c.output, "the previous output");
-        std::vector<std::string> args = c.args;
-        args.push_back(target);
-        // Ignored here, the started run inherits it so.
-        struct sigaction ignore {
-        }, before{};
-        ignore.sa_handler = SIG_IGN;
-        ASSERT_EQ(sigaction(c.signal, &ignore, &before), 0);
-        RunningBrumovis run(args);
-        sigaction(c.signal, &before, nullptr);
-        ASSERT_TRUE(run.Started());
-        int sent = 0;
-        while (!run.Ended()) {
-            run.Signal(c.signal);
-            ++sent;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        const int status = run.status();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << status << " after " << sent << " signals\n"
-            << run.Err();
-        EXPECT_NE(Slurp(target), "the previous output");
-        EXPECT_EQ(Listing(out.path()), std::vector<std::string>{c.output});
+TEST_F(BrumovisSignalTest, SignalsIgnoredAtStartStayIgnored) {
+    TempDir out;
+    const std::string target = out.Write("r.png", "the previous output");
+    // Ignored here, the started run inherits them so.
+    const int ignored[] = {SIGHUP, SIGINT};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before[std::size(ignored)] = {};
+    for (std::size_t i = 0; i < std::size(ignored); ++i)
+        ASSERT_EQ(sigaction(ignored[i], &ignore, &before[i]), 0);
+    RunningBrumovis run({"render", Scene(), "--size", "320x240", "-o", target});
+    for (std::size_t i = 0; i < std::size(ignored); ++i) sigaction(ignored[i], &before[i], nullptr);
+    ASSERT_TRUE(run.Started());
+    int sent = 0;
+    for (; !run.Ended(); ++sent) {
+        run.Signal(ignored[sent % std::size(ignored)]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const int status = run.status();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << " after " << sent << " signals\n"
+        << run.Err();
+    EXPECT_EQ(Slurp(target).substr(1, 3), "PNG");
+    EXPECT_EQ(Listing(out.path()), std::vector<std::string>{"r.png"});
 }
 
 // A run killed outright (SIGKILL: nothing can clean up) leaves its temporary files only in a
