@@ -135,18 +135,31 @@ bool ExplainCheck(const std::string& address, const Dialogs& dialogs) {
 int RunPrefs(const Options& options, const Arguments& args) {
     const Settings settings = SplitSettings(args.Values("--set"));
     const bool writing = !settings.empty();
+    const bool defaultFile = args.Value("--prefs").empty();
     std::string file = args.Value("--prefs"), error;
-    if (file.empty() && !DefaultPrefsFile(writing, &file, &error))
+    if (defaultFile && !DefaultPrefsFile(false, &file, &error)) return Complain(error), kExitFailed;
+    // Refused before the module loads, unless it is the configuration folder that is missing:
+    // that is made only once the settings are known to be good.
+    std::error_code ec;
+    const bool folderMissing = defaultFile && !fs::exists(fs::path(file).parent_path(), ec);
+    if (writing && !folderMissing && !OutputFile::Check(file, &error))
         return Complain(error), kExitFailed;
-    if (writing && !OutputFile::Check(file, &error)) return Complain(error), kExitFailed;
     // The host saves the file through a scratch file of its own, which a signal must not
-    // leave behind: signals wait until the page is closed.
-    std::optional<SignalsHeld> held;
-    if (writing) held.emplace();
+    // leave behind, and a change once saved is reported, not lost to a signal's exit: a
+    // signal during the run has no effect.
+    std::optional<SignalsIgnored> uninterrupted;
+    if (writing) uninterrupted.emplace();
     Session session;
-    GeListNode* page = OpenPage(session, options, file, writing, settings);
+    GeListNode* page = OpenPage(session, options, file, writing, {});
     if (!page) return kExitFailed;
     headless::Host& host = session.host();
+    if (writing &&
+        (!CheckPreferences(host, page, settings, &error) ||
+         (defaultFile && !DefaultPrefsFile(true, &file, &error)) ||
+         !OutputFile::Check(file, &error) || !SetPreferences(host, page, settings, &error))) {
+        host.ClosePrefsPage(page);
+        return Complain(error), kExitFailed;
+    }
     std::cout << "preferences " << file << '\n';
     PrintPage(host, page);
     host.ClosePrefsPage(page);

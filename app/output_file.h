@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Every file brumovis writes (scene, ASC, PNG, the demo's survey) goes through an OutputFile: it
-// is written under a temporary name in the target's folder and renamed over the target only on
-// success, so a failed, refused or interrupted run never leaves a damaged or empty file where a
-// good one was.
+// is written in a hidden temporary folder of its own beside the target and renamed over the
+// target only on success, so a failed, refused or interrupted run never leaves a damaged or
+// empty file where a good one was, and what a killed run leaves is never read in by a folder
+// load (which does not enter folders).
 //
 //   if (!OutputFile::Guard(target, inputs, &error)) ...  // before any work
 //   OutputFile out;
@@ -11,10 +12,12 @@
 //   write to out.TempPath() ...
 //   if (!out.Commit(&error)) ...          // renames it over target
 //
-// Dropping an OutputFile before Commit removes the temporary file; so does SIGINT, SIGTERM or
-// SIGHUP while it is open, together with every file a writer made beside it under a name that
-// begins with the temporary one's (the host's scratch copy of a scene, the module's of an
-// export), and the previous target stays as it was.
+// Dropping an OutputFile before Commit removes the temporary folder with everything in it (a
+// writer's scratch copies beside the temporary file, such as the host's of a scene or the
+// module's of an export); so does SIGINT, SIGTERM or SIGHUP while it is open, unless the
+// process was started with that signal ignored. The previous target stays as it was. Begin
+// also removes what killed runs left beside the target: temporary folders no run holds any
+// more, and the target's temporary files as earlier versions named them.
 
 #include <signal.h>
 
@@ -39,9 +42,9 @@ class OutputFile {
     static bool Guard(const std::string& target, const std::vector<std::string>& inputs,
                       std::string* error);
 
-    // Checks target and makes an empty temporary file beside it whose name ends in suffix
-    // (for a writer that insists on a suffix, e.g. ".ASC"). A link is followed: the file it
-    // names is replaced and the link stays.
+    // Checks target and makes an empty temporary file in a new hidden folder beside it,
+    // whose name ends in suffix (for a writer that insists on a suffix, e.g. ".ASC"). A link
+    // is followed: the file it names is replaced and the link stays.
     bool Begin(const std::string& target, std::string* error, const std::string& suffix = "");
     const std::string& TempPath() const { return temp_; }
     const std::string& Target() const { return target_; }
@@ -57,7 +60,8 @@ class OutputFile {
     std::string asked_;
     std::string target_;
     std::string temp_;
-    int slot_ = -1;  // where the signal handler finds temp_
+    int slot_ = -1;  // where the signal handler finds temp_'s folder
+    int lock_ = -1;  // the folder, locked while in use
 };
 
 // Writes target through an OutputFile: write(out, error) writes out.TempPath(), and the
@@ -71,17 +75,18 @@ bool WriteThrough(const std::string& target, std::string* error, Write&& write,
     return out.Commit(error);
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back on this thread while a writer whose temporary files
-// brumovis cannot name runs (the host's preferences save): they take effect once it is done.
-class SignalsHeld {
+// SIGINT, SIGTERM and SIGHUP have no effect while it lives: for a writer whose temporary files
+// brumovis cannot name (the host's preferences save), so that a run either ends before it
+// changed anything or finishes what it began and reports it.
+class SignalsIgnored {
   public:
-    SignalsHeld();
-    ~SignalsHeld();
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    SignalsIgnored();
+    ~SignalsIgnored();
+    SignalsIgnored(const SignalsIgnored&) = delete;
+    SignalsIgnored& operator=(const SignalsIgnored&) = delete;
 
   private:
-    sigset_t saved_;  // the thread's signal mask before
+    struct sigaction saved_[3];  // each signal's handling before
 };
 
 // Whether two paths name the same file (through links or other spellings); false when either

@@ -15,11 +15,17 @@ GeListNode* OpenModulePrefsPage(headless::Host& host) {
     return id == 0 ? nullptr : host.OpenPrefsPage(id);
 }
 
-bool SetPreferences(headless::Host& host, GeListNode* page, const Settings& settings,
-                    std::string* error) {
+bool CheckPreferences(headless::Host& host, GeListNode* page, const Settings& settings,
+                      std::string* error) {
     const std::vector<headless::ParameterInfo> described = host.Describe(page);
     for (const auto& [name, value] : settings)
         if (!FindSettable(described, name, error, kPageName)) return false;
+    return true;
+}
+
+bool SetPreferences(headless::Host& host, GeListNode* page, const Settings& settings,
+                    std::string* error) {
+    if (!CheckPreferences(host, page, settings, error)) return false;
     for (const auto& [name, value] : settings)
         if (!SetParameterByName(host, page, name, value, error, kPageName)) return false;
     if (!host.PreferencesError().empty()) return *error = host.PreferencesError(), false;

@@ -17,6 +17,10 @@ inline constexpr char kPrefsPageName[] = "Brumovis";
 // host.ClosePrefsPage.
 GeListNode* OpenModulePrefsPage(headless::Host& host);
 
+// Whether every name is one the page lets a person set; false with the reason for the first
+// that is not.
+bool CheckPreferences(headless::Host& host, GeListNode* page, const Settings& settings,
+                      std::string* error);
 // Sets the page's values by name, all or none: every name is checked before any is set
 // (each set is a preference write, which the host saves).
 bool SetPreferences(headless::Host& host, GeListNode* page, const Settings& settings,

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: MIT
 // Every command's output passes the one guard load uses and is written through one temporary
 // file: it may not be the scene read (however spelled), a FIFO is refused, a link planted
-// where a writer once put its scratch file is never written through, and a signal mid-write
-// removes every temporary file and leaves the previous output whole.
+// where a writer once put its scratch file is never written through, a signal mid-write
+// removes every temporary file and leaves the previous output whole (unless the run was
+// started with it ignored), and what a killed run leaves is never loaded.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "cli_runner.h"
 #include "temp_dir.h"
@@ -93,6 +98,57 @@ TEST_F(BrumovisGuardTest, APlantedLinkIsNotWrittenThrough) {
     }
 }
 
+// Whether path is a temporary entry a writer made beside its target (hidden), one holding
+// bytes when withBytes: a file, or a folder with such a file in it.
+bool IsTemporary(const fs::path& path, bool withBytes) {
+    std::error_code ec;
+    if (path.filename().string().rfind('.', 0) != 0) return false;
+    if (!fs::is_directory(path, ec)) return !withBytes || fs::file_size(path, ec) > 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(path, ec))
+        if (!withBytes || e.file_size(ec) > 0) return true;
+    return false;
+}
+
+// The count of points a scene saved by load holds, from its "saved" line, or -1.
+long SavedPoints(const CliResult& r) {
+    for (const std::string& line : r.OutLines()) {
+        const std::size_t at = line.find(": ");
+        if (line.rfind("saved ", 0) == 0 && at != std::string::npos)
+            return std::stol(line.substr(at + 2));
+    }
+    return -1;
+}
+
+// Output names do not lose length to the temporary names: any name the file system takes is
+// written, and one it refuses is refused for that reason.
+TEST_F(BrumovisGuardTest, AnOutputNameOfAnyLengthTheFolderTakesIsWritten) {
+    const std::string stem(245, 'n');
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"load", dir.File("a.xyz"), "-o"}, dir.File(stem + ".scn")},
+        {{"export", scene}, dir.File(stem + ".ASC")},
+        {{"view", scene, "--size", "32x24", "-o"}, dir.File(stem + ".png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = c.args;
+        args.push_back(c.output);
+        CliResult r = RunBrumovis(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_GT(fs::file_size(c.output), 0u);
+        const std::string tooLong =
+            dir.File(std::string(252, 'n') + fs::path(c.output).extension().string());
+        args.back() = tooLong;
+        r = RunBrumovis(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.ErrHas("brumovis: " + tooLong + ": cannot be written: File name too long"))
+            << r.err;
+    }
+}
+
 // Polls folder until a file whose name passes `wanted` is there or the run has ended.
 bool AppearsWhileRunning(RunningBrumovis& run, const fs::path& folder,
                          const std::function<bool(const std::string&)>& wanted) {
@@ -148,11 +204,8 @@ TEST_F(BrumovisSignalTest, ASignalMidWriteLeavesThePreviousOutputAlone) {
         const std::string target = out.Write(c.output, "the previous output");
         std::vector<std::string> args = c.args;
         args.push_back(target);
-        const std::string temporary = "." + std::string(c.output) + ".tmp-";
         auto writing = [&](const std::string& name) {
-            std::error_code ec;
-            return name.rfind(temporary, 0) == 0 &&
-                   (!c.withBytes || fs::file_size(out.path() / name, ec) > 0);
+            return IsTemporary(out.path() / name, c.withBytes);
         };
         bool caught = false;
         for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
@@ -169,6 +222,82 @@ TEST_F(BrumovisSignalTest, ASignalMidWriteLeavesThePreviousOutputAlone) {
         }
         EXPECT_TRUE(caught) << "no run was caught while writing";
     }
+}
+
+// Signals the run was started with ignored (nohup, a script's background job) stay ignored,
+// also once a temporary file is open: sent over and over while the run works, it completes
+// and replaces its output.
+TEST_F(BrumovisSignalTest, SignalsIgnoredAtStartStayIgnored) {
+    TempDir out;
+    const std::string target = out.Write("r.png", "the previous output");
+    // Ignored here, the started run inherits them so.
+    const int ignored[] = {SIGHUP, SIGINT};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before[std::size(ignored)] = {};
+    for (std::size_t i = 0; i < std::size(ignored); ++i)
+        ASSERT_EQ(sigaction(ignored[i], &ignore, &before[i]), 0);
+    RunningBrumovis run({"render", Scene(), "--size", "320x240", "-o", target});
+    for (std::size_t i = 0; i < std::size(ignored); ++i) sigaction(ignored[i], &before[i], nullptr);
+    ASSERT_TRUE(run.Started());
+    int sent = 0;
+    for (; !run.Ended(); ++sent) {
+        run.Signal(ignored[sent % std::size(ignored)]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int status = run.status();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << " after " << sent << " signals\n"
+        << run.Err();
+    EXPECT_EQ(Slurp(target).substr(1, 3), "PNG");
+    EXPECT_EQ(Listing(out.path()), std::vector<std::string>{"r.png"});
+}
+
+// A run killed outright (SIGKILL: nothing can clean up) leaves its temporary files only in a
+// hidden folder, which a folder load does not enter, so the folder's points are loaded once.
+// The next write of a target there removes what killed runs left, also the temporary files
+// of earlier versions (hidden files beside the target, which a folder load would read).
+TEST_F(BrumovisSignalTest, WhatAKilledRunLeavesIsNeverLoadedAndTheNextWriteRemovesIt) {
+    TempDir data, scenes;
+    const std::string points = "0 0 0 10 20 30\n10 0 0 10 20 30\n0 10 5 1 2 3\n";
+    data.Write("a.xyz", points);
+    const std::string small = scenes.File("small.scn");
+    ASSERT_EQ(RunBrumovis({"load", data.File("a.xyz"), "-o", small}).exitCode, 0);
+    const std::string exported = data.File("out.ASC");
+    bool killed = false;
+    for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+        RunningBrumovis run({"export", Scene(), exported});
+        ASSERT_TRUE(run.Started());
+        if (!AppearsWhileRunning(run, data.path(), [&](const std::string& name) {
+                return IsTemporary(data.path() / name, true);
+            }))
+            continue;
+        run.Signal(SIGKILL);
+        killed = WIFSIGNALED(run.Wait());
+        if (!killed) fs::remove(exported);
+    }
+    ASSERT_TRUE(killed) << "no run was caught while writing";
+    for (const std::string& name : Listing(data.path()))
+        if (name != "a.xyz") {
+            EXPECT_TRUE(fs::is_directory(data.path() / name)) << name;
+        }
+    CliResult load = RunBrumovis({"load", data.path().string(), "-o", scenes.File("1.scn")});
+    EXPECT_EQ(load.exitCode, 0) << load.err;
+    EXPECT_EQ(SavedPoints(load), 3) << load.out;
+
+    // Whole files left between the two renames of an export and of a scene save, as earlier
+    // versions named them and as this one does.
+    data.Write(".out.ASC.tmp-Ab12Cd.ASC", points);
+    data.Write(".out.ASC.tmp-Ab12Cd.ASC.partial", points);
+    data.Write(".s.scn.tmp-Ef34Gh", Slurp(small));
+    data.Write(".s.scn.tmp-Ef34Gh.partial", Slurp(small));
+    fs::create_directory(data.path() / ".brumovis-tmp-Ij56Kl");
+    data.Write(".brumovis-tmp-Ij56Kl/output.ASC", points);
+    ASSERT_EQ(RunBrumovis({"export", small, exported}).exitCode, 0);
+    ASSERT_EQ(RunBrumovis({"load", data.File("a.xyz"), "-o", data.File("s.scn")}).exitCode, 0);
+    EXPECT_EQ(Listing(data.path()), (std::vector<std::string>{"a.xyz", "out.ASC", "s.scn"}));
+    load = RunBrumovis({"load", data.path().string(), "-o", scenes.File("2.scn")});
+    EXPECT_EQ(SavedPoints(load), 6) << load.out << load.err;  // a.xyz and out.ASC
 }
 
 }  // namespace

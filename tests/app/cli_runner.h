@@ -126,6 +126,7 @@ class RunningBrumovis {
         return status_;
     }
     int status() const { return status_; }
+    std::string Out() const { return Slurp(dir_.File("out")); }
     std::string Err() const { return Slurp(dir_.File("err")); }
 
   private:

@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -34,7 +37,11 @@ TEST(OutputFileTest, CommitReplacesTheTargetAndDroppingKeepsIt) {
     {
         app::OutputFile out;
         ASSERT_TRUE(out.Begin(target, &error, ".ASC")) << error;
-        EXPECT_EQ(fs::path(out.TempPath()).parent_path(), dir.path());
+        // In a hidden folder of its own beside the target, which no folder load enters.
+        const fs::path hidden = fs::path(out.TempPath()).parent_path();
+        EXPECT_EQ(hidden.parent_path(), dir.path());
+        EXPECT_EQ(hidden.filename().string().rfind(".brumovis-tmp-", 0), 0u) << hidden;
+        EXPECT_TRUE(fs::is_directory(hidden));
         EXPECT_EQ(fs::path(out.TempPath()).extension(), ".ASC");
         std::ofstream(out.TempPath()) << "half";
     }  // dropped before Commit
@@ -112,6 +119,75 @@ TEST(OutputFileTest, AKilledRunLeavesNoTemporaryFile) {
         EXPECT_EQ(Entries(dir.path()), 2u) << sig;
         std::filesystem::remove(dir.File(".t.scn.tmp-other"));
     }
+}
+
+// What killed runs left beside a target is removed by the next write there: temporary folders
+// that no run holds, and the target's temporary files as earlier versions named them. A
+// user's file, another target's file, a link and a folder in use are left alone.
+TEST(OutputFileTest, TheNextWriteRemovesWhatKilledRunsLeft) {
+    TempDir dir;
+    const std::string target = dir.Write("t.ASC", "good");
+    const std::string victim = dir.Write("victim", "kept");
+    fs::create_directory(dir.path() / ".brumovis-tmp-Ab12Cd");
+    std::ofstream(dir.path() / ".brumovis-tmp-Ab12Cd/output.ASC") << "whole";
+    std::ofstream(dir.path() / ".brumovis-tmp-Ab12Cd/output.ASC.partial") << "half";
+    fs::create_directory(dir.path() / ".brumovis-tmp-Zz9Yy8");
+    const std::vector<std::string> left = {".t.ASC.tmp-Ab12Cd.ASC", ".t.ASC.tmp-Ab12Cd.ASC.partial",
+                                           ".t.ASC.tmp-x0X1y2", ".t.ASC.tmp-x0X1y2.partial"};
+    for (const std::string& name : left) dir.Write(name, "whole");
+    // Kept: not a name brumovis gives, another target's, not a file, or not only ours inside.
+    const std::vector<std::string> kept = {".t.ASC.tmp-Ab12C",      ".t.ASC.tmp-Ab12Cd.txt",
+                                           ".t.ASC.tmp-Ab12Cd.bak", ".u.ASC.tmp-Ab12Cd.ASC",
+                                           ".brumovis-tmp-notes",   "t.ASC.tmp-Ab12Cd.ASC"};
+    for (const std::string& name : kept) dir.Write(name, "user");
+    fs::create_symlink(victim, dir.File(".t.ASC.tmp-LnkLnk"));
+    fs::create_directory(dir.path() / ".brumovis-tmp-Us3rs0");
+    std::ofstream(dir.path() / ".brumovis-tmp-Us3rs0/notes.txt") << "user";
+
+    std::string error;
+    app::OutputFile busy;  // another write in the same folder, still going on
+    ASSERT_TRUE(busy.Begin(dir.File("other.scn"), &error)) << error;
+    std::ofstream(busy.TempPath()) << "busy";
+
+    app::OutputFile out;
+    ASSERT_TRUE(out.Begin(target, &error, ".ASC")) << error;
+    std::ofstream(out.TempPath()) << "new";
+    ASSERT_TRUE(out.Commit(&error)) << error;
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {".t.ASC.tmp-LnkLnk", ".brumovis-tmp-Us3rs0", "t.ASC", "victim",
+                                     fs::path(busy.TempPath()).parent_path().filename().string()});
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> listing;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+        listing.push_back(e.path().filename().string());
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(listing, expected);
+    EXPECT_EQ(Slurp(victim), "kept");
+    EXPECT_EQ(Slurp(dir.File(".brumovis-tmp-Us3rs0/notes.txt")), "user");
+    ASSERT_TRUE(busy.Commit(&error)) << error;
+    EXPECT_EQ(Slurp(dir.File("other.scn")), "busy");
+}
+
+// The temporary names do not grow with the target's: any name the file system takes can be
+// written, and one it refuses is refused for that reason.
+TEST(OutputFileTest, ANameOfAnyLengthTheFolderTakesCanBeWritten) {
+    TempDir dir;
+    for (const std::size_t length : {249u, 255u}) {
+        const std::string target = dir.File(std::string(length - 4, 'n') + ".ASC");
+        app::OutputFile out;
+        std::string error;
+        ASSERT_TRUE(out.Begin(target, &error, ".ASC")) << length << ": " << error;
+        std::ofstream(out.TempPath()) << "new";
+        ASSERT_TRUE(out.Commit(&error)) << length << ": " << error;
+        EXPECT_EQ(Slurp(target), "new");
+    }
+    app::OutputFile out;
+    std::string error;
+    const std::string tooLong = dir.File(std::string(256, 'n'));
+    if (out.Begin(tooLong, &error)) {
+        EXPECT_FALSE(out.Commit(&error));
+    }
+    EXPECT_EQ(error, tooLong + ": cannot be written: File name too long");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
 
 #include "headless/host.h"
 #include "headless/prefs_control.h"
@@ -200,6 +201,37 @@ TEST_F(PrefsFileTest, UnwritableFolderIsReported) {
         << host->PreferencesError();
     // The file asked for, not the scratch file the save would have made beside it.
     EXPECT_EQ(host->PreferencesError().rfind(file + ": ", 0), 0u) << host->PreferencesError();
+}
+
+// A link keeps its place: the file it names is replaced, from a scratch file beside that file
+// (so also across folders); and a name the file system takes is saved whatever its length.
+TEST_F(PrefsFileTest, ALinkKeepsItsPlaceAndANameOfAnyLengthIsSaved) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path() / "real");
+    fs::create_directories(dir.path() / "links");
+    struct Case {
+        std::string path;
+        std::string named;
+    };
+    const std::string longName(255, 'p');
+    fs::create_symlink("../real/p", dir.File("links/p"));
+    const Case cases[] = {{dir.File("links/p"), dir.File("real/p")},
+                          {dir.File(longName), dir.File(longName)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        file = c.path;
+        auto host = Start();
+        host->WorldPreferences()->SetInt32(1, 1);
+        Save(*host);
+        EXPECT_EQ(host->PreferencesError(), "");
+        host.reset();
+        host = Start();
+        EXPECT_EQ(host->WorldPreferences()->GetInt32(1), 1);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.named)));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("links/p")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "links"), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "real"), {}), 1);
 }
 
 }  // namespace

@@ -214,6 +214,17 @@ std::string Reason(const std::string& path, const char* what) {
     return path + ": " + what + " (" + std::strerror(errno) + ")";
 }
 
+// The file path names: through a chain of links, also when that file does not exist yet.
+std::filesystem::path LinkedFile(std::filesystem::path path) {
+    std::error_code ec;
+    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(path, ec); ++hop) {
+        std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+        if (ec) break;
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    return path;
+}
+
 }  // namespace
 
 void PrefsFileControl::StopSavingAfter(std::int64_t bytes) {
@@ -303,9 +314,11 @@ bool ReadPrefsFile(const std::string& path, Container* out, std::string* error) 
 bool WritePrefsFile(const std::string& path, const Container& prefs, std::string* error) {
     namespace fs = std::filesystem;
     std::string text = FormatPrefs(prefs);
-    fs::path target(path);
-    std::string scratch =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // A link keeps its place: the file it names is replaced, from a scratch file beside that
+    // file (a rename does not cross file systems). The scratch name does not grow with the
+    // file's, so any name the file system takes can be saved.
+    const fs::path target = LinkedFile(path);
+    std::string scratch = (target.parent_path() / ".brumovis-prefs-XXXXXX").string();
     int fd = ::mkstemp(scratch.data());  // mode 0600: the file holds a customer's reference
     if (fd < 0) return *error = Reason(path, "cannot be created"), false;
     if (g_stopAfter >= 0 && static_cast<std::int64_t>(text.size()) > g_stopAfter) {
@@ -316,7 +329,7 @@ bool WritePrefsFile(const std::string& path, const Container& prefs, std::string
     }
     bool written = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(scratch.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || ::rename(scratch.c_str(), target.c_str()) != 0) {
         *error = Reason(path, "cannot be written");
         ::unlink(scratch.c_str());
         return false;

@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxPrefsBytes = std::size_t{1} << 20;
 // most kMaxPrefsBytes is read; anything else is refused with what it is.
 bool ReadPrefsFile(const std::string& path, Container* out, std::string* error);
 // Writes a scratch file beside path (mode 0600), syncs it, renames it over path and syncs
-// the folder.
+// the folder. When path is a link, the file it names is replaced and the link stays.
 bool WritePrefsFile(const std::string& path, const Container& prefs, std::string* error);
 
 }  // namespace headless
