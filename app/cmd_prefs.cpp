@@ -76,10 +76,10 @@ void PrintPage(headless::Host& host, GeListNode* page) {
         headless::ParameterValue value;
         if (p.type == "BUTTON" || !host.ReadParameter(page, p.id, &value)) continue;
         if (p.secret)
-            std::cout << "  " << p.ident << ": " << (value.text.empty() ? "not set" : "set")
-                      << '\n';
+            std::cout << "  " << Escaped(p.ident) << ": "
+                      << (value.text.empty() ? "not set" : "set") << '\n';
         else
-            std::cout << "  " << p.ident << " = \"" << Escaped(value.text) << "\"\n";
+            std::cout << "  " << Escaped(p.ident) << " = \"" << Escaped(value.text) << "\"\n";
     }
 }
 

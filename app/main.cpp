@@ -3,6 +3,7 @@
 // the table below: the parser, the help and the usage errors all read it.
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 #include <system_error>
@@ -215,8 +216,8 @@ constexpr char kExitCodes[] =
 
 constexpr char kStreams[] =
     "Results go to standard output; diagnostics, progress and the module's console lines go to\n"
-    "standard error. Texts that come from a file or a server show control characters escaped\n"
-    "(\\x1b).\n";
+    "standard error. Texts that come from a file or a server show control characters and bytes\n"
+    "that are not UTF-8 escaped (\\x1b).\n";
 
 void Usage(FILE* to) {
     std::fprintf(to,
@@ -261,6 +262,10 @@ int RunCommand(const app::CommandRow& c, const app::Options& options,
         app::Complain("out of memory");
     } catch (const std::system_error& e) {
         app::Complain(std::string("the system refused: ") + e.what());
+    } catch (const std::exception& e) {
+        // Said as a complaint, escaped, rather than by the runtime's abort: the text may
+        // hold a name from a file.
+        app::Complain(std::string("stopped by an unexpected error: ") + e.what());
     }
     return app::kExitFailed;
 }

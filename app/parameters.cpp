@@ -189,8 +189,10 @@ void PrintParameterTable(headless::Host& host, BaseObject* op, std::ostream& out
         std::string now = "-";
         for (const headless::ParameterValue& v : values)
             if (v.id == p.id) now = FormatValue(v);
-        out << pad(p.ident, 25) << pad(p.type, 8) << pad(now, 12) << Takes(p) << "  \"" << p.label
-            << "\"" << (p.hidden ? " (hidden)" : "") << '\n';
+        // Names, labels and units come from the description file the module ships.
+        out << Escaped(pad(p.ident, 25) + pad(p.type, 8) + pad(now, 12) + Takes(p) + "  \"" +
+                       p.label + "\"" + (p.hidden ? " (hidden)" : ""))
+            << '\n';
     }
 }
 
