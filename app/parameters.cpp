@@ -201,11 +201,15 @@ bool IsSetting(const std::string& argument) {
     return eq != std::string::npos && eq != 0;
 }
 
+std::string SettingName(const std::string& argument) {
+    return argument.substr(0, argument.find('='));
+}
+
 Settings SplitSettings(const std::vector<std::string>& arguments) {
     Settings settings;
     for (const std::string& a : arguments) {
-        size_t eq = a.find('=');
-        settings.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+        const std::string name = SettingName(a);
+        settings.emplace_back(name, a.substr(std::min(name.size() + 1, a.size())));
     }
     return settings;
 }

@@ -88,6 +88,9 @@ TEST(BrumovisCli, BadUsageExitsWithOneLine) {
         {{"info", "/nonexistent/x.scn"},
          "brumovis: /nonexistent/x.scn: cannot be opened: no such file or folder"},
         {{"--module", "/nonexistent/m.so", "--version"}, "brumovis: cannot load module"},
+        // Words past what a command takes are refused, not passed over.
+        {{"help", "load", "extra"}, "brumovis: usage: brumovis help [COMMAND]"},
+        {{"--version", "load"}, "brumovis: usage: brumovis [--module PATH] --version"},
     };
     for (const Case& c : cases) {
         CliResult r = RunBrumovis(c.args);
@@ -129,6 +132,14 @@ TEST(BrumovisCli, EveryCommandWordsEachFaultTheSameWay) {
          "brumovis: --threads takes a count from 1 to 1024, not 0"},
         {{"record", s, "--button", "3", "-o", png}, "brumovis: --button takes 1 or 2, not 3"},
         {{"render", s, "-o", png, "-o", png}, "brumovis: -o may be given only once"},
+        // One setting twice is an option given twice, whatever the values.
+        {{"load", s, "-o", png, "--set", "PCLOUD_SIZE=1", "--set", "PCLOUD_SIZE=2"},
+         "brumovis: --set PCLOUD_SIZE may be given only once"},
+        {{"view", s, "-o", png, "--set", "PCLOUD_SIZE=1", "--set", "PCLOUD_FRACTION=1", "--set",
+          "PCLOUD_SIZE=1"},
+         "brumovis: --set PCLOUD_SIZE may be given only once"},
+        {{"prefs", "--set", "PREFS_GEO_SERVICE=", "--set", "PREFS_GEO_SERVICE=x"},
+         "brumovis: --set PREFS_GEO_SERVICE may be given only once"},
         {{"check-update", "--yes", "--no"}, "brumovis: --yes and --no exclude each other"},
         {{"render", s},
          "brumovis: usage: brumovis render SCENE -o RENDER.png [--size WxH] [--threads N]"},
