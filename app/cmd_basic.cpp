@@ -15,8 +15,11 @@
 
 namespace app {
 
+// Every complaint is escaped whole: many carry a name or a reason that came from a file, a
+// server or the host (an object's name in a scene's read error, a folder entry in an
+// exception's text), and none holds a line break of its own.
 void Complain(const std::string& message) {
-    std::cerr << "brumovis: " << message << '\n';
+    std::cerr << "brumovis: " << Escaped(message) << '\n';
 }
 
 // The version line is what the module prints on its console at start: the command's result.

@@ -340,8 +340,8 @@ int RunLoad(const Options& options, const Arguments& args) {
         return Complain("nothing loaded; " + load.scene + " was not written"), kExitFailed;
     if (!written || !out.Commit(&error)) return Complain(error), kExitFailed;
     if (totals) {
-        std::cout << "saved " << load.scene << ": " << totals->points << " points in "
-                  << totals->blocks << " blocks\n";
+        std::cout << "saved " << load.scene << ": " << CountOf(totals->points, "point") << " in "
+                  << CountOf(totals->blocks, "block") << '\n';
     } else {
         std::cout << "saved " << load.scene << '\n';
         Complain("the object's totals cannot be shown: " + why);

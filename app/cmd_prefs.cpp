@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -76,10 +77,10 @@ void PrintPage(headless::Host& host, GeListNode* page) {
         headless::ParameterValue value;
         if (p.type == "BUTTON" || !host.ReadParameter(page, p.id, &value)) continue;
         if (p.secret)
-            std::cout << "  " << p.ident << ": " << (value.text.empty() ? "not set" : "set")
-                      << '\n';
+            std::cout << "  " << Escaped(p.ident) << ": "
+                      << (value.text.empty() ? "not set" : "set") << '\n';
         else
-            std::cout << "  " << p.ident << " = \"" << Escaped(value.text) << "\"\n";
+            std::cout << "  " << Escaped(p.ident) << " = \"" << Escaped(value.text) << "\"\n";
     }
 }
 
@@ -98,36 +99,33 @@ GeListNode* OpenPage(Session& session, const Options& options, const std::string
     return nullptr;
 }
 
-// The dialogs of one press of the update check, as they were shown.
+// The dialogs of one press of the update check, in the order they were shown.
 struct Dialogs {
-    int shown = 0;
     bool question = false;
     bool answeredYes = false;
     std::vector<std::string> messages;
+    // As printed, each on a line of its own whatever the service's reply in it holds.
+    std::vector<std::string> lines;
 };
 
-// Says why the check gave no verdict, or that its "latest version" rests on an answer that
-// is no version number; true when the check's outcome stands.
-bool ExplainCheck(const std::string& address, const Dialogs& dialogs) {
+// Why the check gave no verdict, or why its "latest version" rests on an answer that is no
+// version number it can compare; empty when the check's outcome stands. spent: what the
+// module's request took of the check's time.
+std::string CheckFailure(const std::string& address, const Dialogs& dialogs,
+                         std::chrono::milliseconds spent) {
     const bool latest = !dialogs.messages.empty() && dialogs.messages[0] == kLatestVersionText;
-    if (dialogs.shown > 0 && !latest) return true;
-    const ServiceAnswer answer = AskUpdateService(address);
-    std::string why;
-    if (!answer.reached) {
-        why = "the update service could not be reached: " + Escaped(answer.failure);
-    } else if (answer.status != 200) {
-        why = "the update service answered with an error status: " + std::to_string(answer.status);
-    } else if (!IsVersionNumber(answer.body)) {
+    if (!dialogs.lines.empty() && !latest) return {};
+    const ServiceAnswer answer = AskUpdateServiceAgain(address, spent);
+    if (!answer.reached) return "the update service could not be reached: " + answer.failure;
+    if (answer.status != 200)
+        return "the update service answered with an error status: " + std::to_string(answer.status);
+    if (!IsVersionNumber(answer.body)) {
         const bool cut = answer.body.size() > kShownAnswer;
-        why = "the update service's answer was not a version number: \"" +
-              Escaped(answer.body.substr(0, kShownAnswer)) + (cut ? "...\"" : "\"");
-    } else if (latest) {
-        return true;
-    } else {
-        why = "the update service gave the check no answer";  // it answers now
+        return "the update service's answer was not a version number: \"" +
+               answer.body.substr(0, kShownAnswer) + (cut ? "...\"" : "\"");
     }
-    Complain(why);
-    return false;
+    if (latest) return {};
+    return "the update service gave the check no answer";  // it answers now
 }
 
 }  // namespace
@@ -189,30 +187,33 @@ int RunCheckUpdate(const Options& options, const Arguments& args) {
 
     Dialogs dialogs;
     host.Log().questionAnswers.push_back(args.Has("--yes"));
-    // Each dialog on a line of its own, whatever the service's reply in it holds.
     host.Log().onDialog = [&dialogs](const std::string& text, std::optional<bool> answer) {
-        ++dialogs.shown;
-        std::cout << (answer ? "question: " : "message: ") << Escaped(text) << '\n';
-        if (answer) std::cout << "answer: " << (*answer ? "yes" : "no") << '\n';
+        dialogs.lines.push_back((answer ? "question: " : "message: ") + Escaped(text));
+        if (answer) dialogs.lines.push_back(std::string("answer: ") + (*answer ? "yes" : "no"));
         if (answer) dialogs.question = true, dialogs.answeredYes = *answer;
         if (!answer) dialogs.messages.push_back(text);
     };
+    const auto pressed = std::chrono::steady_clock::now();
     host.PressButton(page, button->id);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - pressed);
     host.ClosePrefsPage(page);
-    if (address.empty()) return kExitOk;  // the check is off, and its message says so
-    if (!referenceSet) {
-        Complain(
+    std::string failure;
+    if (!address.empty() && !referenceSet)
+        failure =
             "no order reference is set, so the check asked nothing (set PREFS_ORDER_REFERENCE "
-            "with brumovis prefs --set, or give --reference)");
-        return kExitFailed;
-    }
-    if (dialogs.question) {
-        const bool failed =
-            dialogs.answeredYes &&
-            (dialogs.messages.empty() || dialogs.messages.back().rfind(kEmailFailedText, 0) == 0);
-        return failed ? kExitFailed : kExitOk;
-    }
-    return ExplainCheck(address, dialogs) ? kExitOk : kExitFailed;
+            "with brumovis prefs --set, or give --reference)";
+    else if (!address.empty() && !dialogs.question)  // empty: the check is off, and says so
+        failure = CheckFailure(address, dialogs, spent);
+    // A check that failed shows no dialog of success on standard output: its dialogs go
+    // beside the reason.
+    std::ostream& shown = failure.empty() ? std::cout : std::cerr;
+    for (const std::string& line : dialogs.lines) shown << line << '\n';
+    if (!failure.empty()) return Complain(failure), kExitFailed;
+    const bool emailFailed =
+        dialogs.answeredYes &&
+        (dialogs.messages.empty() || dialogs.messages.back().rfind(kEmailFailedText, 0) == 0);
+    return emailFailed ? kExitFailed : kExitOk;
 }
 
 }  // namespace app

@@ -131,8 +131,8 @@ int RunRecord(const Options& options, const Arguments& args) {
     if (IntParameter(host, op, "PCLOUD_RECORD_ONCE", 0) != 0 ||
         IntParameter(host, op, "PCLOUD_RECORD_MODE", 0) != 0)
         std::cout << "the object stays armed: every later render of the scene records into it\n";
-    std::cout << "saved " << output << ": " << totals.points << " points in " << totals.blocks
-              << " blocks\n";
+    std::cout << "saved " << output << ": " << CountOf(totals.points, "point") << " in "
+              << CountOf(totals.blocks, "block") << '\n';
     for (BaseObject* child : host.Children(op))
         if (host.NodeType(child) == Ocamera)
             std::cout << "camera clone under the object: \"" << Escaped(host.NodeName(child))

@@ -49,10 +49,12 @@ bool TakeOption(const CommandRow& row, const std::vector<std::string>& args, std
         if (option->valid && !option->valid(value))
             return *error = spelled + " takes " + option->takes + ", not " + value, false;
     }
-    for (const auto& [earlier, unused] : out->given) {
+    for (const auto& [earlier, earlierValue] : out->given) {
         const OptionRow* other = FindOption(row, earlier);
         if (other == option && !option->repeatable)
             return *error = spelled + " may be given only once", false;
+        if (other == option && option->sets && option->sets(earlierValue) == option->sets(value))
+            return *error = spelled + " " + option->sets(value) + " may be given only once", false;
         if (other != option && option->group && other->group &&
             std::string(option->group) == other->group)
             return *error = earlier + " and " + spelled + " exclude each other", false;

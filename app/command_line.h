@@ -22,6 +22,9 @@ struct OptionRow {
     bool (*valid)(const std::string& value) = nullptr;  // checks the value when set
     const char* takes = nullptr;  // what a valid value is, for the error: "1 or 2"
     const char* group = nullptr;  // options of one group exclude each other
+    // For a repeatable option: what its value sets ("--set NAME=VALUE": NAME), which may be
+    // set only once.
+    std::string (*sets)(const std::string& value) = nullptr;
 };
 
 struct CommandRow {
@@ -52,7 +55,8 @@ class Arguments {
 };
 
 // Parses args by the command's row. False with the error line (without "brumovis: ") when an
-// option is unknown, lacks its value, has an invalid one, is repeated or excluded by another,
+// option is unknown, lacks its value, has an invalid one, is repeated (a repeatable one: sets
+// the same thing twice) or excluded by another,
 // or when the arguments or a required option are missing: then the error is the usage line.
 // stopAtPositional: the parse ends before the first positional argument, whose index goes to
 // *next (brumovis's own options before the command).

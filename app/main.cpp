@@ -3,6 +3,7 @@
 // the table below: the parser, the help and the usage errors all read it.
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 #include <system_error>
@@ -39,7 +40,8 @@ app::OptionRow Set(const char* help) {
             .help = help,
             .repeatable = true,
             .valid = app::IsSetting,
-            .takes = "NAME=VALUE"};
+            .takes = "NAME=VALUE",
+            .sets = app::SettingName};
 }
 
 app::OptionRow Size(const char* help) {
@@ -68,7 +70,7 @@ const app::CommandRow kCommands[] = {
                         "the scene file to write; refused when it is one of the inputs, and\n"
                         "not written when nothing loaded"),
                  Set("set a parameter of the object before loading, checked against its\n"
-                     "description (brumovis params lists them); may be repeated"),
+                     "description (brumovis params lists them); once for each NAME"),
                  {.name = "--voxel",
                   .help = "create the object as the host's menu does, which puts a voxel render\n"
                           "effect linked to it into the render settings"}},
@@ -108,8 +110,8 @@ const app::CommandRow kCommands[] = {
      .arguments = "  SCENE             the scene file to read\n",
      .options = {Output("VIEW.png", "the image to write (RGB PNG); not the scene itself"),
                  Size("the image size in pixels (default 640x480, at most 8192 a side)"),
-                 Set("set a parameter of every point-cloud object before drawing; may be\n"
-                     "repeated")},
+                 Set("set a parameter of every point-cloud object before drawing; once\n"
+                     "for each NAME")},
      .notes =
          "The view looks through the scene's first camera, or frames the objects from above the\n"
          "front. It prints the points each object shows (or that its output mode draws none) and\n"
@@ -170,8 +172,8 @@ const app::CommandRow kCommands[] = {
     {.name = "prefs",
      .usage = "prefs [--prefs FILE] [--set NAME=VALUE ...]",
      .summary = "show or change the module's preferences",
-     .options = {kPrefsOption, Set("change a preference (fields shown only cannot be set); may\n"
-                                   "be repeated")},
+     .options = {kPrefsOption, Set("change a preference (fields shown only cannot be set); once\n"
+                                   "for each NAME")},
      .notes = "Showing the page writes nothing; --set saves the file, all settings or none.\n",
      .run = app::RunPrefs},
     {.name = "check-update",
@@ -215,8 +217,8 @@ constexpr char kExitCodes[] =
 
 constexpr char kStreams[] =
     "Results go to standard output; diagnostics, progress and the module's console lines go to\n"
-    "standard error. Texts that come from a file or a server show control characters escaped\n"
-    "(\\x1b).\n";
+    "standard error. Texts that come from a file or a server show control characters and bytes\n"
+    "that are not UTF-8 escaped (\\x1b).\n";
 
 void Usage(FILE* to) {
     std::fprintf(to,
@@ -261,6 +263,10 @@ int RunCommand(const app::CommandRow& c, const app::Options& options,
         app::Complain("out of memory");
     } catch (const std::system_error& e) {
         app::Complain(std::string("the system refused: ") + e.what());
+    } catch (const std::exception& e) {
+        // Said as a complaint, escaped, rather than by the runtime's abort: the text may
+        // hold a name from a file.
+        app::Complain(std::string("stopped by an unexpected error: ") + e.what());
     }
     return app::kExitFailed;
 }
@@ -280,7 +286,11 @@ int main(int argc, char** argv) {
     app::Options options;
     options.modulePath = global.Value("--module");
     if (global.Has("-h")) return Usage(stdout), app::kExitOk;
-    if (global.Has("--version")) return app::RunVersion(options);
+    if (global.Has("--version")) {
+        if (next != args.size())
+            return app::Complain("usage: brumovis [--module PATH] --version"), app::kExitFailed;
+        return app::RunVersion(options);
+    }
     if (next == args.size()) {
         Usage(stderr);
         return app::kExitFailed;
@@ -288,6 +298,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest(args.begin() + static_cast<long>(next) + 1, args.end());
     if (args[next] == "help") {
         if (rest.empty()) return Usage(stdout), app::kExitOk;
+        if (rest.size() > 1)
+            return app::Complain("usage: brumovis help [COMMAND]"), app::kExitFailed;
         if (const app::CommandRow* c = Find(rest[0])) return CommandHelp(*c), app::kExitOk;
         app::Complain("unknown command " + rest[0]);
         return app::kExitFailed;

@@ -189,8 +189,10 @@ void PrintParameterTable(headless::Host& host, BaseObject* op, std::ostream& out
         std::string now = "-";
         for (const headless::ParameterValue& v : values)
             if (v.id == p.id) now = FormatValue(v);
-        out << pad(p.ident, 25) << pad(p.type, 8) << pad(now, 12) << Takes(p) << "  \"" << p.label
-            << "\"" << (p.hidden ? " (hidden)" : "") << '\n';
+        // Names, labels and units come from the description file the module ships.
+        out << Escaped(pad(p.ident, 25) + pad(p.type, 8) + pad(now, 12) + Takes(p) + "  \"" +
+                       p.label + "\"" + (p.hidden ? " (hidden)" : ""))
+            << '\n';
     }
 }
 
@@ -199,11 +201,15 @@ bool IsSetting(const std::string& argument) {
     return eq != std::string::npos && eq != 0;
 }
 
+std::string SettingName(const std::string& argument) {
+    return argument.substr(0, argument.find('='));
+}
+
 Settings SplitSettings(const std::vector<std::string>& arguments) {
     Settings settings;
     for (const std::string& a : arguments) {
-        size_t eq = a.find('=');
-        settings.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+        const std::string name = SettingName(a);
+        settings.emplace_back(name, a.substr(std::min(name.size() + 1, a.size())));
     }
     return settings;
 }

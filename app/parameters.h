@@ -23,6 +23,8 @@ bool SetParameterByName(headless::Host& host, GeListNode* node, const std::strin
 
 // Whether a --set argument has the form NAME=VALUE (a name, then anything).
 bool IsSetting(const std::string& argument);
+// The NAME of a NAME=VALUE argument.
+std::string SettingName(const std::string& argument);
 // Each NAME=VALUE argument split into its name and value.
 using Settings = std::vector<std::pair<std::string, std::string>>;
 Settings SplitSettings(const std::vector<std::string>& arguments);

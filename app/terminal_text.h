@@ -4,13 +4,18 @@
 // in them could move the cursor, recolour or retitle it, or start a line that looks like
 // brumovis's own, so each is shown escaped.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace app {
 
-// text with every control character (C0, DEL, and C1 in its UTF-8 form) written as \xHH,
-// e.g. an escape as \x1b and a line break as \x0a. Other bytes stay as they are.
+// text with every control character and every byte that is not part of valid UTF-8 written
+// as \xHH: C0 and DEL (an escape as \x1b, a line break as \x0a), C1 both as single bytes and
+// in their UTF-8 form (\xc2\x9b), and stray or overlong bytes. Valid UTF-8 text stays as it is.
 std::string Escaped(std::string_view text);
+
+// "1 block", "2 blocks", "0 blocks": a count with its noun in the number it takes.
+std::string CountOf(std::int64_t count, std::string_view noun);
 
 }  // namespace app

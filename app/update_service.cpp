@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "update_service.h"
 
-#include <cctype>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "http/ck_http.h"
 
@@ -12,18 +14,33 @@ namespace {
 constexpr char kUpdatePage[] = "php/send/mail/update.php";
 
 bool IsDigit(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    return c >= '0' && c <= '9';
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 }  // namespace
 
-ServiceAnswer AskUpdateService(const std::string& address) {
+const std::chrono::milliseconds kUpdateCheckTime{CkHttp::kDefaultTotalTimeoutMs};
+
+ServiceAnswer AskUpdateServiceAgain(const std::string& address, std::chrono::milliseconds spent) {
+    ServiceAnswer answer;
+    const std::chrono::milliseconds left = kUpdateCheckTime - spent;
+    if (left.count() <= 0) {
+        answer.failure =
+            "it gave no answer within " + std::to_string(kUpdateCheckTime.count() / 1000) + " s";
+        return answer;
+    }
     const bool slash = !address.empty() && address.back() == '/';
     const std::string url = address + (slash ? "" : "/") + kUpdatePage;
     CkHttp http;
     // Redirects as the module's own request takes them, so that the answer is the one it met.
     http.put_Redirects(CkHttp::Redirects::kSameService);
-    ServiceAnswer answer;
+    const int ms = static_cast<int>(left.count());
+    http.put_TotalTimeoutMs(ms);
+    http.put_ConnectTimeoutMs(std::min(ms, CkHttp::kDefaultConnectTimeoutMs));
     const char* body = http.QuickGetStr(url.c_str());
     answer.reached = body != nullptr;
     answer.status = http.get_LastStatus();
@@ -35,11 +52,18 @@ ServiceAnswer AskUpdateService(const std::string& address) {
 }
 
 bool IsVersionNumber(const std::string& reply) {
-    std::size_t i = 0;
-    while (i < reply.size() && std::isspace(static_cast<unsigned char>(reply[i]))) ++i;
-    if (i < reply.size() && (reply[i] == '+' || reply[i] == '-')) ++i;
-    if (i < reply.size() && reply[i] == '.') ++i;
-    return i < reply.size() && IsDigit(reply[i]);
+    const char* p = reply.data();
+    const char* end = p + reply.size();
+    while (p < end && IsSpace(*p)) ++p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const char* digit = p < end && *p == '.' ? p + 1 : p;
+    if (digit >= end || !IsDigit(*digit)) return false;
+    // The longest number there; one too large or too small for a real cannot be compared.
+    double value = 0;
+    if (std::from_chars(p, end, value).ec != std::errc()) return false;
+    const double hundredths = std::trunc((negative ? -value : value) * 100.0);
+    return hundredths >= -2147483648.0 && hundredths <= 2147483647.0;
 }
 
 }  // namespace app

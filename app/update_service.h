@@ -4,6 +4,7 @@
 // update check showed what it showed (the module's dialogs say nothing of a service that
 // was not reached, and take any answer that is no number for an older version).
 
+#include <chrono>
 #include <string>
 
 namespace app {
@@ -15,12 +16,19 @@ struct ServiceAnswer {
     std::string body;
 };
 
-// Asks the service at address (scheme and host, as the preferences hold it) for its newest
-// version, on the page the module asks, through the networking kit's client.
-ServiceAnswer AskUpdateService(const std::string& address);
+// The time one update check may take, the module's request and brumovis's own together: the
+// client's total time-out, which the module's request also has.
+extern const std::chrono::milliseconds kUpdateCheckTime;
 
-// Whether a reply reads as a version number: after leading white space, a number (an optional
-// sign, then digits with an optional decimal point).
+// Asks the service at address (scheme and host, as the preferences hold it) for its newest
+// version, on the page the module asks, through the networking kit's client, within what is
+// left of kUpdateCheckTime after the module's request took `spent`. When nothing is left,
+// nothing is asked: the module's request met a service that did not answer in time.
+ServiceAnswer AskUpdateServiceAgain(const std::string& address, std::chrono::milliseconds spent);
+
+// Whether a reply reads as a version number the check can compare: after leading white
+// space, a number (an optional sign, digits with an optional decimal point, an optional
+// exponent) that a 64-bit real holds and whose hundredths fit a 32-bit integer.
 bool IsVersionNumber(const std::string& reply);
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "update_check.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -31,7 +32,7 @@ const char* SkipDigits(const char* p) {
 
 // The end of the longest number at p: sign, digits with an optional point, exponent.
 // p itself when there is none.
-const char* NumberEnd(const char* p, bool* negativeExponent) {
+const char* NumberEnd(const char* p) {
     const char* start = p;
     if (*p == '+' || *p == '-') ++p;
     const char* digits = p;
@@ -46,27 +47,52 @@ const char* NumberEnd(const char* p, bool* negativeExponent) {
     if (!any) return start;
     if (*p == 'e' || *p == 'E') {
         const char* e = p + 1;
-        bool negative = *e == '-';
         if (*e == '+' || *e == '-') ++e;
-        if (IsDigit(*e)) {
-            *negativeExponent = negative;
-            p = SkipDigits(e);
-        }
+        if (IsDigit(*e)) p = SkipDigits(e);
     }
     return p;
 }
 
+// The exponent after an 'e' at p, capped far past any real's range (and so free of
+// overflow); 0 when there is none.
+long long ExponentAt(const char* p, const char* end) {
+    if (p == end || (*p != 'e' && *p != 'E')) return 0;
+    const bool negative = *++p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    long long exponent = 0;
+    for (; p < end; ++p) exponent = std::min(exponent * 10 + (*p - '0'), 1000000000LL);
+    return negative ? -exponent : exponent;
+}
+
+// Whether an unsigned number [first, end) that a real cannot hold is too large for one rather
+// than too small: the power of ten of its first significant digit, plus its exponent, is not
+// negative.
+bool PastTheLargest(const char* first, const char* end) {
+    const char* whole = first;
+    while (*whole == '0') ++whole;
+    const char* p = SkipDigits(whole);
+    long long power = p - whole - 1;
+    if (p == whole && *p == '.') {
+        const char* zeros = p + 1;
+        p = zeros;
+        while (*p == '0') ++p;
+        power = -(p - zeros) - 1;
+    }
+    while (p < end && *p != 'e' && *p != 'E') ++p;
+    return power + ExponentAt(p, end) >= 0;
+}
+
 Float ReadDecimal(const char* text) {
     while (IsSpace(*text)) ++text;
-    bool negativeExponent = false;
-    const char* end = NumberEnd(text, &negativeExponent);
+    const char* end = NumberEnd(text);
     if (end == text) return 0.0;
     bool negative = *text == '-';
     const char* first = *text == '+' || *text == '-' ? text + 1 : text;
     Float value = 0.0;
     auto [stop, ec] = std::from_chars(first, end, value);
+    // As strtod gives it: the largest value past the top, 0 below the bottom.
     if (ec == std::errc::result_out_of_range)
-        value = negativeExponent ? 0.0 : HUGE_VAL;
+        value = PastTheLargest(first, end) ? HUGE_VAL : 0.0;
     else if (ec != std::errc() || stop != end)
         return 0.0;
     return negative ? -value : value;

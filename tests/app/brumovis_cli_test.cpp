@@ -2,8 +2,12 @@
 // The brumovis command, run as a user runs it.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "cli_runner.h"
 #include "headless/host.h"
@@ -84,6 +88,9 @@ TEST(BrumovisCli, BadUsageExitsWithOneLine) {
         {{"info", "/nonexistent/x.scn"},
          "brumovis: /nonexistent/x.scn: cannot be opened: no such file or folder"},
         {{"--module", "/nonexistent/m.so", "--version"}, "brumovis: cannot load module"},
+        // Words past what a command takes are refused, not passed over.
+        {{"help", "load", "extra"}, "brumovis: usage: brumovis help [COMMAND]"},
+        {{"--version", "load"}, "brumovis: usage: brumovis [--module PATH] --version"},
     };
     for (const Case& c : cases) {
         CliResult r = RunBrumovis(c.args);
@@ -125,6 +132,14 @@ TEST(BrumovisCli, EveryCommandWordsEachFaultTheSameWay) {
          "brumovis: --threads takes a count from 1 to 1024, not 0"},
         {{"record", s, "--button", "3", "-o", png}, "brumovis: --button takes 1 or 2, not 3"},
         {{"render", s, "-o", png, "-o", png}, "brumovis: -o may be given only once"},
+        // One setting twice is an option given twice, whatever the values.
+        {{"load", s, "-o", png, "--set", "PCLOUD_SIZE=1", "--set", "PCLOUD_SIZE=2"},
+         "brumovis: --set PCLOUD_SIZE may be given only once"},
+        {{"view", s, "-o", png, "--set", "PCLOUD_SIZE=1", "--set", "PCLOUD_FRACTION=1", "--set",
+          "PCLOUD_SIZE=1"},
+         "brumovis: --set PCLOUD_SIZE may be given only once"},
+        {{"prefs", "--set", "PREFS_GEO_SERVICE=", "--set", "PREFS_GEO_SERVICE=x"},
+         "brumovis: --set PREFS_GEO_SERVICE may be given only once"},
         {{"check-update", "--yes", "--no"}, "brumovis: --yes and --no exclude each other"},
         {{"render", s},
          "brumovis: usage: brumovis render SCENE -o RENDER.png [--size WxH] [--threads N]"},
@@ -153,7 +168,9 @@ TEST(BrumovisCli, InfoEscapesWhatTheSceneHolds) {
         headless::Host host;
         BaseDocument* doc = host.NewDocument();
         BaseObject* null = host.CreateObject(doc, Onull);
-        host.Table()->node.setName(null, "evil\x1b]0;owned\x07\nobject \"fake\"");
+        host.Table()->node.setName(null,
+                                   "evil\x1b]0;owned\x07\nobject \"fake\"\x9b"
+                                   "2J\xff");
         HostValue v;
         v.type = ValueType::String;
         v.s = "\x1b[2J26915";
@@ -166,9 +183,61 @@ TEST(BrumovisCli, InfoEscapesWhatTheSceneHolds) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.out.find('\x07'), std::string::npos);
-    EXPECT_TRUE(r.OutHas("object \"evil\\x1b]0;owned\\x07\\x0aobject \"fake\"\" type 5140"))
+    EXPECT_EQ(r.out.find('\x9b'), std::string::npos);
+    EXPECT_TRUE(
+        r.OutHas("object \"evil\\x1b]0;owned\\x07\\x0aobject \"fake\"\\x9b2J\\xff\" type 5140"))
         << r.out;
     EXPECT_TRUE(r.OutHas("  1601 = \"\\x1b[2J26915\"")) << r.out;
+}
+
+// A scene file's bytes with its header's body length and checksum made good again.
+std::string Resealed(std::string scene) {
+    constexpr std::size_t kHeader = 24;  // magic, version, body length, CRC-32 of the body
+    const std::uint64_t body = scene.size() - kHeader;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(scene.data()) + kHeader, static_cast<uInt>(body)));
+    std::memcpy(&scene[12], &body, 8);
+    std::memcpy(&scene[20], &crc, 4);
+    return scene;
+}
+
+// A host's error result that names an object of the scene (here: its points cannot be read
+// back, as when memory runs short) shows the name escaped.
+TEST(BrumovisCli, AnErrorNamingAnObjectOfTheSceneIsEscaped) {
+    TempDir dir;
+    const std::string scene = dir.File("s.scn");
+    ASSERT_EQ(
+        RunBrumovis({"load", dir.Write("a.xyz", "1 2 3\n4 5 6\n7 8 9\n"), "-o", scene}).exitCode,
+        0);
+    std::string bytes = Slurp(scene);
+    // The one block's count, an Int32 (kind 1) of 3, comes just before the array of its
+    // positions (a kind byte, type code 5, 4 bytes each, 9 of them); a count of 0 is refused.
+    const std::string count("\x01\x03\0\0\0", 5),
+        positions("\x05\0\0\0\x04\0\0\0\x09\0\0\0\0\0\0\0", 16);
+    const std::size_t array = bytes.find(positions);
+    ASSERT_TRUE(array != std::string::npos && array >= 6 &&
+                bytes.compare(array - 6, 5, count) == 0);
+    bytes[array - 5] = 0;
+    // The object's name, a text after its 8-byte length.
+    const std::string name = "Brumovis Point Cloud";
+    const std::string evil =
+        "cloud\x1b]0;owned\x07\x9b"
+        "2J\nbrumovis: fake\xff";
+    const std::size_t at = bytes.find(name);
+    ASSERT_TRUE(at != std::string::npos && at >= 8);
+    const std::uint64_t length = evil.size();
+    bytes.replace(at, name.size(), evil);
+    std::memcpy(&bytes[at - 8], &length, 8);
+    std::ofstream(scene, std::ios::binary | std::ios::trunc) << Resealed(bytes);
+
+    CliResult r = RunBrumovis({"info", scene});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "Brumovis Version 1.44 installed...\n"
+              "brumovis: " +
+                  scene +
+                  ": object \"cloud\\x1b]0;owned\\x07\\x9b2J\\x0abrumovis: fake\\xff\" could "
+                  "not be read\n");
 }
 
 TEST(BrumovisCli, InfoListsObjectsAndParameters) {

@@ -36,8 +36,8 @@ TEST_F(BrumovisLoadTest, LoadNeedsNoGlDriver) {
     CliResult load = RunBrumovis({"load", a, "-o", dir.File("s.scn")},
                                  "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json ");
     ASSERT_EQ(load.exitCode, 0) << load.err << load.out;
-    EXPECT_EQ(load.out, "loaded " + a + ": 5 points\nsaved " + dir.File("s.scn") +
-                            ": 5 points in 1 blocks\n");
+    EXPECT_EQ(load.out,
+              "loaded " + a + ": 5 points\nsaved " + dir.File("s.scn") + ": 5 points in 1 block\n");
 }
 
 // An output mode that draws nothing shows no totals: the scene is named without made-up ones.

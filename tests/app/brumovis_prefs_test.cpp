@@ -13,6 +13,7 @@
 #include "cli_runner.h"
 #include "loopback_server.h"
 #include "temp_dir.h"
+#include "update_service.h"
 
 namespace {
 
@@ -293,6 +294,31 @@ TEST_F(BrumovisCheckUpdate, EachFailureIsToldApart) {
          200,
          {},
          notANumber + "\"Not Found\""},
+        // Numbers too large for the check to compare, which the module takes for the lowest.
+        {"1e999999",
+         server.Address(),
+         "ORD-17",
+         "1e999999",
+         200,
+         200,
+         {},
+         notANumber + "\"1e999999\""},
+        {"900,000 nines",
+         server.Address(),
+         "ORD-17",
+         std::string(900000, '9'),
+         200,
+         200,
+         {},
+         notANumber + "\"" + std::string(60, '9') + "...\""},
+        {"1 MiB of nines",
+         server.Address(),
+         "ORD-17",
+         std::string(1 << 20, '9'),
+         200,
+         200,
+         {},
+         notANumber + "\"" + std::string(60, '9') + "...\""},
         {"email not sent",
          server.Address(),
          "ORD-17",
@@ -317,7 +343,33 @@ TEST_F(BrumovisCheckUpdate, EachFailureIsToldApart) {
         int complaints = 0;  // each said once
         for (const std::string& line : r.ErrLines()) complaints += line.rfind("brumovis: ", 0) == 0;
         EXPECT_EQ(complaints, ours ? 1 : 0) << r.err;
+        // A check that failed puts no dialog on standard output; the module's "latest
+        // version" goes beside the reason.
+        if (ours) {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(r.ErrHas("message: You already have the latest version of Brumovis"),
+                  c.complaint.rfind(notANumber, 0) == 0)
+            << r.err;
     }
+}
+
+// brumovis's own ask shares the check's time with the module's request: it has what is left
+// of it, and asks nothing when the module's request took it all (a service that took every
+// connection and never answered).
+TEST(BrumovisUpdateService, TheSecondAskSharesTheChecksTime) {
+    LoopbackServer silent;
+    silent.AnswerLate(kUpdateTarget);
+    ASSERT_TRUE(silent.Start());
+    const app::ServiceAnswer none =
+        app::AskUpdateServiceAgain(silent.Address(), app::kUpdateCheckTime);
+    EXPECT_FALSE(none.reached);
+    EXPECT_EQ(none.failure, "it gave no answer within 30 s");
+    EXPECT_TRUE(silent.Requests().empty());
+    const app::ServiceAnswer late = app::AskUpdateServiceAgain(
+        silent.Address(), app::kUpdateCheckTime - std::chrono::milliseconds(300));
+    EXPECT_FALSE(late.reached) << late.body;
+    EXPECT_EQ(silent.Requests().size(), 1u);
 }
 
 // brumovis asks the service again as the module asked it: a redirect to another service,

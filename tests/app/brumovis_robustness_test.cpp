@@ -42,7 +42,7 @@ TEST(BrumovisMemoryTest, ALoadEitherSucceedsOrSaysMemoryRanOut) {
             EXPECT_EQ(r.exitCode, 0) << r.err;
         }
         if (r.exitCode == 0) {
-            EXPECT_NE(r.out.find(": 2750000 points in 1 blocks"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(": 2750000 points in 1 block"), std::string::npos) << r.out;
             EXPECT_EQ(r.err.find("the object holds"), std::string::npos) << r.err;
             dir.Write("kept.scn", "an earlier scene");
             continue;

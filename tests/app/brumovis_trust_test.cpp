@@ -189,7 +189,7 @@ TEST_F(BrumovisTrustTest, LasFilesNamedOneByOneAreCountedByTheRules) {
     CliResult whole = RunBrumovis({"load", good, "-o", dir.File("s.scn")});
     EXPECT_EQ(whole.exitCode, 0) << whole.err;
     EXPECT_EQ(whole.out, "loaded " + good + ": 4 points in the file, 4 kept\n" + "saved " +
-                             dir.File("s.scn") + ": 4 points in 1 blocks\n");
+                             dir.File("s.scn") + ": 4 points in 1 block\n");
 
     CliResult r = RunBrumovis({"load", good, withheld, coded, "-o", dir.File("t.scn")});
     EXPECT_EQ(r.exitCode, 2) << r.err;
@@ -234,7 +234,7 @@ TEST_F(BrumovisTrustTest, StepAndMaximumAreCounted) {
                          ": 10 points in the file, 4 kept; 6 left out by the step "
                          "(PCLOUD_LOAD_NTH)"))
         << r.out;
-    EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 4 points in 1 blocks")) << r.out;
+    EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 4 points in 1 block")) << r.out;
 }
 
 // (4) A LAZ file cut short loads the points before the damage and says how many it read.
@@ -268,7 +268,7 @@ TEST_F(BrumovisTrustTest, LasCutShortLoadsTheRecordsThereAre) {
                          ": read 40 of 100 points: the file ends early; the 40 points before it "
                          "were loaded"))
         << r.err;
-    EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 40 points in 1 blocks")) << r.out;
+    EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 40 points in 1 block")) << r.out;
 
     const std::string notLas = dir.Write("not.las", std::string(400, 'x'));
     CliResult refused = RunBrumovis({"load", notLas, "-o", dir.File("t.scn")});
@@ -388,8 +388,8 @@ TEST_F(BrumovisTrustTest, LoadResultsAloneGoToStandardOutput) {
     std::string a = dir.Write("a.xyz", Lines(3));
     CliResult r = RunBrumovis({"load", a, "-o", dir.File("s.scn")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "loaded " + a + ": 3 points\nsaved " + dir.File("s.scn") +
-                         ": 3 points in 1 blocks\n");
+    EXPECT_EQ(r.out,
+              "loaded " + a + ": 3 points\nsaved " + dir.File("s.scn") + ": 3 points in 1 block\n");
     EXPECT_EQ(r.err, "Brumovis Version 1.44 installed...\n");
 }
 

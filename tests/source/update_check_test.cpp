@@ -289,6 +289,31 @@ TEST(UpdateCheckVersion, HundredthsOfTheLeadingNumber) {
     EXPECT_FALSE(IsNewerVersion("1.44"));
 }
 
+// Numbers past what a real holds read as strtod reads them: the largest real when they are
+// too large, 0 when too small, whatever the sign of the exponent or the count of digits.
+TEST(UpdateCheckVersion, NumbersPastARealAreTooLargeOrTooSmallByTheirValue) {
+    const std::string zeros(400, '0');
+    struct Case {
+        std::string reply;
+        Int32 hundredths;
+    };
+    const Case cases[] = {
+        {"1e999999", INT32_MIN},
+        {std::string(900000, '9'), INT32_MIN},
+        {std::string(1 << 20, '9'), INT32_MIN},
+        {"1" + zeros + "e-10", INT32_MIN},
+        {"-1" + zeros + "e-10", INT32_MIN},
+        {"1" + zeros + "e-400", 100},  // read whole: 1
+        {"1" + zeros + ".5e-99999999999999999999", 0},
+        {"0." + zeros + "1e-10", 0},
+        {"0." + zeros + "1e400", 10},
+        {"0." + zeros + "0001e99999999999999999999", INT32_MIN},
+        {"." + zeros + "1e-3", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VersionHundredths(c.reply.c_str()), c.hundredths) << c.reply.substr(0, 40);
+}
+
 TEST(UpdateCheckText, QueryPairsAreEncoded) {
     EXPECT_STREQ(MakeQueryPair("reference_no", "A 1", true).c_str(), "?reference_no=A%201");
     EXPECT_STREQ(MakeQueryPair("product_id", "4693085", false).c_str(), "&product_id=4693085");
