@@ -78,9 +78,11 @@ class DisplayLanes {
 // are derived. Code 0 passes positions unchanged. The frame's width gives the unit of all
 // three axes (display width / source width); a frame without width (a profile survey whose
 // x values are all equal) takes it from its largest extent instead, so that its points, and
-// those of the blocks mapped through it, stay apart. Otherwise a horizontal axis whose source
-// extent is 0 (or whose frame values are not finite) lands on the display box's centre, 0,
-// and a height whose factor is not finite on the box's floor, 0, instead of NaN or infinity.
+// those of the blocks mapped through it, stay apart. That unit already follows the display
+// size, so its heights take it unchanged and the block keeps its proportions at every size.
+// Otherwise a horizontal axis whose source extent is 0 (or whose frame values are not
+// finite) lands on the display box's centre, 0, and a height whose factor is not finite on
+// the box's floor, 0, instead of NaN or infinity.
 class DisplayMapping {
   public:
     explicit DisplayMapping(const GeoFrame& frame)
@@ -105,7 +107,7 @@ class DisplayMapping {
             // The width's centre is the box's centre, 0; so is the depth's.
             const Float u = unitWithoutWidth_;
             out[0] = static_cast<Float32>((in[0] - f.sourceLeft) * u);
-            out[1] = static_cast<Float32>((in[1] - f.sourceMinZ) * u * (f.displayWidth / 200.0));
+            out[1] = static_cast<Float32>((in[1] - f.sourceMinZ) * u);
             out[2] = static_cast<Float32>((in[2] - f.sourceBottom - extentZ_ * 0.5) * u);
             return;
         }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 
+#include "object/host_block.h"
 #include "object/loading/las_import.h"
 #include "object/loading/load_status.h"
 #include "object/loading/load_text_file.h"
@@ -48,15 +49,6 @@ struct Records {
     Int32 count = 0;
     ~Records() { HostFree(data); }
     bool Empty() const { return !data || count <= 0; }
-};
-
-// A C text of a host text, released when the holder goes.
-struct CText {
-    explicit CText(const String& s) : text(s.GetCStringCopy()) {}
-    ~CText() { HostFree(text); }
-    CText(const CText&) = delete;
-    CText& operator=(const CText&) = delete;
-    char* text;
 };
 
 // The batch's arrays are released when the holder goes.
@@ -203,14 +195,14 @@ FileResult OutOfMemory(const Filename& file) {
 // and maximum is the one it was read with.
 FileResult LoadOneFile(BaseObject* op, const Filename& file, PointStore& store, CommandUndo& undo,
                        Int64& total, Int32& maximum) {
-    CText path(file.GetString());
-    if (!path.text) return FileResult::Skipped;
+    const HostBlock<char> path(file.GetString().GetCStringCopy());
+    if (!path.Get()) return FileResult::Skipped;
     LoadSettings settings = ReadLoadSettings(*op->GetDataInstance());
     maximum = settings.maximum;
     BatchHolder holder;
     PointBatch& batch = holder.batch;
     FileLoad load;
-    LoadByKind(KindOfSuffix(file.GetSuffix()), file, path.text, settings, batch.frame, load);
+    LoadByKind(KindOfSuffix(file.GetSuffix()), file, path.Get(), settings, batch.frame, load);
     if (load.outOfMemory) return OutOfMemory(file);
     if (load.records.Empty()) return FileResult::Skipped;
     if (!FillBatch(batch, load.records, load.scale, true, kFileBatch)) return OutOfMemory(file);
@@ -281,8 +273,8 @@ void LoadTextCloudCommand(BaseObject* op, PointStore& store) {
     if (!bc) return;
     Filename file;
     if (!file.FileSelect(0, 0, String(" Point Cloud"))) return;
-    CText path(file.GetString());
-    if (!path.text) return;
+    const HostBlock<char> path(file.GetString().GetCStringCopy());
+    if (!path.Get()) return;
     LoadSettings settings = ReadLoadSettings(*bc);
     TextLoaderSlot loader(PointFileKind::Xyz);
     BatchHolder holder;

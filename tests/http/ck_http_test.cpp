@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "loopback_server.h"
 
@@ -39,6 +42,20 @@ class CkHttpTest : public ::testing::Test {
                     return sink.write(piece.data(), piece.size());
                 });
         });
+        // A redirect with a page of its own, as real servers send one.
+        routes.Get("/moved-with-page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/hello");
+            res.set_content("<html><body>Moved</body></html>", "text/html");
+        });
+        // Two redirects, each taking 60 % of the total time-out used below.
+        auto hop = [](const char* to) {
+            return [to](const httplib::Request&, httplib::Response& res) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHopMs));
+                res.set_redirect(to);
+            };
+        };
+        routes.Get("/hop1", hop("/hop2"));
+        routes.Get("/hop2", hop("/hello"));
         routes.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(
                 req.has_header("User-Agent") ? req.get_header_value("User-Agent") : "(none)",
@@ -50,6 +67,9 @@ class CkHttpTest : public ::testing::Test {
     const char* Get(const std::string& target) {
         return http.QuickGetStr(server.Url(target).c_str());
     }
+
+    static constexpr int kTotalMs = 1000;
+    static constexpr int kHopMs = kTotalMs * 6 / 10;
 
     LoopbackServer server;
     CkHttp http;
@@ -71,13 +91,18 @@ TEST_F(CkHttpTest, BodyOfAnyCompleteResponseComesWithItsStatus) {
     }
 }
 
+// Only the final response's body comes back, not a page the redirect carried.
 TEST_F(CkHttpTest, FollowsARedirectToTheFinalResponse) {
-    const char* body = Get("/moved");
-    ASSERT_NE(body, nullptr);
-    EXPECT_STREQ(body, "Hello, world");
-    EXPECT_EQ(http.get_LastStatus(), 200);
-    ASSERT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(server.Requests()[1].path, "/hello");
+    for (const std::string target : {"/moved", "/moved-with-page"}) {
+        SCOPED_TRACE(target);
+        const size_t before = server.Requests().size();
+        const char* body = Get(target);
+        ASSERT_NE(body, nullptr);
+        EXPECT_STREQ(body, "Hello, world");
+        EXPECT_EQ(http.get_LastStatus(), 200);
+        ASSERT_EQ(server.Requests().size(), before + 2);
+        EXPECT_EQ(server.Requests()[before + 1].path, "/hello");
+    }
 }
 
 TEST_F(CkHttpTest, StopsAfterFiveRedirects) {
@@ -152,7 +177,8 @@ TEST(CkHttpService, SchemeHostAndPortMakeTheService) {
          true},  // the host in any case, the default port
         {"http://a.example/x", "http://a.example:80/x", true},
         {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/other", true},
-        {"https://a.example/x", "http://a.example/x", false},  // never from https to http
+        {"https://a.example/x", "http://a.example/x", false},            // never from https to http
+        {"https://a.example:8443/x", "http://a.example:8443/x", false},  // nor on the same port
         {"http://a.example/x", "https://a.example/x", false},
         {"https://a.example/x", "https://a.example:8443/x", false},
         {"https://a.example/x", "https://b.example/x", false},
@@ -198,6 +224,17 @@ TEST_F(CkHttpTest, ASlowReplyPastTheTimeOutGivesNothing) {
     EXPECT_EQ(http.get_LastStatus(), 0);
     // The same client works again once the slow reply is out of the way.
     EXPECT_STREQ(Get("/hello"), "Hello, world");
+}
+
+// The total time-out covers the redirects too: the second of two slow ones runs out of it
+// before its answer arrives, and the final address is never asked.
+TEST_F(CkHttpTest, TheTotalTimeOutHoldsOverAChainOfRedirects) {
+    http.put_TotalTimeoutMs(kTotalMs);
+    EXPECT_EQ(Get("/hop1"), nullptr);
+    EXPECT_EQ(http.get_LastStatus(), 0);
+    std::vector<std::string> paths;
+    for (const RecordedRequest& r : server.Requests()) paths.push_back(r.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/hop1", "/hop2"}));
 }
 
 TEST_F(CkHttpTest, ARefusedConnectionGivesNothing) {

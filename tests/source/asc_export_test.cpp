@@ -157,16 +157,17 @@ std::vector<std::string> Positions(const std::vector<std::string>& lines) {
 
 // A profile survey: every x of the first file is the same, so its frame has no width. Its
 // unit comes from its largest extent (here the depth, 50: 200 / 50 = 4 per source unit),
-// for its own points and for a second profile mapped through its frame; a file of one point
-// has no extent at all and stays at the centre.
+// on all three axes, for its own points and for a second profile mapped through its frame;
+// half the display size halves every axis. A file of one point has no extent at all and
+// stays at the centre.
 TEST_F(AscExportTest, AProfileSurveyKeepsItsPointsApart) {
     Press(PCLOUD_LOAD_FILE, dir.Write("a.xyz", "100 0 0\n100 50 10\n100 25 5\n"));
     Press(PCLOUD_LOAD_FILE, dir.Write("b.xyz", "110 10 2\n"));
     EXPECT_EQ(Positions(Export()),
               (std::vector<std::string>{"0 -100 0", "0 100 40", "0 0 20", "40 -60 8"}));
-    Change(PCLOUD_SIZE, 100.0);  // half the unit, and half the height scale again
+    Change(PCLOUD_SIZE, 100.0);
     EXPECT_EQ(Positions(Export()),
-              (std::vector<std::string>{"0 -50 0", "0 50 10", "0 0 5", "20 -30 2"}));
+              (std::vector<std::string>{"0 -50 0", "0 50 20", "0 0 10", "20 -30 4"}));
 
     Store().ClearStore();
     Change(PCLOUD_SIZE, 200.0);

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <vector>
 
+#include "headless/rendered_image.h"
 #include "voxel_gather_support.h"
 
 namespace {
@@ -56,6 +60,51 @@ TEST_F(DisplayColourTest, ARenderWritesThePointsThroughTheDisplayCurve) {
     for (const Vector& words : kStored) EXPECT_GT(seen[Shown(words)], 0) << words.x;
     EXPECT_EQ(seen.size(), kStored.size() + 1)
         << "pixels in a colour that is neither a point's nor the background";
+}
+
+// The level a linear value shows at: the host's colour conversion to display values (mode 1)
+// times 255, rounded and held to [0, 255].
+int LevelOf(Float32 linear) {
+    const Float display = TransformColor(Vector(linear), 1).x;
+    if (!(display > 0.0)) return 0;
+    if (display >= 1.0) return 255;
+    return static_cast<int>(std::lround(display * 255.0));
+}
+
+// The least single-precision value of [0, 1] that shows at level or above.
+Float32 LeastAtLevel(int level) {
+    std::uint32_t low = 0, high = std::bit_cast<std::uint32_t>(1.0f);
+    while (low < high) {
+        const std::uint32_t mid = low + (high - low) / 2;
+        if (LevelOf(std::bit_cast<Float32>(mid)) >= level)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return std::bit_cast<Float32>(low);
+}
+
+// A picture's linear colours written out: every level begins exactly where the curve reaches
+// it, so the value at each threshold shows at that level and the one just below at the level
+// before.
+using DisplayLevelTest = ModuleHostTest;  // the colour conversion is the host's
+
+TEST_F(DisplayLevelTest, EachLevelBeginsAtItsThreshold) {
+    headless::RenderedImage image;
+    image.width = 2 * 255;
+    image.height = 1;
+    for (int level = 1; level <= 255; ++level) {
+        const Float32 at = LeastAtLevel(level);
+        const Float32 below = std::nextafter(at, 0.0f);
+        image.colour.insert(image.colour.end(), {at, at, at, below, below, below});
+    }
+    const std::vector<std::uint8_t> written = image.ToRgb8();
+    ASSERT_EQ(written.size(), image.colour.size());
+    for (int level = 1; level <= 255; ++level) {
+        const size_t at = 6 * static_cast<size_t>(level - 1);
+        EXPECT_EQ(written[at], level) << "at the threshold, " << image.colour[at];
+        EXPECT_EQ(written[at + 3], level - 1) << "just below, " << image.colour[at + 3];
+    }
 }
 
 }  // namespace

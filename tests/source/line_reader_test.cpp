@@ -102,29 +102,38 @@ TEST_F(LineReaderTest, RefusedReadBufferFailsTheOpen) {
 }
 
 // A line longer than the block enlarges it; when the host refuses, the line is not handed
-// out in part: the reader stops there and says that memory ran out.
+// out in part: the reader stops there and says that memory ran out. Reading again from the
+// start, or opening another file right after, starts afresh, and the block may grow this time.
 TEST_F(LineReaderTest, LongLineEnlargesTheBlockUnlessRefused) {
     const std::string longLine(100000, '5');
     EXPECT_EQ(ReadAll(longLine + "\nend", 16), (std::vector<std::string>{longLine, "end"}));
 
-    LineReader reader(4);
-    ASSERT_TRUE(reader.Open(dir.Write("g.txt", "ab\nabcdefgh\nxy\n").c_str()));
-    Int32 length = 0;
-    EXPECT_STREQ(reader.NextLine(length), "ab");
-    host->Memory().FailNth(1);
-    EXPECT_EQ(reader.NextLine(length), nullptr);
-    EXPECT_EQ(length, 0);
-    EXPECT_TRUE(reader.OutOfMemory());
-    EXPECT_EQ(reader.NextLine(length), nullptr);
-    // Reading again from the start, the block may grow this time.
-    reader.FileSize();
-    EXPECT_FALSE(reader.OutOfMemory());
-    EXPECT_STREQ(reader.NextLine(length), "ab");
-    EXPECT_STREQ(reader.NextLine(length), "abcdefgh");
-    // A new file starts afresh.
-    ASSERT_TRUE(reader.Open(dir.Write("h.txt", "xy").c_str()));
-    EXPECT_FALSE(reader.OutOfMemory());
-    EXPECT_STREQ(reader.NextLine(length), "xy");
+    const std::string refused = dir.Write("g.txt", "ab\nabcdefgh\nxy\n");
+    const std::string other = dir.Write("h.txt", "xy\nabcdefghij");
+    for (bool openOther : {false, true}) {
+        SCOPED_TRACE(openOther ? "another file opened" : "read again from the start");
+        LineReader reader(4);
+        ASSERT_TRUE(reader.Open(refused.c_str()));
+        Int32 length = 0;
+        EXPECT_STREQ(reader.NextLine(length), "ab");
+        host->Memory().FailNth(1);
+        EXPECT_EQ(reader.NextLine(length), nullptr);
+        EXPECT_EQ(length, 0);
+        EXPECT_TRUE(reader.OutOfMemory());
+        EXPECT_EQ(reader.NextLine(length), nullptr);
+        if (openOther)
+            ASSERT_TRUE(reader.Open(other.c_str()));
+        else
+            reader.FileSize();
+        EXPECT_FALSE(reader.OutOfMemory());
+        std::vector<std::string> lines;
+        while (const char* line = reader.NextLine(length)) lines.emplace_back(line);
+        const std::vector<std::string> expected =
+            openOther ? std::vector<std::string>{"xy", "abcdefghij"}
+                      : std::vector<std::string>{"ab", "abcdefgh", "xy", ""};
+        EXPECT_EQ(lines, expected);
+        EXPECT_FALSE(reader.OutOfMemory());
+    }
 }
 
 }  // namespace

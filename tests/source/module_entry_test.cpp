@@ -4,12 +4,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "headless/memory_control.h"
+#include "las_fixture.h"
 #include "module_host.h"
 #include "object/draw/program_tables.h"
 #include "object/point_object_ids.h"
@@ -121,6 +124,11 @@ const EntryCall kEntryCalls[] = {
          h.Log().fileAnswers.push_back(dir.File("b.xyz"));
          h.PressButton(op, PCLOUD_LOAD_FILE);
      }},
+    {"load a LAS file",
+     [](auto& h, auto*, auto* op, auto& dir) {
+         h.Log().fileAnswers.push_back(dir.File("c.las"));
+         h.PressButton(op, PCLOUD_LOAD_FILE);
+     }},
     {"save",
      [](auto& h, auto* doc, auto*, auto& dir) {
          std::string error;
@@ -134,18 +142,33 @@ const EntryCall kEntryCalls[] = {
     {"end", [](auto& h, auto*, auto*, auto&) { h.EndModule(); }},
 };
 
+// The tags of every live host block, sorted.
+std::vector<std::string> LiveTags() {
+    std::vector<std::string> tags;
+    for (const headless::LiveAllocation& a : headless::MemoryControl().Live())
+        tags.push_back(a.file + ":" + std::to_string(a.line));
+    std::sort(tags.begin(), tags.end());
+    return tags;
+}
+
 // Refuses the n-th allocation (the module's global new included) while call runs; false once
-// the call ran without meeting the n-th.
+// the call ran without meeting the n-th. Whatever the refusal cut short, nothing allocated on
+// the way outlives the host.
 bool RefusedAt(std::int64_t n, const std::function<void(headless::Host&)>& call) {
-    headless::Host host;
-    host.Memory().Reset();
-    host.Memory().FailNth(n, true);
-    EXPECT_NO_THROW(call(host)) << "refused allocation " << n;
-    const bool refused = host.Memory().RefusedCount() > 0;
-    host.Memory().Reset();
-    // The host goes on: a document, and the module (when it started) still answers.
-    EXPECT_NE(host.NewDocument(), nullptr);
-    EXPECT_NO_THROW(host.SendModuleMessage(0, nullptr));
+    const std::vector<std::string> before = LiveTags();
+    bool refused = false;
+    {
+        headless::Host host;
+        host.Memory().Reset();
+        host.Memory().FailNth(n, true);
+        EXPECT_NO_THROW(call(host)) << "refused allocation " << n;
+        refused = host.Memory().RefusedCount() > 0;
+        host.Memory().Reset();
+        // The host goes on: a document, and the module (when it started) still answers.
+        EXPECT_NE(host.NewDocument(), nullptr);
+        EXPECT_NO_THROW(host.SendModuleMessage(0, nullptr));
+    }
+    EXPECT_EQ(LiveTags(), before) << "blocks left live after refused allocation " << n;
     return refused;
 }
 
@@ -245,6 +268,8 @@ TEST(ModuleLibraryTest, RefusedAllocationsInEachEntryNeverReachTheHost) {
     TempDir dir;
     dir.Write("a.xyz", "1 2 3\n4 5 6\n");
     dir.Write("b.xyz", "7 8 9\n");
+    // Enough points for a progress text while the records are held.
+    WriteLasFixture(dir, "c.las", 1024, 0, [](int, laswriter::PointData&) {});
     for (const EntryCall& entry : kEntryCalls) {
         SCOPED_TRACE(entry.name);
         for (std::int64_t n = 1;

@@ -205,7 +205,8 @@ TEST_F(PointMappingTest, ExportLeavesTheStoredFramesAlone) {
 // A one-column or one-row cloud has a source extent of 0; its loader then also gives an
 // infinite scale or aspect. None of it may turn into NaN or infinity. Without width the
 // largest other extent gives the unit (display width / extent) on every axis, the width's and
-// depth's centres at the box's centre; without any extent the point is at the centre.
+// depth's centres at the box's centre; without any extent the point is at the centre. Every
+// frame keeps its proportions: half the display size halves all three axes.
 TEST_F(PointMappingTest, ZeroExtentsNeverGiveNaN) {
     const Float inf = std::numeric_limits<Float>::infinity();
     const Float nan = std::numeric_limits<Float>::quiet_NaN();
@@ -232,6 +233,8 @@ TEST_F(PointMappingTest, ZeroExtentsNeverGiveNaN) {
         Export e = ExportFrom(store, 1);
         EXPECT_EQ(e.out[0], c.expect) << c.name;
         EXPECT_TRUE(std::isfinite(e.box.min.x) && std::isfinite(e.box.max.z)) << c.name;
+        const Vector half(c.expect.x / 2, c.expect.y / 2, c.expect.z / 2);
+        EXPECT_EQ(ExportFrom(store, 1, 100).out[0], half) << c.name << ", size 100";
     }
 }
 

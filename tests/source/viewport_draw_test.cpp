@@ -6,6 +6,7 @@
 #include "object/draw/viewport_draw.h"
 
 #include <cmath>
+#include <string>
 
 #include "api/clone_library.h"
 #include "headless/libraries.h"
@@ -395,19 +396,27 @@ class ClonePasses : public ViewportTest {
     BaseObject* parent = nullptr;
 };
 
+// More clones than flags: the clones past the last flag take the default flag, whichever it is.
 TEST_F(ClonePasses, FlagsChooseTheClonesDrawn) {
-    headless::CloneSetup setup;
-    setup.matrices = {At(-30), At(0), At(30), At(40)};
-    setup.flags = {1, 0, 1};
-    setup.defaultFlag = 0;  // the fourth clone follows it
-    AddCloneTag(setup);
-    Draw();
-    EXPECT_TRUE(Shows(Vector(-30, 0, 0)));
-    EXPECT_FALSE(Shows(Vector(0, 0, 0)));
-    EXPECT_TRUE(Shows(Vector(30, 0, 0)));
-    EXPECT_FALSE(Shows(Vector(40, 0, 0)));
-    EXPECT_EQ(view->Counters().drawCalls, 2);
-    EXPECT_EQ(headless::LiveCloneData(*host), 0);
+    for (Int32 defaultFlag : {0, 1}) {
+        SCOPED_TRACE("default flag " + std::to_string(defaultFlag));
+        headless::CloneSetup setup;
+        setup.matrices = {At(-30), At(0), At(30), At(40), At(-40)};
+        setup.flags = {1, 0, 1};
+        setup.defaultFlag = defaultFlag;
+        BaseTag* tag = AddCloneTag(setup);
+        const auto before = view->Counters().drawCalls;
+        Draw();
+        EXPECT_TRUE(Shows(Vector(-30, 0, 0)));
+        EXPECT_FALSE(Shows(Vector(0, 0, 0)));
+        EXPECT_TRUE(Shows(Vector(30, 0, 0)));
+        EXPECT_EQ(Shows(Vector(40, 0, 0)), defaultFlag == 1);
+        EXPECT_EQ(Shows(Vector(-40, 0, 0)), defaultFlag == 1);
+        EXPECT_EQ(view->Counters().drawCalls - before, defaultFlag == 1 ? 4 : 2);
+        EXPECT_EQ(headless::LiveCloneData(*host), 0);
+        tag->Remove();
+        host->Table()->node.free(tag);
+    }
 }
 
 // The clone's matrix is applied after the parent's.

@@ -99,7 +99,13 @@ Bool Filename::FileSelect(Int32 type, Int32 flags, const String& title, const St
     char* answer = Host().feedback.fileSelect(
         type, flags, title.c_str(), forceSuffix.Content() ? forceSuffix.c_str() : nullptr);
     if (!answer) return false;
-    path_ = String(answer);
+    // Making the text may throw a refused allocation; the answer goes back to the host anyway.
+    try {
+        path_ = String(answer);
+    } catch (...) {
+        HostFree(answer);
+        throw;
+    }
     HostFree(answer);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "lasread/las_geokeys.h"
 #include "lasread/las_reader.h"
+#include "object/host_block.h"
 #include "object/loading/load_status.h"
 #include "object/loading/regular_file.h"
 #include "object/loading/source_frame.h"
@@ -180,20 +181,22 @@ LoadedPoint* LoadFromReader(LASreader& reader, Int32& count, Float displaySize, 
                         .skipClassZero = code > 1,
                         .box = {h.min_x, h.max_x, h.min_y, h.max_y, h.min_z, h.max_z}};
     FillSourceFrame(plan.box, displaySize, code != 0 ? code : 1, frame);
-    auto* records =
-        static_cast<LoadedPoint*>(AllocPointRecords(plan.capacity * Int64{sizeof(LoadedPoint)}));
-    if (!records) {
+    // Held: the progress texts may throw on a refused allocation.
+    HostBlock<LoadedPoint> records(
+        static_cast<LoadedPoint*>(AllocPointRecords(plan.capacity * Int64{sizeof(LoadedPoint)})));
+    if (!records.Get()) {
         reader.close();
         return nullptr;
     }
     UInt16 largest = 0;
-    const Int64 stored = reader.point.have_rgb ? ReadPoints<true>(reader, plan, records, largest)
-                                               : ReadPoints<false>(reader, plan, records, largest);
+    const Int64 stored = reader.point.have_rgb
+                             ? ReadPoints<true>(reader, plan, records.Get(), largest)
+                             : ReadPoints<false>(reader, plan, records.Get(), largest);
     count = static_cast<Int32>(stored);
-    WidenEightBitColours(records, stored, largest);
+    WidenEightBitColours(records.Get(), stored, largest);
     reader.close();
     ClearLoadStatus();
-    return records;
+    return records.Release();
 }
 
 }  // namespace

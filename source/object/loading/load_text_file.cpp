@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "object/autobuffer.h"
+#include "object/host_block.h"
 #include "object/loading/line_reader.h"
 #include "object/loading/source_frame.h"
 #include "sdk/feedback.h"
@@ -125,6 +126,14 @@ class TextFileLoad {
     Bool refused_ = false;
 };
 
+// The records of the file at path (null when it cannot be opened or gave none).
+LoadedPoint* ReadRecords(TextLoader& loader, const char* path, Int32 maximum, Int32 step,
+                         Int64& kept, Bool& refused) {
+    LineReader reader;
+    if (!reader.Open(path)) return nullptr;
+    return TextFileLoad(loader, reader, maximum, step).Run(kept, refused);
+}
+
 }  // namespace
 
 LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count, Float displaySize,
@@ -134,21 +143,17 @@ LoadedPoint* LoadTextFile(TextLoader& loader, const Filename& file, Int32& count
     loader.Reset();
     loader.SetLineForm(kLineFormOpen);
 
-    char* path = file.GetString().GetCStringCopy();  // null when refused: Open fails
-    LoadedPoint* records = nullptr;
+    // Held: the status texts may throw on a refused allocation. A refused copy of the name
+    // is null, which fails the open.
+    const HostBlock<char> path(file.GetString().GetCStringCopy());
     Int64 kept = 0;
     Bool dropped = false;
-    {
-        LineReader reader;
-        if (reader.Open(path))
-            records = TextFileLoad(loader, reader, maximum, step).Run(kept, dropped);
-    }
+    HostBlock<LoadedPoint> records(ReadRecords(loader, path.Get(), maximum, step, kept, dropped));
     if (refused) *refused = dropped;
     FillSourceFrame({loader.minX, loader.maxX, loader.minY, loader.maxY, loader.minZ, loader.maxZ},
                     displaySize, 1, frame);
     count = static_cast<Int32>(kept);
-    HostFree(path);
     StatusClear();
     StatusSetText(PointsText("Loaded : ", count));
-    return records;
+    return records.Release();
 }
