@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -37,12 +38,18 @@ struct Missing : std::runtime_error {
     Missing() : std::runtime_error(MissingLine()) {}
 };
 
-// relative below the folder ("las/simple.laz"). Within a running test (its suite's set-up
-// included) a missing folder throws Missing, which GoogleTest reports as the test's failure.
-// Before the tests run (a suite's cases being listed) the path is only made: a listing of
-// it finds nothing, and Cases below stands in.
+// relative below the folder ("las/simple.laz"). Within a running test a missing folder
+// throws Missing, which GoogleTest reports as the test's failure. In a suite's set-up the
+// line is printed instead: a failure there would have GoogleTest skip the suite's tests,
+// which CTest counts as no failure; they fail on what the set-up could not make. Before the
+// tests run (a suite's cases being listed) the path is only made: a listing of it finds
+// nothing, and Cases below stands in.
 inline std::string Path(const std::string& relative) {
-    if (testing::UnitTest::GetInstance()->current_test_suite() && !Present()) throw Missing();
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    if (unit.current_test_suite() && !Present()) {
+        if (unit.current_test_info()) throw Missing();
+        std::fprintf(stderr, "%s\n", MissingLine().c_str());
+    }
     return Folder() + "/" + relative;
 }
 
