@@ -48,7 +48,8 @@ function(brumovis_add_test name)
   endif()
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main brumovis_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+    brumovis_test_support brumovis_warnings)
   brumovis_use_sanitizer_defaults(${name})
   target_compile_definitions(${name} PRIVATE
     BRUMOVIS_TESTDATA_DIR="${BRUMOVIS_TESTDATA_DIR}"
@@ -57,6 +58,18 @@ function(brumovis_add_test name)
   include(GoogleTest)
   # Test names start with the executable's name, so `ctest -R <layer>` picks one layer.
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# brumovis_add_missing_data_test(<test program>): runs the whole program with the shared test
+# data's folder missing (tests/support/test_data.h): it must end without a crash, every test
+# that failed must have failed by the line that names the folder, and the others must pass.
+function(brumovis_add_missing_data_test name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  add_test(NAME ${name}.WithoutTestData COMMAND ${CMAKE_COMMAND}
+    -DPROGRAM=$<TARGET_FILE:${name}> -DFOLDER=${CMAKE_BINARY_DIR}/no-test-data-here
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_missing_data.cmake)
 endfunction()
 
 # brumovis_add_fuzzer(<name> SOURCES ... [LIBS ...] [SEEDS dir ...]): only in a
@@ -89,4 +102,12 @@ function(brumovis_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark brumovis_warnings)
   target_compile_definitions(${name} PRIVATE BRUMOVIS_TESTDATA_DIR="${BRUMOVIS_TESTDATA_DIR}")
   set_property(GLOBAL APPEND PROPERTY BRUMOVIS_BENCHMARKS ${name})
+  # One whose sources name the shared test data reads it: its smoke test needs the folder.
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(source "${source}" ABSOLUTE)
+    file(STRINGS "${source}" uses REGEX "BRUMOVIS_TESTDATA_DIR")
+    if(uses)
+      set_property(TARGET ${name} PROPERTY BRUMOVIS_READS_TESTDATA ON)
+    endif()
+  endforeach()
 endfunction()

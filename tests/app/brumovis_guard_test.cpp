@@ -22,6 +22,7 @@
 
 #include "cli_runner.h"
 #include "temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ class BrumovisSignalTest : public ::testing::Test {
     }
     static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override { ASSERT_TRUE(loaded_); }
-    static std::string Survey() { return BRUMOVIS_TESTDATA_DIR "/las/large/autzen-5x5.laz"; }
+    static std::string Survey() { return testdata::Path("las/large/autzen-5x5.laz"); }
     static std::string Scene() { return dir_->File("survey.scn"); }
 
   private:

@@ -11,6 +11,7 @@
 
 #include "cli_runner.h"
 #include "temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 std::string TestData(const std::string& name) {
-    return std::string(BRUMOVIS_TESTDATA_DIR) + "/las/" + name;
+    return testdata::Path("las/" + name);
 }
 
 // The 2.75 million point LAZ file under address-space limits from where its records cannot

@@ -11,6 +11,7 @@
 #include "cli_runner.h"
 #include "las_fixture.h"
 #include "temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ TEST_F(BrumovisTrustTest, StepAndMaximumAreCounted) {
 
 // (4) A LAZ file cut short loads the points before the damage and says how many it read.
 TEST_F(BrumovisTrustTest, LazCutShortSaysHowManyPointsItRead) {
-    std::string source = std::string(BRUMOVIS_TESTDATA_DIR) + "/las/simple.laz";
+    std::string source = testdata::Path("las/simple.laz");
     if (!fs::exists(source)) GTEST_SKIP() << "no " << source;
     std::string bytes = Slurp(source);
     std::string cut = dir.Write("cut.laz", bytes.substr(0, bytes.size() / 2));

@@ -11,6 +11,7 @@
 #include "cli_runner.h"
 #include "headless/png_image.h"
 #include "temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class BrumovisSurvey : public testing::Test {
     static void SetUpTestSuite() {
         dir_ = std::make_unique<TempDir>();
         CliResult load = RunBrumovis(
-            {"load", BRUMOVIS_TESTDATA_DIR "/las/large/autzen-5x5.laz", "-o", Scene(), "--voxel"});
+            {"load", testdata::Path("las/large/autzen-5x5.laz"), "-o", Scene(), "--voxel"});
         loaded_ = load.exitCode == 0;
         if (!loaded_) std::fprintf(stderr, "%s", load.err.c_str());
     }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "lasread/las_dump.h"
+#include "test_data.h"
 #include "test_files.h"
 
 namespace {
@@ -102,6 +103,8 @@ std::string TestName(const testing::TestParamInfo<DumpCase>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedData, ReferenceDump, testing::ValuesIn(DumpCases()), TestName);
+INSTANTIATE_TEST_SUITE_P(SharedData, ReferenceDump,
+                         testing::ValuesIn(testdata::Cases(DumpCases(), {"missing_test_data", 1})),
+                         TestName);
 
 }  // namespace

@@ -8,11 +8,12 @@
 
 #include "detail/file_stream.h"
 #include "detail/reader_access.h"
+#include "test_data.h"
 
 namespace lastest {
 
 std::string DataPath(const std::string& relative) {
-    return std::string(BRUMOVIS_TESTDATA_DIR) + "/las/" + relative;
+    return testdata::Path("las/" + relative);
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {

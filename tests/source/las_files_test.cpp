@@ -21,6 +21,7 @@
 #include "lasread/las_reader.h"
 #include "module_host.h"
 #include "object/loading/las_import.h"
+#include "test_data.h"
 #include "text_load_support.h"
 
 namespace {
@@ -28,7 +29,7 @@ namespace {
 using lasimport::Colour;
 
 std::string DataPath(const std::string& name) {
-    return std::string(BRUMOVIS_TESTDATA_DIR) + "/las/" + name;
+    return testdata::Path("las/" + name);
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
@@ -355,7 +356,8 @@ TEST_P(LasFileTest, StepAndMaximumSelectFromTheFirstPoints) {
         ExpectRecord(r.records[i], want[i], dump);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, LasFileTest, testing::ValuesIn(ManifestFiles()),
+INSTANTIATE_TEST_SUITE_P(Shared, LasFileTest,
+                         testing::ValuesIn(testdata::Cases(ManifestFiles(), {"missing_test_data"})),
                          [](const testing::TestParamInfo<ManifestFile>& info) {
                              std::string name = info.param.name;
                              for (char& c : name)

@@ -17,6 +17,7 @@
 #include "lasread/writer/las_writer.h"
 #include "module_host.h"
 #include "temp_dir.h"
+#include "test_data.h"
 #include "text_load_support.h"
 
 namespace {
@@ -474,7 +475,7 @@ TEST_F(LasImportTest, ReservesOnlyWhatStepAndMaximumLetThrough) {
 // simple.laz (18 KB, one chunk of at most 50000 points) with its count set to 2^31: the
 // reservation follows the chunk table, not the header, and every point still loads.
 TEST_F(LasImportTest, AForgedCountDoesNotSizeTheReservation) {
-    std::ifstream in(std::string(BRUMOVIS_TESTDATA_DIR) + "/las/simple.laz", std::ios::binary);
+    std::ifstream in(testdata::Path("las/simple.laz"), std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(bytes.size(), 111u);
     const std::uint32_t forged = 0x80000000u;
@@ -500,8 +501,7 @@ TEST_F(LasImportTest, AForgedCountDoesNotSizeTheReservation) {
 TEST_F(LasImportTest, ReadFailuresEndTheLoadWithThePointsSoFar) {
     std::vector<std::uint8_t> bytes;
     {
-        std::ifstream in(std::string(BRUMOVIS_TESTDATA_DIR) + "/las/1_4_w_evlr.laz",
-                         std::ios::binary);
+        std::ifstream in(testdata::Path("las/1_4_w_evlr.laz"), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     ASSERT_GT(bytes.size(), 2441u + 4);
@@ -514,13 +514,13 @@ TEST_F(LasImportTest, ReadFailuresEndTheLoadWithThePointsSoFar) {
     EXPECT_EQ(none.count, 0);
     EXPECT_EQ(Describe(StatusCalls(*host)), "[clear]");
 
-    std::ifstream in(std::string(BRUMOVIS_TESTDATA_DIR) + "/las/simple.laz", std::ios::binary);
+    std::ifstream in(testdata::Path("las/simple.laz"), std::ios::binary);
     std::vector<std::uint8_t> laz(std::istreambuf_iterator<char>(in), {});
     laz.resize(laz.size() / 2);
     const std::string half = dir.File("half.laz");
     ASSERT_TRUE(laswriter::WriteFileBytes(half, laz));
     auto some = Load(half);
-    auto whole = Load(std::string(BRUMOVIS_TESTDATA_DIR) + "/las/simple.las");
+    auto whole = Load(testdata::Path("las/simple.las"));
     ASSERT_TRUE(some.gotArray);
     EXPECT_GE(some.count, 1);
     EXPECT_LT(some.count, 1065);

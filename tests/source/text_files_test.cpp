@@ -8,6 +8,7 @@
 #include <string>
 
 #include "module_host.h"
+#include "test_data.h"
 #include "text_load_support.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(TextFilesTest, SharedFilesLoadAsTheirLayoutsImply) {
         TextLoader_PTS pts;
         TextLoader& loader = c.pts ? static_cast<TextLoader&>(pts) : xyz;
         host->Log().Clear();
-        auto r = Load(loader, std::string(BRUMOVIS_TESTDATA_DIR "/text/") + c.name);
+        auto r = Load(loader, testdata::Path(std::string("text/") + c.name));
         EXPECT_EQ(r.count, c.count);
         EXPECT_EQ(r.gotArray, c.count > 0);
         EXPECT_EQ(loader.GetLineForm(), c.form);
