@@ -66,6 +66,15 @@ std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op, std
     return totals;
 }
 
+void DrawPointObjects(headless::Host& host, BaseDocument* doc) {
+    headless::ViewSettings settings;
+    settings.width = 16;
+    settings.height = 16;
+    headless::Viewport view(host, settings);
+    if (!view.Ready()) return;
+    for (BaseObject* op : PointObjects(host, doc)) view.DrawObject(op, 0);
+}
+
 Int32 ParameterId(headless::Host& host, GeListNode* op, const std::string& name) {
     for (const headless::ParameterInfo& p : host.Describe(op))
         if (p.ident == name) return p.id;

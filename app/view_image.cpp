@@ -64,8 +64,11 @@ bool WriteViewImage(headless::Host& host, BaseDocument* doc, const std::string& 
         } else {
             view.DrawDocument(doc);  // points find their box in their first draw
             if (view.ObjectBounds(doc, &min, &max)) {
+                // A box smaller than a unit (points all on one spot) is framed as the view
+                // frames a box of no size: closer, the near clip would hide it.
                 Vector d = max - min;
-                view.Frame((min + max) * 0.5, 0.5 * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+                const Float radius = 0.5 * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+                view.Frame((min + max) * 0.5, std::max(radius, 1.0));
             }
         }
         view.DrawDocument(doc);
