@@ -51,12 +51,6 @@ void AddCamera(headless::Host& host, BaseDocument* doc) {
     std::cout << "added a camera looking at the cloud: the scene has none\n";
 }
 
-bool HasCamera(headless::Host& host, BaseDocument* doc) {
-    for (BaseObject* op : host.Objects(doc))
-        if (host.NodeType(op) == Ocamera) return true;
-    return false;
-}
-
 // Whether a voxel effect renders something other than the recording object, which leaves its
 // own points out of the render it records.
 bool OtherVoxelSource(headless::Host& host, BaseDocument* doc, BaseObject* recording) {
@@ -88,15 +82,14 @@ struct SceneSetup {
     bool floorAdded = false;
 };
 
-// A floor when the scene has no surface and a camera when it has none; then every cloud is
-// drawn, as the editor has drawn it by the time a person presses the button.
+// A floor when the scene has no surface and a camera when it has none. The recording looks
+// through that camera, so no cloud needs drawing first for the render to find it.
 SceneSetup CompleteScene(headless::Host& host, BaseDocument* doc, BaseObject* recording) {
     SceneSetup setup;
     setup.surfacesOnly = !OtherVoxelSource(host, doc, recording);
     setup.floorAdded = !HasSurface(host, doc);
     if (setup.floorAdded) AddFloor(host, doc);
-    if (!HasCamera(host, doc)) AddCamera(host, doc);
-    DrawPointObjects(host, doc);
+    if (!SceneCamera(host, doc)) AddCamera(host, doc);
     return setup;
 }
 

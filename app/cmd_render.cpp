@@ -47,6 +47,17 @@ bool OnlyBackground(const std::vector<std::uint8_t>& rgb, const Vector& backgrou
     return true;
 }
 
+// A render without a camera frames the objects' boxes, which the clouds set when drawn.
+void DrawCloudsForFraming(headless::Host& host, BaseDocument* doc) {
+    if (SceneCamera(host, doc)) return;
+    const std::string why = DrawPointObjects(host, doc);
+    if (!why.empty())
+        Complain(
+            "note: the point clouds were not drawn before the render, which frames the "
+            "scene without their boxes: " +
+            why);
+}
+
 }  // namespace
 
 std::string RenderStopped(Int32 result) {
@@ -71,8 +82,7 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
         options.progress = [](Float done) {
             std::fprintf(stderr, "\r\033[KRendering  %d%%", static_cast<int>(done * 100.0));
         };
-    // A render without a camera frames the objects' boxes, which the clouds set when drawn.
-    DrawPointObjects(host, doc);
+    DrawCloudsForFraming(host, doc);
     const auto start = std::chrono::steady_clock::now();
     bool blank = false;
     // The temporary file is there while the render runs: an interrupted run removes it.

@@ -9,15 +9,10 @@
 #include "headless/png_image.h"
 #include "headless/viewport.h"
 #include "output_file.h"
+#include "point_cloud.h"
 
 namespace app {
 namespace {
-
-BaseObject* SceneCamera(headless::Host& host, BaseDocument* doc) {
-    for (BaseObject* op : host.Objects(doc))
-        if (host.NodeType(op) == Ocamera) return op;
-    return nullptr;
-}
 
 // The pixel rectangle that the box's eight corners span, held to the image.
 void FindScreenBox(const headless::Viewport& view, const Vector& min, const Vector& max,

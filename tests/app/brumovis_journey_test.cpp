@@ -34,6 +34,9 @@ struct Survey {
     const char* reason = "";     // why it gives none
     const char* size = "64x48";  // the render's and the view's
     Framing framing = Framing::kCompared;
+    // A file of the same points in another encoding, whose row draws, renders and records
+    // them: this row loads, exports and loads back only (the pictures would be the same).
+    const char* twin = nullptr;
 };
 
 // A row shows as its file in test names.
@@ -45,40 +48,40 @@ constexpr char kClassZero[] = "of class 0 in a geo-coded file";
 constexpr char kNoLine[] = "no line of it reads as a point";
 
 const Survey kSurveys[] = {
-    {"las/1.2-with-color.copc.laz", 1065},
-    {"las/1_4_w_evlr.las", 1000},
-    {"las/1_4_w_evlr.laz", 1000},
-    {"las/TO_core_last_zoom.laz", 213093},
-    {"las/append-bug.las", 37805},
-    {"las/append-bug.laz", 37805},
-    {"las/autzen_trim.las", 110000},
-    {"las/autzen_trim.laz", 110000},
-    {"las/bad-geotiff-keys.las", 10},
-    {"las/fullwave.laz", 10750},
-    {"las/lone-star.laz", 0, kClassZero},
-    {"las/point-color.las", 1065},
-    {"las/point-color.laz", 1065},
-    {"las/point10.las", 1065},
-    {"las/point10.laz", 1065},
-    {"las/simple-pointwise.laz", 1065},
-    {"las/simple.las", 1065},
-    {"las/simple.laz", 1065},
-    {"las/simple1_1.las", 1065},
+    {.file = "las/1.2-with-color.copc.laz", .kept = 1065, .twin = "las/simple.las"},
+    {.file = "las/1_4_w_evlr.las", .kept = 1000},
+    {.file = "las/1_4_w_evlr.laz", .kept = 1000, .twin = "las/1_4_w_evlr.las"},
+    {.file = "las/TO_core_last_zoom.laz", .kept = 213093},
+    {.file = "las/append-bug.las", .kept = 37805, .twin = "las/append-bug.laz"},
+    {.file = "las/append-bug.laz", .kept = 37805},
+    {.file = "las/autzen_trim.las", .kept = 110000, .twin = "las/autzen_trim.laz"},
+    {.file = "las/autzen_trim.laz", .kept = 110000},
+    {.file = "las/bad-geotiff-keys.las", .kept = 10},
+    {.file = "las/fullwave.laz", .kept = 10750},
+    {.file = "las/lone-star.laz", .kept = 0, .reason = kClassZero},
+    {.file = "las/point-color.las", .kept = 1065},
+    {.file = "las/point-color.laz", .kept = 1065, .twin = "las/point-color.las"},
+    {.file = "las/point10.las", .kept = 1065},
+    {.file = "las/point10.laz", .kept = 1065, .twin = "las/point10.las"},
+    {.file = "las/simple-pointwise.laz", .kept = 1065, .twin = "las/simple.las"},
+    {.file = "las/simple.las", .kept = 1065},
+    {.file = "las/simple.laz", .kept = 1065, .twin = "las/simple.las"},
+    {.file = "las/simple1_1.las", .kept = 1065, .twin = "las/simple.las"},
     // Its header's box is in raw units: the clamp onto it puts every point on one spot.
-    {"las/simple1_3.las", 999, "", "64x48", Framing::kOneSpot},
-    {"las/simple1_4.las", 0, kClassZero},
-    {"las/warsaw_small.las", 3000},
-    {"las/wontcompress3.las", 105},
-    {"text/alti_sample.xyz", 16384},
+    {.file = "las/simple1_3.las", .kept = 999, .framing = Framing::kOneSpot},
+    {.file = "las/simple1_4.las", .kept = 0, .reason = kClassZero},
+    {.file = "las/warsaw_small.las", .kept = 3000},
+    {.file = "las/wontcompress3.las", .kept = 105},
+    {.file = "text/alti_sample.xyz", .kept = 16384},
     // Ten and eight points kilometres apart: their spheres show only in a larger picture.
-    {"text/autzen.pts", 10, "", "256x192"},
-    {"text/bunny_8.pts", 0, kNoLine},
-    {"text/car_cloud401.ASC", 25193},
-    {"text/crlf_test2.xyz", 10},
-    {"text/diamond.xyz", 6},
-    {"text/points_agisoft.xyz", 100},
-    {"text/site_56_8.pts", 8, "", "256x192"},
-    {"text/utm17_3.xyz", 0, kNoLine},
+    {.file = "text/autzen.pts", .kept = 10, .size = "256x192"},
+    {.file = "text/bunny_8.pts", .kept = 0, .reason = kNoLine},
+    {.file = "text/car_cloud401.ASC", .kept = 25193},
+    {.file = "text/crlf_test2.xyz", .kept = 10},
+    {.file = "text/diamond.xyz", .kept = 6},
+    {.file = "text/points_agisoft.xyz", .kept = 100},
+    {.file = "text/site_56_8.pts", .kept = 8, .size = "256x192"},
+    {.file = "text/utm17_3.xyz", .kept = 0, .reason = kNoLine},
 };
 
 // Too large for the time the suite may take: 2.75 million points.
@@ -148,6 +151,43 @@ class BrumovisJourney : public testing::TestWithParam<Survey> {
     TempDir dir;
 };
 
+// load --voxel, then render and view the same scene. Every n-th point of a large survey is
+// enough to frame it; the spheres take their radius from the point size, and the largest
+// shows them in a small picture. Returns the scene.
+std::string RenderAndView(const Survey& s, const std::string& file, TempDir& dir) {
+    const std::string voxel = dir.File("v.scn"), render = dir.File("r.png"),
+                      view = dir.File("v.png");
+    const std::int64_t nth = std::max<std::int64_t>(1, s.kept / 1000);
+    CliResult load =
+        RunBrumovis({"load", file, "-o", voxel, "--voxel", "--set",
+                     "PCLOUD_LOAD_NTH=" + std::to_string(nth), "--set", "PCLOUD_POINT_SIZE=100"});
+    EXPECT_EQ(load.exitCode, 0) << load.err;
+    const std::int64_t shown = SavedPoints(load);
+    CliResult rendered = RunBrumovis({"render", voxel, "-o", render, "--size", s.size});
+    EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
+    // Points of a hundred pixels would only slow the view: its box is what the render meets.
+    CliResult viewed =
+        RunBrumovis({"view", voxel, "-o", view, "--size", s.size, "--set", "PCLOUD_POINT_SIZE=1"});
+    EXPECT_EQ(viewed.exitCode, 0) << viewed.err;
+    const std::string count = std::to_string(shown);
+    EXPECT_TRUE(viewed.OutHas("Brumovis Point Cloud: " + count + " of " + count + " points shown"))
+        << viewed.out;
+    Rect box;
+    EXPECT_TRUE(ScreenBox(viewed, &box)) << viewed.out;
+    EXPECT_GT(ShownIn(view, kViewBackground).pixels, 0) << "the view shows nothing";
+    const Shown inRender = ShownIn(render, kRenderBackground);
+    if (s.framing == Framing::kCompared) {
+        // The survey shows, spread over at least half of where the view shows its box (the
+        // two cameras look down at different angles), and the camera is not inside it.
+        EXPECT_GT(inRender.pixels, 0) << rendered.err;
+        EXPECT_GE(inRender.extent.Width() * 2, box.Width()) << inRender.extent.Width();
+        EXPECT_GE(inRender.extent.Height() * 2, box.Height()) << inRender.extent.Height();
+        EXPECT_LT(inRender.pixels * 4, std::int64_t{inRender.width} * inRender.height * 3)
+            << inRender.pixels << " pixels show the survey: the camera is in it";
+    }
+    return voxel;
+}
+
 TEST_P(BrumovisJourney, LoadRenderViewExportRecord) {
     const Survey& s = GetParam();
     const std::string file = DataPath(s.file), scene = dir.File("s.scn");
@@ -164,35 +204,6 @@ TEST_P(BrumovisJourney, LoadRenderViewExportRecord) {
     ASSERT_EQ(load.exitCode, 0) << load.err;
     ASSERT_EQ(SavedPoints(load), s.kept) << load.out;
 
-    // load --voxel, then render and view the same scene. The spheres take their radius from
-    // the point size: the largest shows them in a small picture.
-    const std::string voxel = dir.File("v.scn"), render = dir.File("r.png"),
-                      view = dir.File("v.png");
-    CliResult voxelLoad =
-        RunBrumovis({"load", file, "-o", voxel, "--voxel", "--set", "PCLOUD_POINT_SIZE=100"});
-    ASSERT_EQ(voxelLoad.exitCode, 0) << voxelLoad.err;
-    CliResult rendered = RunBrumovis({"render", voxel, "-o", render, "--size", s.size});
-    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
-    CliResult viewed = RunBrumovis({"view", voxel, "-o", view, "--size", s.size});
-    ASSERT_EQ(viewed.exitCode, 0) << viewed.err;
-    const std::string count = std::to_string(s.kept);
-    EXPECT_TRUE(viewed.OutHas("Brumovis Point Cloud: " + count + " of " + count + " points shown"))
-        << viewed.out;
-    Rect box;
-    ASSERT_TRUE(ScreenBox(viewed, &box)) << viewed.out;
-    const Shown inView = ShownIn(view, kViewBackground);
-    EXPECT_GT(inView.pixels, 0) << "the view shows nothing";
-    const Shown inRender = ShownIn(render, kRenderBackground);
-    if (s.framing == Framing::kCompared) {
-        // The survey shows, spread over at least half of where the view shows its box (the
-        // two cameras look down at different angles), and the camera is not inside it.
-        EXPECT_GT(inRender.pixels, 0) << rendered.err;
-        EXPECT_GE(inRender.extent.Width() * 2, box.Width()) << inRender.extent.Width();
-        EXPECT_GE(inRender.extent.Height() * 2, box.Height()) << inRender.extent.Height();
-        EXPECT_LT(inRender.pixels * 4, std::int64_t{inRender.width} * inRender.height * 3)
-            << inRender.pixels << " pixels show the survey: the camera is in it";
-    }
-
     // export, and load the export back
     const std::string asc = dir.File("e.ASC"), back = dir.File("b.scn");
     CliResult exported = RunBrumovis({"export", scene, asc});
@@ -200,9 +211,13 @@ TEST_P(BrumovisJourney, LoadRenderViewExportRecord) {
     CliResult reloaded = RunBrumovis({"load", asc, "-o", back});
     ASSERT_EQ(reloaded.exitCode, 0) << reloaded.err;
     EXPECT_EQ(SavedPoints(reloaded), s.kept) << reloaded.out;
+    if (s.twin) return;
 
-    // record with button 1: the points arrive
-    CliResult recorded = RunBrumovis({"record", scene, "--button", "1", "-o", dir.File("rec.scn")});
+    const std::string voxel = RenderAndView(s, file, dir);
+
+    // record with button 1: the points arrive (a recording object leaves its own points out,
+    // so the thinned scene serves as well as the whole one)
+    CliResult recorded = RunBrumovis({"record", voxel, "--button", "1", "-o", dir.File("rec.scn")});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
     long long added = 0;
     bool said = false;
@@ -234,6 +249,14 @@ TEST(BrumovisJourneyTable, EverySurveyHasItsRow) {
             found.insert(fs::relative(e.path(), BRUMOVIS_TESTDATA_DIR).string());
         }
     EXPECT_EQ(found, named);
+    // A twin's row runs every journey, on as many points.
+    for (const Survey& s : kSurveys) {
+        if (!s.twin) continue;
+        auto runsAll = [&](const Survey& t) {
+            return t.file == std::string(s.twin) && !t.twin && t.kept == s.kept;
+        };
+        EXPECT_TRUE(std::any_of(std::begin(kSurveys), std::end(kSurveys), runsAll)) << s.file;
+    }
 }
 
 }  // namespace
