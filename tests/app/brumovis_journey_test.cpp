@@ -37,7 +37,19 @@ struct Survey {
     // A file of the same points in another encoding, whose row draws, renders and records
     // them: this row loads, exports and loads back only (the pictures would be the same).
     const char* twin = nullptr;
+    // Draws, renders and records in the sanitizer build too (see kSanitized).
+    bool sanitized = false;
 };
+
+// Under the sanitizers a run costs a few times as much, most of all a GL start: there every
+// row reads its survey (load, export, load back, the code that differs from file to file),
+// and the rows marked `sanitized` also draw, render and record, which run the same code for
+// every survey.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // A row shows as its file in test names.
 void PrintTo(const Survey& s, std::ostream* os) {
@@ -55,7 +67,7 @@ const Survey kSurveys[] = {
     {.file = "las/append-bug.las", .kept = 37805, .twin = "las/append-bug.laz"},
     {.file = "las/append-bug.laz", .kept = 37805},
     {.file = "las/autzen_trim.las", .kept = 110000, .twin = "las/autzen_trim.laz"},
-    {.file = "las/autzen_trim.laz", .kept = 110000},
+    {.file = "las/autzen_trim.laz", .kept = 110000, .sanitized = true},
     {.file = "las/bad-geotiff-keys.las", .kept = 10},
     {.file = "las/fullwave.laz", .kept = 10750},
     {.file = "las/lone-star.laz", .kept = 0, .reason = kClassZero},
@@ -64,7 +76,7 @@ const Survey kSurveys[] = {
     {.file = "las/point10.las", .kept = 1065},
     {.file = "las/point10.laz", .kept = 1065, .twin = "las/point10.las"},
     {.file = "las/simple-pointwise.laz", .kept = 1065, .twin = "las/simple.las"},
-    {.file = "las/simple.las", .kept = 1065},
+    {.file = "las/simple.las", .kept = 1065, .sanitized = true},
     {.file = "las/simple.laz", .kept = 1065, .twin = "las/simple.las"},
     {.file = "las/simple1_1.las", .kept = 1065, .twin = "las/simple.las"},
     // Its header's box is in raw units: the clamp onto it puts every point on one spot.
@@ -74,9 +86,9 @@ const Survey kSurveys[] = {
     {.file = "las/wontcompress3.las", .kept = 105},
     {.file = "text/alti_sample.xyz", .kept = 16384},
     // Ten and eight points kilometres apart: their spheres show only in a larger picture.
-    {.file = "text/autzen.pts", .kept = 10, .size = "256x192"},
+    {.file = "text/autzen.pts", .kept = 10, .size = "256x192", .sanitized = true},
     {.file = "text/bunny_8.pts", .kept = 0, .reason = kNoLine},
-    {.file = "text/car_cloud401.ASC", .kept = 25193},
+    {.file = "text/car_cloud401.ASC", .kept = 25193, .sanitized = true},
     {.file = "text/crlf_test2.xyz", .kept = 10},
     {.file = "text/diamond.xyz", .kept = 6},
     {.file = "text/points_agisoft.xyz", .kept = 100},
@@ -211,7 +223,7 @@ TEST_P(BrumovisJourney, LoadRenderViewExportRecord) {
     CliResult reloaded = RunBrumovis({"load", asc, "-o", back});
     ASSERT_EQ(reloaded.exitCode, 0) << reloaded.err;
     EXPECT_EQ(SavedPoints(reloaded), s.kept) << reloaded.out;
-    if (s.twin) return;
+    if (s.twin || (kSanitized && !s.sanitized)) return;
 
     const std::string voxel = RenderAndView(s, file, dir);
 
