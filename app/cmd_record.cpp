@@ -8,7 +8,6 @@
 
 #include "commands.h"
 #include "headless/render.h"
-#include "output_file.h"
 #include "parameters.h"
 #include "point_cloud.h"
 #include "saving.h"
@@ -52,12 +51,6 @@ void AddCamera(headless::Host& host, BaseDocument* doc) {
     std::cout << "added a camera looking at the cloud: the scene has none\n";
 }
 
-bool HasCamera(headless::Host& host, BaseDocument* doc) {
-    for (BaseObject* op : host.Objects(doc))
-        if (host.NodeType(op) == Ocamera) return true;
-    return false;
-}
-
 // Whether a voxel effect renders something other than the recording object, which leaves its
 // own points out of the render it records.
 bool OtherVoxelSource(headless::Host& host, BaseDocument* doc, BaseObject* recording) {
@@ -74,59 +67,63 @@ std::string RecordParameters(headless::Host& host, BaseObject* op) {
            std::to_string(IntParameter(host, op, "PCLOUD_RECORD_MODE", 0));
 }
 
-}  // namespace
-
-int RunRecord(const Options& options, const Arguments& args) {
-    const std::string& scene = args.positional[0];
-    const std::string output = args.Value("-o");
-    const int button = args.Value("--button") == "2" ? 2 : 1;
-    std::string error;
-    if (!OutputFile::Guard(output, {scene}, &error)) return Complain(error), kExitFailed;
-    Session session;
-    if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
-    headless::Host& host = session.host();
-    BaseDocument* doc = OpenScene(host, scene, &error);
-    if (!doc) return Complain(error), kExitFailed;
-    std::vector<BaseObject*> clouds = PointObjects(host, doc);
-    if (clouds.empty()) return Complain(scene + " holds no point-cloud object"), kExitFailed;
-    BaseObject* op = clouds.front();
-    const StoreTotals before = ShownTotals(host, op).value_or(StoreTotals{});
+bool AddRenderRecord(headless::Host& host, BaseDocument* doc, std::string* error) {
     const Int32 recordType = RegisteredType(host, PluginKind::VideoPost, kRenderRecordName);
-    if (!HasRenderRecord(host, doc, recordType)) {
-        if (recordType == 0 || !host.AddVideoPost(doc, recordType))
-            return Complain("the module offers no render-record effect"), kExitFailed;
-        std::cout << "added the render-record effect to the render settings\n";
-    }
-    const bool surfacesOnly = !OtherVoxelSource(host, doc, op);
-    const bool floorAdded = !HasSurface(host, doc);
-    if (floorAdded) AddFloor(host, doc);
-    if (!HasCamera(host, doc)) AddCamera(host, doc);
+    if (HasRenderRecord(host, doc, recordType)) return true;
+    if (recordType == 0 || !host.AddVideoPost(doc, recordType))
+        return *error = "the module offers no render-record effect", false;
+    std::cout << "added the render-record effect to the render settings\n";
+    return true;
+}
 
-    size_t rendersBefore = host.CommandRenders().size();
+// What the scene held for the recording before the command completed it.
+struct SceneSetup {
+    bool surfacesOnly = false;  // nothing renders but surfaces
+    bool floorAdded = false;
+};
+
+// A floor when the scene has no surface and a camera when it has none. The recording looks
+// through that camera, so no cloud needs drawing first for the render to find it.
+SceneSetup CompleteScene(headless::Host& host, BaseDocument* doc, BaseObject* recording) {
+    SceneSetup setup;
+    setup.surfacesOnly = !OtherVoxelSource(host, doc, recording);
+    setup.floorAdded = !HasSurface(host, doc);
+    if (setup.floorAdded) AddFloor(host, doc);
+    if (!SceneCamera(host, doc)) AddCamera(host, doc);
+    return setup;
+}
+
+// Presses the record button and runs the host's events: the change event arms the module's
+// timer, the timer runs the render command, and the recorded points reach the object on a
+// later round.
+bool PressAndRecord(Session& session, BaseObject* op, int button, std::string* error) {
+    headless::Host& host = session.host();
+    const size_t rendersBefore = host.CommandRenders().size();
     const char* pressed = kRecordButtons[button - 1];
     if (!PressButtonNamed(host, op, pressed))
-        return Complain("the point-cloud object has no record button"), kExitFailed;
+        return *error = "the point-cloud object has no record button", false;
     std::cout << "pressed " << pressed << ": " << RecordParameters(host, op) << '\n';
-    // The change event arms the module's timer; the timer runs the render command; the
-    // recorded points reach the object on a later round.
     for (int round = 0; round < kMaxRounds && host.CommandRenders().size() == rendersBefore;
          ++round)
         host.RunEvents(kTimerWaitMs);
     host.RunEvents(0);
     session.EndProgress();
     if (host.CommandRenders().size() == rendersBefore)
-        return Complain("the record button started no render"), kExitFailed;
+        return *error = "the record button started no render", false;
     const headless::RenderOutcome& render = host.CommandRenders().back();
-    if (render.result != RENDERRESULT_OK)
-        return Complain(RenderStopped(render.result)), kExitFailed;
+    if (render.result != RENDERRESULT_OK) return *error = RenderStopped(render.result), false;
+    return true;
+}
 
-    if (!SaveSceneTo(host, doc, output, &error)) return Complain(error), kExitFailed;
+// What the recording added and left, once the scene is saved; the exit code.
+int ReportRecording(headless::Host& host, BaseObject* op, const StoreTotals& before,
+                    const SceneSetup& setup, const std::string& output) {
     const StoreTotals totals = ShownTotals(host, op).value_or(StoreTotals{});
     const std::int64_t added = totals.points - before.points;
     std::cout << "recorded " << added << " points in " << (totals.blocks - before.blocks)
               << " new block(s); now " << RecordParameters(host, op) << '\n';
-    if (surfacesOnly)
-        std::cout << "only surfaces were recorded" << (floorAdded ? " (the floor added)" : "")
+    if (setup.surfacesOnly)
+        std::cout << "only surfaces were recorded" << (setup.floorAdded ? " (the floor added)" : "")
                   << ": a recording object leaves its own points out of the render it records\n";
     if (IntParameter(host, op, "PCLOUD_RECORD_ONCE", 0) != 0 ||
         IntParameter(host, op, "PCLOUD_RECORD_MODE", 0) != 0)
@@ -139,6 +136,27 @@ int RunRecord(const Options& options, const Arguments& args) {
                       << "\"\n";
     if (added <= 0) Complain("the render recorded no points");
     return added > 0 ? kExitOk : kExitPartial;
+}
+
+}  // namespace
+
+int RunRecord(const Options& options, const Arguments& args) {
+    const std::string& scene = args.positional[0];
+    const std::string output = args.Value("-o");
+    const int button = args.Value("--button") == "2" ? 2 : 1;
+    Session session;
+    SceneOpening opened;
+    if (!OpenSceneFor(session, options.modulePath, scene, output, true, &opened))
+        return kExitFailed;
+    headless::Host& host = session.host();
+    BaseObject* op = opened.clouds.front();
+    const StoreTotals before = ShownTotals(host, op).value_or(StoreTotals{});
+    std::string error;
+    if (!AddRenderRecord(host, opened.doc, &error)) return Complain(error), kExitFailed;
+    const SceneSetup setup = CompleteScene(host, opened.doc, op);
+    if (!PressAndRecord(session, op, button, &error)) return Complain(error), kExitFailed;
+    if (!SaveSceneTo(host, opened.doc, output, &error)) return Complain(error), kExitFailed;
+    return ReportRecording(host, op, before, setup, output);
 }
 
 }  // namespace app

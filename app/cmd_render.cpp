@@ -4,16 +4,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 #include "commands.h"
 #include "headless/png_image.h"
 #include "headless/render.h"
 #include "output_file.h"
 #include "point_cloud.h"
-#include "saving.h"
 #include "session.h"
 #include "view_image.h"
 
@@ -31,6 +33,29 @@ std::string WhyNothingRenders(headless::Host& host, BaseDocument* doc) {
         "settings no voxel effect with a source";
     if (!PointObjects(host, doc).empty()) why += "; load with --voxel to render the points";
     return why;
+}
+
+// Whether every pixel of an RGB picture is the background, which a render writes as the
+// display colour it is given.
+bool OnlyBackground(const std::vector<std::uint8_t>& rgb, const Vector& background) {
+    const double given[3] = {background.x, background.y, background.z};
+    std::uint8_t level[3];
+    for (int c = 0; c < 3; ++c)
+        level[c] = static_cast<std::uint8_t>(std::lround(std::clamp(given[c], 0.0, 1.0) * 255.0));
+    for (std::size_t k = 0; k < rgb.size(); ++k)
+        if (rgb[k] != level[k % 3]) return false;
+    return true;
+}
+
+// A render without a camera frames the objects' boxes, which the clouds set when drawn.
+void DrawCloudsForFraming(headless::Host& host, BaseDocument* doc) {
+    if (SceneCamera(host, doc)) return;
+    const std::string why = DrawPointObjects(host, doc);
+    if (!why.empty())
+        Complain(
+            "note: the point clouds were not drawn before the render, which frames the "
+            "scene without their boxes: " +
+            why);
 }
 
 }  // namespace
@@ -57,17 +82,25 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
         options.progress = [](Float done) {
             std::fprintf(stderr, "\r\033[KRendering  %d%%", static_cast<int>(done * 100.0));
         };
+    DrawCloudsForFraming(host, doc);
     const auto start = std::chrono::steady_clock::now();
+    bool blank = false;
     // The temporary file is there while the render runs: an interrupted run removes it.
     const bool written = WriteThrough(path, error, [&](OutputFile& out, std::string* why) {
         headless::RenderOutcome outcome = headless::RenderDocument(host, doc, options);
         if (terminal) std::fprintf(stderr, "\r\033[K");
         if (outcome.result != 0) return *why = RenderStopped(outcome.result), false;
-        return headless::WritePng(out.TempPath(), outcome.image.ToRgb8(), width, height, 3, why);
+        const std::vector<std::uint8_t> rgb = outcome.image.ToRgb8();
+        blank = OnlyBackground(rgb, options.background);
+        return headless::WritePng(out.TempPath(), rgb, width, height, 3, why);
     });
     if (!written) return false;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("rendered %dx%d in %.2f s: %s\n", width, height, took.count(), path.c_str());
+    if (std::string why = WhyNothingRenders(host, doc); !why.empty())
+        Complain(why);
+    else if (blank)
+        Complain(path + " shows nothing of the scene: every pixel is the background");
     return true;
 }
 
@@ -77,16 +110,14 @@ int RunRender(const Options& options, const Arguments& args) {
     int width = 640, height = 360, threads = 0;  // 0: one per hardware thread
     if (args.Has("--size")) ParseImageSize(args.Value("--size"), &width, &height);
     if (args.Has("--threads")) ParseWholeNumber(args.Value("--threads"), 1, 1024, &threads);
-    std::string error;
-    if (!OutputFile::Guard(output, {scene}, &error)) return Complain(error), kExitFailed;
     Session session;
-    if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
-    BaseDocument* doc = OpenScene(session.host(), scene, &error);
-    if (!doc) return Complain(error), kExitFailed;
+    SceneOpening opened;
+    if (!OpenSceneFor(session, options.modulePath, scene, output, false, &opened))
+        return kExitFailed;
     session.EndProgress();
-    if (!RenderToPng(session.host(), doc, output, width, height, threads, &error))
+    std::string error;
+    if (!RenderToPng(session.host(), opened.doc, output, width, height, threads, &error))
         return Complain(error), kExitFailed;
-    if (std::string why = WhyNothingRenders(session.host(), doc); !why.empty()) Complain(why);
     return kExitOk;
 }
 

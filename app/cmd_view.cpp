@@ -5,10 +5,8 @@
 #include <iostream>
 
 #include "commands.h"
-#include "output_file.h"
 #include "parameters.h"
 #include "point_cloud.h"
-#include "saving.h"
 #include "session.h"
 #include "terminal_text.h"
 #include "view_image.h"
@@ -35,25 +33,23 @@ int RunView(const Options& options, const Arguments& args) {
     const std::string image = args.Value("-o");
     int width = 640, height = 480;
     if (args.Has("--size")) ParseImageSize(args.Value("--size"), &width, &height);
-    std::string error;
-    if (!OutputFile::Guard(image, {scene}, &error)) return Complain(error), kExitFailed;
     Session session;
-    if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
+    SceneOpening opened;
+    if (!OpenSceneFor(session, options.modulePath, scene, image, false, &opened))
+        return kExitFailed;
     headless::Host& host = session.host();
-    BaseDocument* doc = OpenScene(host, scene, &error);
-    if (!doc) return Complain(error), kExitFailed;
-    std::vector<BaseObject*> clouds = PointObjects(host, doc);
+    std::string error;
     const Settings settings = SplitSettings(args.Values("--set"));
-    for (BaseObject* op : clouds)
+    for (BaseObject* op : opened.clouds)
         for (const auto& [name, value] : settings)
             if (!SetParameterByName(host, op, name, value, &error))
                 return Complain("--set " + name + "=" + value + ": " + error), kExitFailed;
 
     ViewImage drawn;
-    if (!WriteViewImage(host, doc, image, width, height, &drawn, &error))
+    if (!WriteViewImage(host, opened.doc, image, width, height, &drawn, &error))
         return Complain(error), kExitFailed;
     std::cout << "wrote " << image << " (" << width << " x " << height << ")\n";
-    for (BaseObject* op : clouds) std::cout << ShownLine(host, op) << '\n';
+    for (BaseObject* op : opened.clouds) std::cout << ShownLine(host, op) << '\n';
     if (drawn.boxOnScreen)
         std::cout << "objects' box on screen: x " << drawn.x0 << " to " << drawn.x1 << ", y "
                   << drawn.y0 << " to " << drawn.y1 << '\n';

@@ -87,7 +87,8 @@ const app::CommandRow kCommands[] = {
          "  SCENE             a scene file; its first point-cloud object is exported\n"
          "  OUT.ASC           the text file to write (not a folder); the export forces the suffix\n"
          "                    ASC in upper case (the one load reads as text) and prints the name\n"
-         "                    it wrote\n",
+         "                    it wrote; an existing file named only by the forced suffix is left\n"
+         "                    alone (exit 1)\n",
      .minArguments = 2,
      .maxArguments = 2,
      .run = app::RunExport},
@@ -132,7 +133,8 @@ const app::CommandRow kCommands[] = {
                   .takes = "a count from 1 to 1024"}},
      .notes = "The render looks through the scene's first camera, or one that frames the scene. A\n"
               "progress line shows on a terminal. Point clouds render only through a voxel effect\n"
-              "(load --voxel); a scene in which nothing renders is named on standard error.\n",
+              "(load --voxel); a scene in which nothing renders, and a picture that shows nothing\n"
+              "of the scene, are named on standard error.\n",
      .minArguments = 1,
      .maxArguments = 1,
      .run = app::RunRender},

@@ -66,6 +66,18 @@ std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op, std
     return totals;
 }
 
+std::string DrawPointObjects(headless::Host& host, BaseDocument* doc) {
+    const std::vector<BaseObject*> clouds = PointObjects(host, doc);
+    if (clouds.empty()) return {};
+    headless::ViewSettings settings;
+    settings.width = 16;
+    settings.height = 16;
+    headless::Viewport view(host, settings);
+    if (view.Ready())
+        for (BaseObject* op : clouds) view.DrawObject(op, 0);
+    return view.Error();
+}
+
 Int32 ParameterId(headless::Host& host, GeListNode* op, const std::string& name) {
     for (const headless::ParameterInfo& p : host.Describe(op))
         if (p.ident == name) return p.id;
@@ -114,6 +126,12 @@ bool HasSurface(headless::Host& host, BaseDocument* doc) {
     for (BaseObject* op : host.Objects(doc))
         if (host.NodeType(op) == Opolygon || host.NodeType(op) == Ofloor) return true;
     return false;
+}
+
+BaseObject* SceneCamera(headless::Host& host, BaseDocument* doc) {
+    for (BaseObject* op : host.Objects(doc))
+        if (host.NodeType(op) == Ocamera) return op;
+    return nullptr;
 }
 
 }  // namespace app

@@ -45,6 +45,12 @@ struct StoreTotals {
 std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op,
                                        std::string* why = nullptr);
 
+// Draws every point-cloud object of doc once in a small GL view, as the host's editor has by
+// the time a person renders: an object's box, from which a render without a camera frames
+// the scene, is set only when its points are copied for drawing (or exported). Why the view
+// could not be made or a draw was skipped (the boxes then stay as they were), or empty.
+std::string DrawPointObjects(headless::Host& host, BaseDocument* doc);
+
 // The id of the parameter or button with this description symbol; 0 when there is none.
 Int32 ParameterId(headless::Host& host, GeListNode* op, const std::string& name);
 // Presses the button with this description symbol; false when there is none.
@@ -77,5 +83,9 @@ std::vector<VoxelEffect> VoxelEffects(headless::Host& host, BaseDocument* doc);
 // Whether the document holds a surface that the renderer draws of itself: a floor or a
 // polygon object.
 bool HasSurface(headless::Host& host, BaseDocument* doc);
+
+// The document's first camera, depth first, through which views and renders look; null when
+// it has none.
+BaseObject* SceneCamera(headless::Host& host, BaseDocument* doc);
 
 }  // namespace app

@@ -39,6 +39,14 @@ bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,
     log.onFileRequest = [&](const headless::FileRequest& r) -> std::optional<std::string> {
         *written = headless::DialogPath(asked, r);
         if (!OutputFile::Guard(*written, inputs, error)) return std::nullopt;
+        // The forced suffix may name a file nobody asked to replace (a survey beside it).
+        std::error_code ec;
+        if (*written != asked &&
+            std::filesystem::exists(std::filesystem::symlink_status(*written, ec))) {
+            *error = *written + " exists: the export forces the suffix ASC, so " + asked +
+                     " would replace it; nothing written (name " + *written + " to replace it)";
+            return std::nullopt;
+        }
         std::string suffix = std::filesystem::path(*written).extension().string();
         if (!out.Begin(*written, error, suffix)) return std::nullopt;
         return out.TempPath();

@@ -25,7 +25,7 @@ bool SaveSceneBeside(headless::Host& host, BaseDocument* doc, const std::string&
 
 // Presses op's export button and answers the dialog with `asked`; *written receives the name
 // the dialog gave back (it forces its suffix). Refused, as by OutputFile::Guard, when that
-// name is one of the inputs.
+// name is one of the inputs, and when it is not `asked` and names a file that exists.
 bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,
                  const std::vector<std::string>& inputs, std::string* written, std::string* error);
 

@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <iostream>
 
+#include "commands.h"
+#include "output_file.h"
+#include "point_cloud.h"
 #include "preferences.h"
+#include "saving.h"
 #include "terminal_text.h"
 
 namespace app {
@@ -65,6 +69,18 @@ void Session::ShowStatus(const headless::StatusEvent& e) {
 
 Session::~Session() {
     EndProgress();
+}
+
+bool OpenSceneFor(Session& session, const std::string& modulePath, const std::string& scene,
+                  const std::string& output, bool needsCloud, SceneOpening* opened) {
+    std::string error;
+    if (!OutputFile::Guard(output, {scene}, &error) || !session.Start(modulePath, &error) ||
+        !(opened->doc = OpenScene(session.host(), scene, &error)))
+        return Complain(error), false;
+    opened->clouds = PointObjects(session.host(), opened->doc);
+    if (needsCloud && opened->clouds.empty())
+        return Complain(scene + " holds no point-cloud object"), false;
+    return true;
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "headless/host.h"
 
@@ -40,5 +41,17 @@ class Session {
 
 // The module built beside this program: <exe dir>/../plugins/brumovis/brumovis.so.
 std::string DefaultModulePath();
+
+// A scene opened for a command that writes a file from it, with its point-cloud objects.
+struct SceneOpening {
+    BaseDocument* doc = nullptr;
+    std::vector<BaseObject*> clouds;  // depth first
+};
+
+// The opening that export, record, view and render share: the output checked against the
+// scene, the module started in session and the scene opened; with needsCloud a scene without
+// a point-cloud object is refused. False once the reason is on standard error.
+bool OpenSceneFor(Session& session, const std::string& modulePath, const std::string& scene,
+                  const std::string& output, bool needsCloud, SceneOpening* opened);
 
 }  // namespace app

@@ -9,15 +9,10 @@
 #include "headless/png_image.h"
 #include "headless/viewport.h"
 #include "output_file.h"
+#include "point_cloud.h"
 
 namespace app {
 namespace {
-
-BaseObject* SceneCamera(headless::Host& host, BaseDocument* doc) {
-    for (BaseObject* op : host.Objects(doc))
-        if (host.NodeType(op) == Ocamera) return op;
-    return nullptr;
-}
 
 // The pixel rectangle that the box's eight corners span, held to the image.
 void FindScreenBox(const headless::Viewport& view, const Vector& min, const Vector& max,
@@ -64,8 +59,11 @@ bool WriteViewImage(headless::Host& host, BaseDocument* doc, const std::string& 
         } else {
             view.DrawDocument(doc);  // points find their box in their first draw
             if (view.ObjectBounds(doc, &min, &max)) {
+                // A box smaller than a unit (points all on one spot) is framed as the view
+                // frames a box of no size: closer, the near clip would hide it.
                 Vector d = max - min;
-                view.Frame((min + max) * 0.5, 0.5 * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+                const Float radius = 0.5 * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+                view.Frame((min + max) * 0.5, std::max(radius, 1.0));
             }
         }
         view.DrawDocument(doc);

@@ -72,11 +72,12 @@ TEST(BrumovisMemoryTest, ARenderShortOfMemorySaysSoOrRendersOnFewerThreads) {
     EXPECT_NE(r.err.find("the render ran out of memory"), std::string::npos) << r.err;
     EXPECT_FALSE(std::ifstream(image).good());
 
-    // More render threads than stacks fit: those that start render the whole image.
+    // More render threads than stacks fit: those that start render the whole image (the GL
+    // driver that draws the cloud first, for its box, takes its share of the room).
     const std::string reference = dir.File("reference.png");
     ASSERT_EQ(RunBrumovis({"render", scene, "-o", reference, "--size", "160x90"}).exitCode, 0);
     r = RunBrumovis({"render", scene, "-o", image, "--size", "160x90", "--threads", "200"},
-                    "ulimit -v " + std::to_string(900 * 1024) + "; ");
+                    "ulimit -v " + std::to_string(1200 * 1024) + "; ");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(ReadAll(image) == ReadAll(reference));
 }

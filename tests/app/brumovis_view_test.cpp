@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "cli_runner.h"
 #include "headless/png_image.h"
@@ -75,7 +76,7 @@ TEST_F(BrumovisSurvey, ViewFillsItsBoxOnScreen) {
 }
 
 // The render looks through a camera that frames the scene: most of the survey's pixels differ
-// from the background, which the corners show.
+// from the background, which the corners show (from inside the survey they would not).
 TEST_F(BrumovisSurvey, RenderShowsTheSurvey) {
     const std::string image = File("render.png");
     CliResult render = RunBrumovis({"render", Scene(), "-o", image, "--size", "1280x720"});
@@ -89,7 +90,10 @@ TEST_F(BrumovisSurvey, RenderShowsTheSurvey) {
     auto at = [&](int x, int y) {
         return &pixels[(static_cast<size_t>(y) * width + x) * channels];
     };
-    const std::uint8_t* background = at(0, 0);
+    const std::uint8_t background[3] = {46, 51, 61};  // (0.18, 0.2, 0.24), as written
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}})
+        EXPECT_TRUE(std::equal(background, background + 3, at(x, y))) << x << ", " << y;
     int shown = 0;
     int x0 = width, x1 = -1, y0 = height, y1 = -1;
     for (int y = 0; y < height; ++y)
@@ -106,25 +110,42 @@ TEST_F(BrumovisSurvey, RenderShowsTheSurvey) {
     EXPECT_GT(shown * 2, box) << shown << " of " << box << " pixels in the survey's box show it";
 }
 
-// A render in which nothing renders says so: points render only through a voxel
-// effect. A view says how many points each object shows, or that it shows none.
+// A render in which nothing renders says so: points render only through a voxel effect. So
+// does a render whose picture shows nothing of a scene that has something to render: spheres
+// of the default point size are too small to meet a ray of so small a picture. A view says
+// how many points each object shows, or that it shows none.
 TEST(BrumovisView, WhatDrawsAndRendersNothingIsNamed) {
     TempDir dir;
     const std::string points =
         dir.Write("a.xyz", "0 0 0 10 20 30\n10 0 0 10 20 30\n0 10 5 1 2 3\n");
     const std::string plain = dir.File("plain.scn"), voxel = dir.File("voxel.scn"),
-                      hair = dir.File("hair.scn");
+                      large = dir.File("large.scn"), hair = dir.File("hair.scn");
     ASSERT_EQ(RunBrumovis({"load", points, "-o", plain}).exitCode, 0);
     ASSERT_EQ(RunBrumovis({"load", points, "-o", voxel, "--voxel"}).exitCode, 0);
+    ASSERT_EQ(
+        RunBrumovis({"load", points, "-o", large, "--voxel", "--set", "PCLOUD_POINT_SIZE=100"})
+            .exitCode,
+        0);
     ASSERT_EQ(RunBrumovis({"load", points, "-o", hair, "--set", "PCLOUD_OUTPUT_MODE=2"}).exitCode,
               0);
-    const std::string nothing =
+    const std::string image = dir.File("r.png");
+    const std::string nothingRenders =
         "brumovis: nothing in the scene renders: it holds no floor or polygon object and its "
         "render settings no voxel effect with a source; load with --voxel to render the points";
-    for (const std::string& scene : {plain, voxel}) {
-        CliResult r = RunBrumovis({"render", scene, "-o", dir.File("r.png"), "--size", "32x18"});
+    const std::string showsNothing =
+        "brumovis: " + image + " shows nothing of the scene: every pixel is the background";
+    struct Rendered {
+        std::string scene, complaint;
+    } renders[] = {{plain, nothingRenders}, {voxel, showsNothing}, {large, ""}};
+    for (const Rendered& c : renders) {
+        CliResult r = RunBrumovis({"render", c.scene, "-o", image, "--size", "32x18"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.ErrHas(nothing), scene == plain) << r.err;
+        std::vector<std::string> complaints;
+        for (const std::string& l : r.ErrLines())
+            if (l.rfind("brumovis: ", 0) == 0) complaints.push_back(l);
+        EXPECT_EQ(complaints, c.complaint.empty() ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{c.complaint})
+            << c.scene;
     }
 
     struct Case {
