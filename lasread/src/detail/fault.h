@@ -8,7 +8,11 @@ namespace lasread::detail {
 
 enum class Fault : U8 {
     None,
-    CannotOpen,          // no such file, not a regular file
+    CannotOpen,  // no such file, no permission
+    IsFolder,    // there, but no regular file: refused unread
+    IsNamedPipe,
+    IsDevice,
+    IsSocket,
     NotLas,              // too short for a header, or no "LASF" signature
     BadVersion,          // major version other than 1
     BadHeaderSize,       // header size below 227 or beyond the point data

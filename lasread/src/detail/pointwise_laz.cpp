@@ -61,7 +61,7 @@ struct ComposedItems {
                 ((p = std::get<I>(items).Decode(dec, p)), ...);
             }
             if (!z.PointIsGood(dec)) [[unlikely]] {
-                fault = Fault::CorruptChunk;
+                fault = z.StopFault(dec);
                 break;
             }
         }
@@ -109,7 +109,7 @@ U64 PointwiseLaz::RunAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault)
         for (PointItem& item : z.items_)
             p = std::visit([&](auto& codec) { return codec.Decode(z.dec_, p); }, item);
         if (!z.PointIsGood(z.dec_)) {
-            fault = Fault::CorruptChunk;
+            fault = z.StopFault(z.dec_);
             return i;
         }
     }
@@ -138,14 +138,22 @@ Fault PointwiseLaz::Begin(FileStream& in, const ChunkSpan& span) {
     }
     points_ = span.points;
     exact_ = span.exact;
+    toFileEnd_ = span.toFileEnd;
     return Fault::None;
 }
 
 U64 PointwiseLaz::Decode(U8* out, U64 count, Fault& fault) {
     if (count == 0) return 0;
     U64 n = HandOutRawRecord(raw_, done_, out);
-    // The coded stream starts only with the second point: a one-point chunk may have none.
-    if (n == 1 && points_ > 1) dec_.Start();
+    if (n == 1) {
+        // The coded stream starts only with the second point. A one-point chunk has none, or an
+        // empty one: just the start-up bytes an encoder flushes without a symbol.
+        if (points_ > 1 || (exact_ && dec_.Source().Unread() != 0)) dec_.Start();
+        if (points_ == 1 && (dec_.Failed() || !EndsAsTabled(dec_))) {
+            fault = Fault::CorruptChunk;
+            return 0;
+        }
+    }
     return n + run_(*this, out, count - n, fault);
 }
 

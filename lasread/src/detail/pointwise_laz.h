@@ -31,7 +31,9 @@ class PointwiseLaz {
     // Points of the current chunk not decoded yet.
     U64 Left() const { return points_ - done_; }
     // Decodes up to `count` (<= Left()) records into `out`; returns how many. Fewer, with `fault`
-    // set, when the chunk does not decode: the records before the bad one are good.
+    // set, where the chunk stops decoding: TruncatedPoints when the file ends inside it (the
+    // records before are good), CorruptChunk when it does not decode or, at its last point, does
+    // not end where the table says (no record of it can be trusted then).
     U64 Decode(U8* out, U64 count, Fault& fault);
     // Where the chunk's data ended, for a walk without a chunk table.
     U64 End() const { return dec_.Source().StreamPosition(); }
@@ -46,9 +48,16 @@ class PointwiseLaz {
     // After a point's items, decoded by `dec`: whether it decoded as it was coded.
     LASREAD_HOT bool PointIsGood(const ArithDecoder& dec) {
         ++done_;
-        // Writers end the stream exactly on the chunk's last byte; compare where the table says.
-        bool endMismatch = done_ == points_ && exact_ && dec.Source().Unread() != 0;
-        return !dec.Failed() && !endMismatch;
+        return !dec.Failed() && !(done_ == points_ && !EndsAsTabled(dec));
+    }
+    // Whether the stream ends where the table says: the encoder's flush leaves exactly the 4
+    // bytes the decoder's window holds, so the decoder stops on the chunk's last byte.
+    bool EndsAsTabled(const ArithDecoder& dec) const {
+        return !exact_ || dec.Source().Unread() == 0;
+    }
+    // Why the point after the good ones failed.
+    Fault StopFault(const ArithDecoder& dec) const {
+        return toFileEnd_ && dec.Source().RanDry() ? Fault::TruncatedPoints : Fault::CorruptChunk;
     }
 
     std::vector<PointItem> items_;  // the record's items in order, built once per file
@@ -58,6 +67,7 @@ class PointwiseLaz {
     std::vector<U8> raw_;  // the chunk's first record
     U64 done_ = 0, points_ = 0;
     bool exact_ = false;
+    bool toFileEnd_ = false;
 };
 
 }  // namespace lasread::detail
