@@ -201,6 +201,10 @@ const ReadCase kReadCases[] = {
     // points, and its 1065 end where the table says the chunk ends.
     {"CountPastTheOnlyChunk", "simple.laz", "simple.las",
      [](Bytes& b) { Put<std::uint32_t>(b, 107, 0x80000000u); }, Fault::CorruptChunk, 0, 0},
+    // A count that leaves one point to the last chunk: its coded bytes should then be none, or
+    // the start-up bytes of an empty stream.
+    {"CountOneIntoTheLastChunk", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 100001); }, Fault::CorruptChunk, 100000, 100000},
 };
 
 class BadRead : public testing::TestWithParam<ReadCase> {};

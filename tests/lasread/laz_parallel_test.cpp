@@ -234,6 +234,33 @@ TEST(DamagedChunkText, NamesTheChunkAndItsPoints) {
     }
 }
 
+// A chunk decodes only when its data ends where the table says: neither a byte before nor a
+// byte after (the table of a file made to say so, for each compressor).
+TEST(ChunkEnd, IsWhereTheTableSaysToTheByte) {
+    for (const char* file : {"simple.laz", "autzen_trim.laz", "1_4_w_evlr.laz",
+                             "1.2-with-color.copc.laz", "append-bug.laz"}) {
+        Bytes bytes = lastest::ReadBytes(lastest::DataPath(file));
+        LazParts laz(bytes);
+        ASSERT_TRUE(laz.ok) << file;
+        lasread::detail::ChunkWalker walker;
+        ASSERT_EQ(walker.Open(*laz.in, laz.h, laz.info, laz.h.get_point_count()), Fault::None);
+        lasread::detail::ChunkSpan tabled;
+        ASSERT_EQ(walker.Next(0, tabled), Fault::None);
+        for (std::int64_t off : {0, -1, 1}) {
+            SCOPED_TRACE(testing::Message() << file << ", table end moved by " << off);
+            lasread::detail::ChunkSpan span = tabled;
+            span.limit = tabled.limit + static_cast<std::uint64_t>(off);
+            lasread::detail::ChunkDecoder decoder(laz.info, laz.h.point_data_record_length);
+            Fault fault = decoder.Begin(*laz.in, span);
+            if (fault == Fault::None) {
+                Bytes records(decoder.Left() * laz.h.point_data_record_length);
+                decoder.Decode(records.data(), decoder.Left(), fault);
+            }
+            EXPECT_EQ(fault, off == 0 ? Fault::None : Fault::CorruptChunk) << Describe(fault);
+        }
+    }
+}
+
 // A chunk of more records than a worker decodes at once (`maxRunBytes`) is decoded in the reading
 // thread when its turn comes, between chunks the workers decoded.
 Decoded DecodeWithRunLimit(const Bytes& bytes, std::uint64_t maxRunBytes) {
