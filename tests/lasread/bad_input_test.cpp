@@ -197,10 +197,19 @@ const ReadCase kReadCases[] = {
     // A flipped byte in the Z layer.
     {"FlippedByteInLayer", "1_4_w_evlr.laz", "1_4_w_evlr.las",
      [](Bytes& b) { b[2407 + 70 + 3046 + 1000] ^= 0xFF; }, Fault::CorruptChunk, 0, 0},
-    // A header count of 2^31 for a one-chunk file: its chunk (chunk size 50000) would hold 50000
-    // points, and its 1065 end where the table says the chunk ends.
-    {"CountPastTheOnlyChunk", "simple.laz", "simple.las",
-     [](Bytes& b) { Put<std::uint32_t>(b, 107, 0x80000000u); }, Fault::CorruptChunk, 0, 0},
+    // A header count of 2^31 for a one-chunk file (chunk size 50000): more than the table's
+    // chunks can hold, so the count is wrong, and the chunk's points are those its data holds.
+    {"CountPastTheTable", "simple.laz", "simple.las",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 0x80000000u); }, Fault::FewerPoints, 1065, 1065},
+    {"CountPastTheTableOfThreeChunks", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 150001); }, Fault::FewerPoints, 110000, 110000},
+    // A damaged last chunk stays damaged, whatever the count.
+    {"CountPastTheTableAndDamage", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         Put<std::uint32_t>(b, 107, 150001);
+         b[603333 - 2000] ^= 0x5A;
+     },
+     Fault::CorruptChunk, 100000, 100000},
     // A count that leaves one point to the last chunk: its coded bytes should then be none, or
     // the start-up bytes of an empty stream.
     {"CountOneIntoTheLastChunk", "autzen_trim.laz", "autzen_trim.las",
@@ -359,10 +368,12 @@ const TableCase kTableCases[] = {
     // Variable chunks without a table: the layered chunks carry their own point counts.
     {"VariableChunksWithoutTable", "1.2-with-color.copc.laz",
      [](Bytes& b) { Put<std::uint32_t>(b, 31408, 7); }},
-    // A point count that claims more than the file holds: the count of a one-chunk layered file
-    // (chunk size 50000) set to 2^31; each layered chunk says how many points it holds.
+    // Point counts that claim more than the file holds: the count of a one-chunk layered file
+    // (chunk size 50000) set to 2^31, and the same for a one-chunk chunked file.
     {"LayeredCountTwoToThe31", "append-bug.laz",
      [](Bytes& b) { Put<std::uint64_t>(b, 247, std::uint64_t{1} << 31); }, 50000},
+    {"ChunkedCountTwoToThe31", "simple.laz",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 0x80000000u); }, 50000},
 };
 
 class ChunkTableRecovery : public testing::TestWithParam<TableCase> {};

@@ -126,6 +126,8 @@ Fault ChunkWalker::Next(U64 previousEnd, ChunkSpan& span) {
                                 : chunkSize_;
         span.exact = true;
         span.toFileEnd = false;
+        span.countUnsure =
+            last && !variable_ && pointCount_ > (table_.starts.size() - 1) * U64{chunkSize_};
     } else {
         span.start = chunk_ == 0 ? dataStart_ : previousEnd;
         if (span.start >= dataEnd_) return Fault::TruncatedPoints;

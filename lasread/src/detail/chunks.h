@@ -28,6 +28,9 @@ struct ChunkSpan {
     // No table bounds the chunk and its limit is the end of the file: a chunk that runs past it
     // was cut short with the file, not damaged.
     bool toFileEnd = false;
+    // The table's last chunk, when the header counts more points than the table's chunks can
+    // hold: the count is wrong, and the chunk holds the points decoded before its data runs out.
+    bool countUnsure = false;
     U64 index = 0;  // the chunk's place in the file, from 0
 };
 

@@ -45,6 +45,8 @@ const char* Describe(Fault fault) {
             return "bad LAZ chunk table";
         case Fault::TruncatedPoints:
             return "file ends inside the point data";
+        case Fault::FewerPoints:
+            return "the file holds fewer points than its header counts";
         case Fault::CorruptChunk:
             return "corrupt LAZ chunk";
         case Fault::OutOfMemory:

@@ -27,6 +27,7 @@ enum class Fault : U8 {
     UnsupportedItems,  // item list, sizes or versions that do not fit the point format
     BadChunkTable,
     TruncatedPoints,  // the file ends inside a record or compressed chunk
+    FewerPoints,      // the chunks hold fewer points than the header counts
     CorruptChunk,     // a compressed chunk that does not decode
     OutOfMemory,
 };

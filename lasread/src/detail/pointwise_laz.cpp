@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "detail/pointwise_laz.h"
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -136,9 +137,12 @@ Fault PointwiseLaz::Begin(FileStream& in, const ChunkSpan& span) {
         std::visit([&](auto& codec) { codec.Init(raw); }, items_[i]);
         raw += itemSizes_[i];
     }
+    in_ = &in;
+    span_ = span;
     points_ = span.points;
     exact_ = span.exact;
     toFileEnd_ = span.toFileEnd;
+    countUnsure_ = span.countUnsure;
     return Fault::None;
 }
 
@@ -154,7 +158,22 @@ U64 PointwiseLaz::Decode(U8* out, U64 count, Fault& fault) {
             return 0;
         }
     }
-    return n + run_(*this, out, count - n, fault);
+    n += run_(*this, out, count - n, fault);
+    // Data that ran out is the end of the chunk only if the points before used it up exactly.
+    if (fault == Fault::FewerPoints && !EndsAfter(done_ - 1)) fault = Fault::CorruptChunk;
+    return n;
+}
+
+bool PointwiseLaz::EndsAfter(U64 points) {
+    ChunkSpan span = span_;
+    span.points = points;
+    span.countUnsure = false;
+    if (Begin(*in_, span) != Fault::None) return false;
+    std::vector<U8> run(std::min<U64>(points, 1024) * raw_.size());
+    Fault fault = Fault::None;
+    while (fault == Fault::None && Left() > 0)
+        Decode(run.data(), std::min<U64>(Left(), run.size() / raw_.size()), fault);
+    return fault == Fault::None;
 }
 
 }  // namespace lasread::detail
