@@ -140,9 +140,6 @@ Fault PointwiseLaz::Begin(FileStream& in, const ChunkSpan& span) {
     in_ = &in;
     span_ = span;
     points_ = span.points;
-    exact_ = span.exact;
-    toFileEnd_ = span.toFileEnd;
-    countUnsure_ = span.countUnsure;
     return Fault::None;
 }
 
@@ -152,7 +149,7 @@ U64 PointwiseLaz::Decode(U8* out, U64 count, Fault& fault) {
     if (n == 1) {
         // The coded stream starts only with the second point. A one-point chunk has none, or an
         // empty one: just the start-up bytes an encoder flushes without a symbol.
-        if (points_ > 1 || (exact_ && dec_.Source().Unread() != 0)) dec_.Start();
+        if (points_ > 1 || (span_.exact && dec_.Source().Unread() != 0)) dec_.Start();
         if (points_ == 1 && (dec_.Failed() || !EndsAsTabled(dec_))) {
             fault = Fault::CorruptChunk;
             return 0;

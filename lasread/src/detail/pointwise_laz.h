@@ -56,28 +56,25 @@ class PointwiseLaz {
     // Whether the stream ends where the table says: the encoder's flush leaves exactly the 4
     // bytes the decoder's window holds, so the decoder stops on the chunk's last byte.
     bool EndsAsTabled(const ArithDecoder& dec) const {
-        return !exact_ || dec.Source().Unread() == 0;
+        return !span_.exact || dec.Source().Unread() == 0;
     }
     // Why the point after the good ones failed: running out of data is the end of a file cut
     // short, or of a chunk whose count is not known; anything else is damage.
     Fault StopFault(const ArithDecoder& dec) const {
         if (!dec.Source().RanDry()) return Fault::CorruptChunk;
-        return toFileEnd_     ? Fault::TruncatedPoints
-               : countUnsure_ ? Fault::FewerPoints
-                              : Fault::CorruptChunk;
+        return span_.toFileEnd     ? Fault::TruncatedPoints
+               : span_.countUnsure ? Fault::FewerPoints
+                                   : Fault::CorruptChunk;
     }
 
     std::vector<PointItem> items_;  // the record's items in order, built once per file
     std::vector<U16> itemSizes_;
     Run run_;
     ArithDecoder dec_;
-    std::vector<U8> raw_;  // the chunk's first record
-    FileStream* in_ = nullptr;
+    std::vector<U8> raw_;       // the chunk's first record
+    FileStream* in_ = nullptr;  // the current chunk's, and where it lies
     ChunkSpan span_;
     U64 done_ = 0, points_ = 0;
-    bool exact_ = false;
-    bool toFileEnd_ = false;
-    bool countUnsure_ = false;
 };
 
 }  // namespace lasread::detail
