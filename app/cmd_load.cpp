@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <system_error>
 
 #include "commands.h"
 #include "las_count.h"
@@ -191,9 +192,13 @@ void Loader::LoadInput(const std::string& input) {
         for (const std::string& path : las) counts.push_back(CountLasFile(path, step, maximum));
         return counts;
     };
-    loaded_.push_back({std::move(files), statusFrom,
-                       las.empty() ? std::async(std::launch::deferred, count)
-                                   : std::async(std::launch::async, count)});
+    std::future<std::vector<LasCount>> counted;
+    try {
+        counted = std::async(las.empty() ? std::launch::deferred : std::launch::async, count);
+    } catch (const std::system_error&) {  // no thread to be had: counted when settled
+        counted = std::async(std::launch::deferred, count);
+    }
+    loaded_.push_back({std::move(files), statusFrom, std::move(counted)});
 }
 
 void Loader::Settle() {
