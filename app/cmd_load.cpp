@@ -2,14 +2,18 @@
 // brumovis load: presses the point-cloud object's file or folder button for each input, with the
 // dialog answered by the path, then says what came of every file and saves the scene.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <system_error>
 
 #include "commands.h"
 #include "las_count.h"
+#include "lasread/las_reader.h"
 #include "output_file.h"
 #include "parameters.h"
 #include "point_cloud.h"
@@ -57,10 +61,23 @@ std::vector<fs::path> ListFolder(const fs::path& folder, std::string* error) {
     return entries;
 }
 
+// What a path that is there but is no regular file is, as a reason ("is a named pipe, not a
+// file"), or empty. A link is followed. Nothing is opened: a FIFO would wait for a writer.
+std::string NotAFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+        return {};
+    if (S_ISFIFO(info.st_mode)) return "is a named pipe, not a file";
+    if (S_ISSOCK(info.st_mode)) return "is a socket, not a file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a file";
+    return "is no regular file";
+}
+
 // Why a file holds nothing to read, or empty when it holds something.
 std::string WhyNoFileData(const std::string& path) {
     std::string why = WhyNotReadable(path);
     if (!why.empty()) return "cannot be read: " + why;
+    if (std::string kind = NotAFile(path); !kind.empty()) return kind;
     std::error_code ec;
     if (fs::file_size(path, ec) == 0 && !ec) return "the file is empty";
     return {};
@@ -76,21 +93,19 @@ struct FileResult {
 
 // One load: the object, the rules its parameters set, and what each file gave.
 //
-// A LAS/LAZ file's counts come from reading it a second time by the loading rules. Where
-// every input is one such file and no step thins the points, that read is left until the
-// object shows its total: when the total is the sum of the files' header counts, each file
-// gave every point it holds (no file gives more), which is what the read would have found.
+// A LAS/LAZ file's counts come from reading it a second time by the loading rules (the
+// import reports none of its own, nor how many points it moved onto the header's box). That
+// read starts once the object has loaded the input, so that it runs while the next inputs
+// load and the scene is written.
 class Loader {
   public:
-    Loader(headless::Host& host, BaseObject* op, bool countLater)
-        : host_(host), op_(op), countLater_(countLater) {}
+    Loader(headless::Host& host, BaseObject* op) : host_(host), op_(op) {}
 
-    // Checks one input, lists a folder's files, presses the button and attributes the points
-    // (later, in Settle, for the counts left for later).
+    // Checks one input, lists a folder's files, presses the button and starts counting the
+    // points of its LAS/LAZ files.
     void LoadInput(const std::string& input);
-    // Attributes the points of the inputs whose counts were left for later, given the
-    // totals the object shows once loaded (none when it shows none).
-    void Settle(const std::optional<StoreTotals>& totals);
+    // Attributes the points of every input loaded, once their counts are in.
+    void Settle();
     // Names each file with what it gave: results on stdout, failures on stderr.
     void Report() const;
     std::int64_t Kept() const { return kept_; }
@@ -104,18 +119,16 @@ class Loader {
                    const std::vector<LasCount>& lasCounts);
     void FailInput(const std::string& input, const std::string& why);
 
-    // A LAS/LAZ input whose counts were left for later, with the rules it was loaded by.
-    struct Later {
-        std::string path;
+    // An input loaded, whose LAS/LAZ files are being counted.
+    struct Loaded {
+        std::vector<std::string> files;
         std::size_t statusFrom;
-        int step;
-        std::int64_t maximum;
+        std::future<std::vector<LasCount>> lasCounts;
     };
 
     headless::Host& host_;
     BaseObject* op_;
-    const bool countLater_;
-    std::vector<Later> later_;
+    std::vector<Loaded> loaded_;
     std::vector<FileResult> results_;
     std::int64_t kept_ = 0;
     int failedInputs_ = 0;
@@ -135,6 +148,7 @@ void Loader::LoadInput(const std::string& input) {
     if (!why.empty()) return FailInput(input, why);
     std::vector<std::string> files;
     if (!folder) {
+        if (std::string kind = NotAFile(input); !kind.empty()) return FailInput(input, kind);
         if (!LoadableSuffix(SuffixOf(input)))
             return FailInput(input,
                              "unknown suffix \"" + Escaped(SuffixOf(input)) +
@@ -146,6 +160,9 @@ void Loader::LoadInput(const std::string& input) {
             if (fs::is_directory(entry, ec))
                 Complain("skipped " + Escaped(entry.string()) +
                          ": a sub-folder (folders are not entered)");
+            else if (std::string kind = NotAFile(entry.string());
+                     !kind.empty() && !LoadableSuffix(SuffixOf(entry)))
+                Complain("skipped " + Escaped(entry.string()) + ": " + kind);
             else if (!LoadableSuffix(SuffixOf(entry)))
                 Complain("skipped " + Escaped(entry.string()) + ": unknown suffix \"" +
                          Escaped(SuffixOf(entry)) + "\"");
@@ -157,18 +174,8 @@ void Loader::LoadInput(const std::string& input) {
             return FailInput(
                 input, "the folder holds no file with a known suffix (las, laz, xyz, pts, ASC)");
     }
-    // The LAS/LAZ files are counted by the loading rules while the object loads them: the
-    // loader reports no count of its own.
     const int step = static_cast<int>(IntParameter(host_, op_, "PCLOUD_LOAD_NTH", 1));
     const std::int64_t maximum = IntParameter(host_, op_, "PCLOUD_MAX_MILLIONS", 100) * 1000000;
-    std::future<std::vector<LasCount>> lasCounts;
-    if (!countLater_)
-        lasCounts = std::async(std::launch::async, [&files, step, maximum] {
-            std::vector<LasCount> counts;
-            for (const std::string& path : files)
-                if (IsLas(path)) counts.push_back(CountLasFile(path, step, maximum));
-            return counts;
-        });
     std::size_t statusFrom = host_.Log().status.size();
     host_.Log().fileAnswers.push_back(input);
     PressButtonNamed(host_, op_, folder ? "PCLOUD_LOAD_FOLDER" : "PCLOUD_LOAD_FILE");
@@ -176,27 +183,27 @@ void Loader::LoadInput(const std::string& input) {
         outOfMemory_ = true;
         return Complain(Escaped(host_.Log().statusText));
     }
-    if (countLater_) return later_.push_back({input, statusFrom, step, maximum});
-    Attribute(files, statusFrom, lasCounts.get());
+    // Counted by the loading rules, since the loader reports no count of its own.
+    std::vector<std::string> las;
+    for (const std::string& path : files)
+        if (IsLas(path)) las.push_back(path);
+    auto count = [las, step, maximum] {
+        std::vector<LasCount> counts;
+        for (const std::string& path : las) counts.push_back(CountLasFile(path, step, maximum));
+        return counts;
+    };
+    std::future<std::vector<LasCount>> counted;
+    try {
+        counted = std::async(las.empty() ? std::launch::deferred : std::launch::async, count);
+    } catch (const std::system_error&) {  // no thread to be had: counted when settled
+        counted = std::async(std::launch::deferred, count);
+    }
+    loaded_.push_back({std::move(files), statusFrom, std::move(counted)});
 }
 
-void Loader::Settle(const std::optional<StoreTotals>& totals) {
-    std::vector<LasCount> headers;
-    std::int64_t held = 0;
-    for (const Later& l : later_) {
-        headers.push_back(ReadLasHeader(l.path));
-        held += static_cast<std::int64_t>(headers.back().inFile);
-    }
-    const bool everyPoint = totals && totals->points == held;
-    for (std::size_t k = 0; k < later_.size(); ++k) {
-        const Later& l = later_[k];
-        // A file that does not open is counted already (and said so once, as the read would).
-        LasCount count = !headers[k].opened ? headers[k]
-                         : everyPoint       ? EveryPointKept(headers[k])
-                                            : CountLasFile(l.path, l.step, l.maximum);
-        Attribute({l.path}, l.statusFrom, {count});
-    }
-    later_.clear();
+void Loader::Settle() {
+    for (Loaded& l : loaded_) Attribute(l.files, l.statusFrom, l.lasCounts.get());
+    loaded_.clear();
 }
 
 // Works out what each file of one command gave, in the command's order: a text file's count
@@ -276,16 +283,6 @@ std::vector<std::string> FilesRead(const LoadArgs& load) {
     return files;
 }
 
-// Whether the LAS/LAZ counts can wait for the object's total (see Loader): every input is one
-// LAS/LAZ file, read point by point.
-bool CountsCanWait(headless::Host& host, BaseObject* op, const std::vector<std::string>& inputs) {
-    if (IntParameter(host, op, "PCLOUD_LOAD_NTH", 1) > 1) return false;
-    std::error_code ec;
-    for (const std::string& input : inputs)
-        if (!IsLas(input) || !fs::is_regular_file(input, ec)) return false;
-    return true;
-}
-
 // Settings the load itself replaced (the colour mode, for one) are named, not lost silently.
 void ReportChangedSettings(headless::Host& host, BaseObject* op, const LoadArgs& load,
                            const std::vector<std::string>& before) {
@@ -301,6 +298,10 @@ void ReportChangedSettings(headless::Host& host, BaseObject* op, const LoadArgs&
 
 int RunLoad(const Options& options, const Arguments& args) {
     const LoadArgs load = ReadLoadArgs(args);
+    // The module's reads and the counts below decode LAZ files on the threads this names.
+    if (lasread::LazThreadSetting threads = lasread::LazThreadsFromEnvironment();
+        !threads.problem.empty())
+        Complain(threads.problem);
     std::string error;
     if (!OutputFile::Guard(load.scene, FilesRead(load), &error))
         return Complain(error), kExitFailed;
@@ -316,7 +317,7 @@ int RunLoad(const Options& options, const Arguments& args) {
             return Complain("--set " + name + "=" + value + ": " + error), kExitFailed;
         set.push_back(StoredValueText(host, op, name));
     }
-    Loader loader(host, op, CountsCanWait(host, op, load.inputs));
+    Loader loader(host, op);
     for (const std::string& input : load.inputs) {
         loader.LoadInput(input);
         session.EndProgress();
@@ -325,15 +326,15 @@ int RunLoad(const Options& options, const Arguments& args) {
     // A load cut short by memory saves nothing, so an existing scene stays as it was.
     if (loader.OutOfMemory())
         return Complain(load.scene + ": not saved, memory ran out"), kExitFailed;
-    // The scene is written beside its target before the report: the totals that settle the
-    // counts left for later show only once the object is drawn, and what a draw writes into
-    // the object must not reach the saved scene. It is put in place only once the report says
-    // the files gave points.
+    // The scene is written beside its target before the report, while the files are counted:
+    // the totals show only once the object is drawn, and what a draw writes into the object
+    // must not reach the saved scene. It is put in place only once the report says the files
+    // gave points.
     OutputFile out;
     const bool written = SaveSceneBeside(host, doc, load.scene, out, &error);
     std::string why;
     std::optional<StoreTotals> totals = ShownTotals(host, op, &why);
-    loader.Settle(totals);
+    loader.Settle();
     loader.Report();
     ReportChangedSettings(host, op, load, set);
     if (loader.Kept() == 0)

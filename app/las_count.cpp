@@ -11,8 +11,10 @@ namespace app {
 namespace {
 
 // The import's per-point rules, in its order: the step first, then the maximum (tested before
-// the point is looked at), then class 0 of a coded file, then the withheld flag.
+// the point is looked at), then class 0 of a coded file, then the withheld flag; a point kept
+// is clamped into the header's box in x and y.
 void CountPoints(LASreader& reader, LasCount& c, int step, std::int64_t maximum) {
+    const LASheader& h = reader.header;
     int counter = 0;
     while (reader.read_point()) {
         if (counter >= step) counter = 0;
@@ -31,6 +33,9 @@ void CountPoints(LASreader& reader, LasCount& c, int step, std::int64_t maximum)
             ++c.withheld;
         } else {
             ++c.kept;
+            if (ClampMoves(h.min_x, h.max_x, reader.point.get_x()) ||
+                ClampMoves(h.min_y, h.max_y, reader.point.get_y()))
+                ++c.clamped;
         }
     }
     if (c.read < c.inFile)
@@ -39,10 +44,9 @@ void CountPoints(LASreader& reader, LasCount& c, int step, std::int64_t maximum)
 }
 
 // Opens the file and fills in the header's part of c; null when it cannot be opened.
-std::unique_ptr<LASreader> OpenCounted(const std::string& path, lasread::U32 threads, LasCount& c) {
+std::unique_ptr<LASreader> OpenCounted(const std::string& path, LasCount& c) {
     LASreadOpener opener;
     opener.set_file_name(path.c_str());
-    opener.set_decompression_threads(threads);
     std::unique_ptr<LASreader> reader(opener.open());
     if (!reader) {
         c.whyNotOpened = lasread::WhyNotOpened(path.c_str());
@@ -60,23 +64,17 @@ std::unique_ptr<LASreader> OpenCounted(const std::string& path, lasread::U32 thr
 
 LasCount CountLasFile(const std::string& path, int step, std::int64_t maximum) {
     LasCount c;
-    std::unique_ptr<LASreader> reader = OpenCounted(path, 0, c);
+    std::unique_ptr<LASreader> reader = OpenCounted(path, c);
     if (!reader) return c;
     if (c.inFile > 0) CountPoints(*reader, c, step, maximum);
     reader->close();
     return c;
 }
 
-// One thread: no decode workers are started for points nobody reads.
-LasCount ReadLasHeader(const std::string& path) {
-    LasCount c;
-    if (std::unique_ptr<LASreader> reader = OpenCounted(path, 1, c)) reader->close();
-    return c;
-}
-
-LasCount EveryPointKept(LasCount header) {
-    header.read = header.kept = header.inFile;
-    return header;
+bool ClampMoves(double lo, double hi, double v) {
+    if (lo == hi) return v != lo;  // every point goes onto the one value
+    const double t = (v - lo) / (hi - lo);
+    return t < 0.0 || t > 1.0;
 }
 
 std::string DescribeLasCount(const LasCount& c) {
@@ -93,6 +91,9 @@ std::string DescribeLasCount(const LasCount& c) {
     add(c.step, "left out by the step (PCLOUD_LOAD_NTH)");
     add(c.maximum, "past the maximum (PCLOUD_MAX_MILLIONS)");
     add(c.damage.empty() ? 0 : c.inFile - c.read, "unreadable (" + c.damage + ")");
+    if (c.clamped)
+        why += "; " + std::to_string(c.clamped) +
+               " kept points moved onto the header's box (x or y outside it)";
     return text + why;
 }
 

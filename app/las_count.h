@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What the object's file command makes of a LAS/LAZ file, worked out by reading the file through
-// lasread: how many points it holds, how many could be read, and where the others went under
-// the loading rules (every n-th point, the maximum, class 0 of a geo-coded file, withheld
-// points). brumovis uses it to say why a file gave fewer points than it holds.
+// lasread: how many points it holds, how many could be read, where the others went under the
+// loading rules (every n-th point, the maximum, class 0 of a geo-coded file, withheld points)
+// and how many of the kept ones the import moves onto the header's box. brumovis uses it to say
+// what each file gave.
 
 #include <cstdint>
 #include <string>
@@ -22,19 +23,19 @@ struct LasCount {
     std::uint64_t classZero = 0;  // class 0 in a geo-coded file
     std::uint64_t withheld = 0;
     std::uint64_t kept = 0;
+    std::uint64_t clamped = 0;  // kept points whose x or y lies outside the header's box
 };
 
 // step and maximum as the object's parameters give them (PCLOUD_LOAD_NTH, PCLOUD_MAX_MILLIONS
 // x 1,000,000).
 LasCount CountLasFile(const std::string& path, int step, std::int64_t maximum);
 
-// What CountLasFile gives without reading a point: whether the file opens, the header's point
-// count and the coordinate-system code.
-LasCount ReadLasHeader(const std::string& path);
-// CountLasFile's result for a file whose every point was read and kept, from its header's part.
-LasCount EveryPointKept(LasCount header);
+// Whether the import's clamp of a coordinate into [lo, hi] (the header's bounds) moves v: as the
+// import computes it, v's place between the bounds falls outside 0 to 1.
+bool ClampMoves(double lo, double hi, double v);
 
-// "1000 points in the file, 105 kept; 895 withheld", or why the file could not be read.
+// "1000 points in the file, 105 kept; 895 withheld; 3 kept points moved onto the header's box
+// (x or y outside it)", or why the file could not be read.
 std::string DescribeLasCount(const LasCount& c);
 
 // "read 300 of 1065 points: the file ends early" (or the damage found); empty when every point

@@ -52,8 +52,9 @@ void BM_LoadLasFile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadLasFile)->Unit(benchmark::kMillisecond);
+// The decoding runs on worker threads: the rates are of real time, not of this thread's CPU.
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadLasFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first load of a process also pays the first touch of 176 MB of fresh pages (about as
 // long as the decode itself on a virtual machine), which a host pays once per session, not

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lasread/las_dump.h"
+#include "lasread/las_reader.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!path) return Usage();
+    // LAZ files decode on the threads the environment sets: a setting that is not used as given
+    // is named.
+    if (lasread::LazThreadSetting threads = lasread::LazThreadsFromEnvironment();
+        !threads.problem.empty())
+        std::fprintf(stderr, "lasdump: %s\n", threads.problem.c_str());
     std::string name = path;
     if (std::size_t slash = name.find_last_of('/'); slash != std::string::npos)
         name.erase(0, slash + 1);

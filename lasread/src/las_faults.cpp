@@ -8,14 +8,23 @@ namespace lasread {
 
 std::string WhyNotOpened(const char* path) {
     detail::Fault fault = detail::Fault::CannotOpen;
-    if (auto in = detail::FileStream::OpenFile(path, 1 << 16))
+    if (auto in = detail::FileStream::OpenFile(path, 1 << 16, &fault))
         delete detail::ReaderAccess::Open(std::move(in), fault);
     return detail::Describe(fault);
 }
 
 std::string WhyReadStopped(const LASreader& reader) {
     detail::Fault fault = detail::ReaderAccess::ReadFault(reader);
-    return fault == detail::Fault::None ? std::string() : detail::Describe(fault);
+    if (fault == detail::Fault::None) return {};
+    if (fault != detail::Fault::CorruptChunk) return detail::Describe(fault);
+    // Which chunk, and that none of its points were handed out.
+    U64 chunks = 0;
+    detail::ChunkSpan chunk = detail::ReaderAccess::FaultChunk(reader, chunks);
+    std::string text = std::string(detail::Describe(fault)) + " " + std::to_string(chunk.index + 1);
+    if (chunks > 0) text += " of " + std::to_string(chunks);
+    text += ", none of its";
+    if (chunk.points > 0) text += " " + std::to_string(chunk.points);
+    return text + " points used";
 }
 
 bool ReadStoppedAtFileEnd(const LASreader& reader) {

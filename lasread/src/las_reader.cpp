@@ -57,17 +57,58 @@ namespace {
 
 constexpr U32 kMaxDefaultThreads = 8;
 constexpr U32 kMaxThreads = 64;
+constexpr char kThreadsVariable[] = "BRUMOVIS_LAZ_THREADS";
 
-// 0 picks the count: the environment variable, else the cores (one core: no workers).
-U32 DecodeThreads(U32 asked) {
-    if (asked != 0) return std::min(asked, kMaxThreads);
-    if (const char* env = std::getenv("BRUMOVIS_LAZ_THREADS")) {
-        char* end = nullptr;
-        unsigned long n = std::strtoul(env, &end, 10);
-        if (end != env && *end == '\0' && n >= 1)
-            return static_cast<U32>(std::min<unsigned long>(n, kMaxThreads));
+// The setting as given, with bytes that are not printable ASCII shown as \xNN.
+std::string Shown(const char* value) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const char* p = value; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c < 0x7f) {
+            text += static_cast<char>(c);
+        } else {
+            text += "\\x";
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        }
     }
-    return std::clamp<U32>(std::thread::hardware_concurrency(), 1, kMaxDefaultThreads);
+    return text;
+}
+
+}  // namespace
+
+namespace lasread {
+
+LazThreadSetting LazThreadsFromEnvironment() {
+    const U32 cores = std::clamp<U32>(std::thread::hardware_concurrency(), 1, kMaxDefaultThreads);
+    const char* value = std::getenv(kThreadsVariable);
+    if (!value || !*value) return {cores, {}};
+    U64 n = 0;  // saturates, so that any long run of digits reads as too many
+    bool digits = true;
+    for (const char* p = value; *p && digits; ++p) {
+        digits = *p >= '0' && *p <= '9';
+        if (digits) n = std::min<U64>(n * 10 + static_cast<U64>(*p - '0'), U64{1} << 32);
+    }
+    const std::string given = std::string(kThreadsVariable) + "=" + Shown(value);
+    if (digits && n > kMaxThreads)
+        return {kMaxThreads, given + " is more than " + std::to_string(kMaxThreads) +
+                                 "; LAZ files decode on " + std::to_string(kMaxThreads) +
+                                 " threads"};
+    if (digits && n >= 1) return {static_cast<U32>(n), {}};
+    return {cores, given + " is not a whole number from 1 to " + std::to_string(kMaxThreads) +
+                       "; LAZ files decode on " + std::to_string(cores) +
+                       (cores == 1 ? " thread" : " threads") + " (the machine's cores, at most " +
+                       std::to_string(kMaxDefaultThreads) + ")"};
+}
+
+}  // namespace lasread
+
+namespace {
+
+// 0 picks the count from the environment or the cores (one core: no workers).
+U32 DecodeThreads(U32 asked) {
+    return asked != 0 ? std::min(asked, kMaxThreads) : lasread::LazThreadsFromEnvironment().threads;
 }
 
 }  // namespace
@@ -115,6 +156,11 @@ bool ReaderAccess::DecodesInParallel(const LASreader& reader) {
 
 Fault ReaderAccess::ReadFault(const LASreader& reader) {
     return reader.source_ ? reader.source_->ReadFault() : Fault::None;
+}
+
+ChunkSpan ReaderAccess::FaultChunk(const LASreader& reader, U64& chunks) {
+    chunks = reader.source_ ? reader.source_->ChunkCount() : 0;
+    return reader.source_ ? reader.source_->FaultChunk() : ChunkSpan{};
 }
 
 }  // namespace lasread::detail

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "detail/reader_access.h"
+#include "lasread/las_faults.h"
 #include "lasread/writer/las_writer.h"
 #include "test_files.h"
 
@@ -156,47 +158,87 @@ struct ReadCase {
     const char* file;
     const char* twin;  // uncompressed file with the same points
     std::function<void(Bytes&)> breakIt;
-    std::int64_t firstBad, lastBad;  // the read must stop in [firstBad, lastBad]
+    Fault fault;
+    std::int64_t fewest, most;  // the points read before the fault: in [fewest, most]
 };
 
 std::ostream& operator<<(std::ostream& os, const ReadCase& c) {
     return os << c.name;
 }
 
+// autzen_trim.laz holds three chunks of 50000, 50000 and 10000 points; its second chunk spans
+// bytes 285651 to 548074, the table follows its last at 603333.
 const ReadCase kReadCases[] = {
-    // Half the compressed stream and the chunk table are gone.
-    {"LazCutInHalf", "simple.laz", "simple.las", [](Bytes& b) { b.resize(b.size() / 2); }, 1, 1064},
-    // A flipped byte inside the second of three chunks: chunk one stays intact.
+    // Cut short: the points decoded from the bytes before the cut are kept.
+    {"LazCutInHalf", "simple.laz", "simple.las", [](Bytes& b) { b.resize(b.size() / 2); },
+     Fault::TruncatedPoints, 1, 1064},
+    {"CutInTheSecondOfThreeChunks", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) { b.resize(400000); }, Fault::TruncatedPoints, 60000, 99999},
+    {"PointwiseStreamCut", "simple-pointwise.laz", "simple.las", [](Bytes& b) { b.resize(15000); },
+     Fault::TruncatedPoints, 1, 1064},
+    {"VariableChunksCut", "1.2-with-color.copc.laz", "", [](Bytes& b) { b.resize(20000); },
+     Fault::TruncatedPoints, 1, 1064},
+    // A layered chunk is decoded from all its layers: cut inside them, it gives nothing.
+    {"LayeredChunkCut", "1_4_w_evlr.laz", "1_4_w_evlr.las", [](Bytes& b) { b.resize(5000); },
+     Fault::TruncatedPoints, 0, 0},
+    // Damaged: none of the damaged chunk's points are kept, all of the chunks' before it.
     {"FlippedByteInSecondChunk", "autzen_trim.laz", "autzen_trim.las",
-     [](Bytes& b) { b[400000] ^= 0x5A; }, 50000, 99999},
+     [](Bytes& b) { b[400000] ^= 0x5A; }, Fault::CorruptChunk, 50000, 50000},
+    {"TwoHundredBytesInSecondChunk", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         for (std::size_t i = 300000; i < 300200; ++i) b[i] = static_cast<std::uint8_t>(i * 7);
+     },
+     Fault::CorruptChunk, 50000, 50000},
+    {"NearTheEndOfTheLastChunk", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) { b[603333 - 40] ^= 0x01; }, Fault::CorruptChunk, 100000, 100000},
     // A layer of the only chunk claims more bytes than the chunk has.
     {"LayerLongerThanChunk", "1_4_w_evlr.laz", "1_4_w_evlr.las",
-     [](Bytes& b) { Put<std::uint32_t>(b, kEvlrLayers, 0x7FFFFFFF); }, 0, 0},
+     [](Bytes& b) { Put<std::uint32_t>(b, kEvlrLayers, 0x7FFFFFFF); }, Fault::CorruptChunk, 0, 0},
     // A flipped byte in the Z layer.
     {"FlippedByteInLayer", "1_4_w_evlr.laz", "1_4_w_evlr.las",
-     [](Bytes& b) { b[2407 + 70 + 3046 + 1000] ^= 0xFF; }, 1, 999},
+     [](Bytes& b) { b[2407 + 70 + 3046 + 1000] ^= 0xFF; }, Fault::CorruptChunk, 0, 0},
+    // A header count of 2^31 for a one-chunk file (chunk size 50000): more than the table's
+    // chunks can hold, so the count is wrong, and the chunk's points are those its data holds.
+    {"CountPastTheTable", "simple.laz", "simple.las",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 0x80000000u); }, Fault::FewerPoints, 1065, 1065},
+    {"CountPastTheTableOfThreeChunks", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 150001); }, Fault::FewerPoints, 110000, 110000},
+    // A damaged last chunk stays damaged, whatever the count.
+    {"CountPastTheTableAndDamage", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         Put<std::uint32_t>(b, 107, 150001);
+         b[603333 - 2000] ^= 0x5A;
+     },
+     Fault::CorruptChunk, 100000, 100000},
+    // A count that leaves one point to the last chunk: its coded bytes should then be none, or
+    // the start-up bytes of an empty stream.
+    {"CountOneIntoTheLastChunk", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 100001); }, Fault::CorruptChunk, 100000, 100000},
 };
 
 class BadRead : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(BadRead, StopsAtTheBadPointKeepingEarlierOnes) {
+TEST_P(BadRead, KeepsOnlyWholeChunksAndPointsBeforeACut) {
     const ReadCase& c = GetParam();
     Bytes bytes = Base(c.file);
     c.breakIt(bytes);
-    Fault fault = Fault::None;
-    auto reader = lastest::OpenBytes(bytes, fault);
-    ASSERT_TRUE(reader) << Describe(fault);
-    std::vector<PointFields> got = ReadFields(*reader);
-    EXPECT_GE(static_cast<std::int64_t>(got.size()), c.firstBad);
-    EXPECT_LE(static_cast<std::int64_t>(got.size()), c.lastBad);
-    Fault readFault = lasread::detail::ReaderAccess::ReadFault(*reader);
-    EXPECT_TRUE(readFault == Fault::CorruptChunk || readFault == Fault::TruncatedPoints)
-        << Describe(readFault);
-    auto twin = lastest::OpenPath(lastest::DataPath(c.twin));
-    ASSERT_TRUE(twin);
-    std::vector<PointFields> want = ReadFields(*twin);
-    for (std::int64_t i = 0; i < c.firstBad && i < static_cast<std::int64_t>(got.size()); ++i) {
-        ASSERT_EQ(got[i], want[i]) << "point " << i << " before the damage changed";
+    for (std::uint32_t threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        Fault fault = Fault::None;
+        auto reader = lastest::OpenBytes(bytes, fault, threads);
+        ASSERT_TRUE(reader) << Describe(fault);
+        std::vector<PointFields> got = ReadFields(*reader);
+        EXPECT_GE(static_cast<std::int64_t>(got.size()), c.fewest);
+        EXPECT_LE(static_cast<std::int64_t>(got.size()), c.most);
+        Fault readFault = lasread::detail::ReaderAccess::ReadFault(*reader);
+        EXPECT_EQ(Describe(readFault), std::string(Describe(c.fault)));
+        EXPECT_EQ(lasread::ReadStoppedAtFileEnd(*reader), c.fault == Fault::TruncatedPoints);
+        auto twin = lastest::OpenPath(lastest::DataPath(*c.twin ? c.twin : c.file));
+        ASSERT_TRUE(twin);
+        std::vector<PointFields> want = ReadFields(*twin);
+        ASSERT_LE(got.size(), want.size());
+        want.resize(got.size());
+        EXPECT_TRUE(got == want) << "points kept that differ from the undamaged file";
     }
 }
 
@@ -204,6 +246,32 @@ INSTANTIATE_TEST_SUITE_P(Broken, BadRead, testing::ValuesIn(kReadCases),
                          [](const testing::TestParamInfo<ReadCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A header that counts fewer points than the chunks hold: that many are read, from chunks that
+// are checked whole all the same (every chunk but the last holds the chunk size). Only the
+// header tells how many points the last chunk holds, so a count that ends inside it makes that
+// chunk end elsewhere than the table says.
+TEST(ShortHeaderCount, ReadsTheCountedPointsOfWholeChunks) {
+    const Bytes whole = Base("autzen_trim.laz");
+    auto twin = lastest::OpenPath(lastest::DataPath("autzen_trim.las"));
+    ASSERT_TRUE(twin);
+    const std::vector<PointFields> want = ReadFields(*twin);
+    for (std::uint32_t count : {1u, 49999u, 50001u, 60000u, 100000u}) {
+        for (std::uint32_t threads : {1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << count << " points, " << threads << " threads");
+            Bytes bytes = whole;
+            Put<std::uint32_t>(bytes, 107, count);
+            Fault fault = Fault::None;
+            auto reader = lastest::OpenBytes(bytes, fault, threads);
+            ASSERT_TRUE(reader) << Describe(fault);
+            std::vector<PointFields> got = ReadFields(*reader);
+            EXPECT_EQ(got.size(), count);
+            EXPECT_EQ(lasread::detail::ReaderAccess::ReadFault(*reader), Fault::None)
+                << Describe(lasread::detail::ReaderAccess::ReadFault(*reader));
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+        }
+    }
+}
 
 // ---- plain files that hold fewer records than their header counts: they open, every whole
 // record is read, and the read then stops at the end of the file ----

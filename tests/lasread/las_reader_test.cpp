@@ -7,8 +7,12 @@
 #include <cstring>
 #include <sstream>
 
+#include "guarded_fifo.h"
 #include "lasread/las_dump.h"
+#include "lasread/las_faults.h"
 #include "lasread/writer/las_writer.h"
+#include "special_files.h"
+#include "temp_dir.h"
 #include "test_files.h"
 
 namespace {
@@ -234,6 +238,26 @@ TEST(LasReadOpener, OpensNothingWithoutAReadableLasFile) {
     EXPECT_EQ(noName.open(), nullptr);
     EXPECT_EQ(lastest::OpenPath(lastest::TempPath("missing.las")), nullptr);
     EXPECT_EQ(lastest::OpenPath(testing::TempDir()), nullptr);  // a directory
+}
+
+// A FIFO without a writer would hold a blocking open for good, a device may never end: what is
+// no regular file is refused by its kind, unread.
+TEST(LasReadOpener, RefusesWhatIsNoRegularFileWithoutWaiting) {
+    TempDir dir;
+    GuardedFifo fifo(dir.File("pipe.las"));
+    ASSERT_TRUE(fifo.Made());
+    SpecialFiles special;
+    std::vector<SpecialFile> refused = {{dir.File("pipe.las"), "is a named pipe, not a file"}};
+    for (const SpecialFile& f : special.All()) {
+        if (f.what == "is a named pipe (FIFO)") continue;  // unguarded: the one above stands in
+        refused.push_back({f.path, f.what + ", not a file"});
+    }
+    for (const SpecialFile& f : refused) {
+        SCOPED_TRACE(f.path);
+        EXPECT_EQ(lastest::OpenPath(f.path), nullptr);
+        EXPECT_EQ(lasread::WhyNotOpened(f.path.c_str()), f.what);
+    }
+    EXPECT_FALSE(fifo.Fired()) << "an open waited for a writer";
 }
 
 TEST(LasReadOpener, TheNameSetLastIsOpened) {

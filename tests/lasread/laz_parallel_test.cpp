@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <numeric>
+#include <thread>
 
 #include "detail/chunks.h"
 #include "detail/header_reader.h"
@@ -14,6 +18,7 @@
 #include "detail/laz_points.h"
 #include "detail/point_source.h"
 #include "detail/reader_access.h"
+#include "lasread/las_faults.h"
 #include "test_files.h"
 
 namespace {
@@ -25,13 +30,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kWorkers = 3;  // fewer than the chunks, so jobs are reused
 
-// Every record a source hands out, and why it stopped.
+// Every record a source hands out, and why it stopped (in which chunk, for a fault in one).
 struct Decoded {
     bool opened = false;
     bool parallel = false;
     Bytes records;
     std::uint64_t count = 0;
     Fault fault = Fault::None;
+    std::uint64_t chunk = 0;
 };
 
 Decoded DecodeAll(const Bytes& bytes, std::uint32_t threads) {
@@ -48,6 +54,7 @@ Decoded DecodeAll(const Bytes& bytes, std::uint32_t threads) {
         d.records.insert(d.records.end(), record, record + h.point_data_record_length);
     }
     d.fault = source->ReadFault();
+    d.chunk = source->FaultChunk().index;
     return d;
 }
 
@@ -57,6 +64,9 @@ void ExpectSameDecode(const Decoded& serial, const Decoded& parallel) {
     EXPECT_EQ(parallel.count, serial.count);
     EXPECT_EQ(parallel.fault, serial.fault)
         << Describe(parallel.fault) << " / " << Describe(serial.fault);
+    if (serial.fault == Fault::CorruptChunk) {
+        EXPECT_EQ(parallel.chunk, serial.chunk);
+    }
     ASSERT_EQ(parallel.records.size(), serial.records.size());
     EXPECT_TRUE(parallel.records == serial.records) << "the records differ";
 }
@@ -123,13 +133,25 @@ struct LazParts {
     }
 };
 
-// Where the chunks of a LAZ file start, from its chunk table.
+// Where the chunks of a LAZ file start, from its chunk table, and how many points the chunks
+// before the given one hold.
 std::vector<std::uint64_t> ChunkStarts(const Bytes& bytes) {
     LazParts laz(bytes);
     lasread::detail::ChunkWalker walker;
     if (!laz.ok || walker.Open(*laz.in, laz.h, laz.info, laz.h.get_point_count()) != Fault::None)
         return {};
     return walker.Table().starts;
+}
+
+std::uint64_t PointsBefore(const Bytes& bytes, std::size_t chunk) {
+    LazParts laz(bytes);
+    lasread::detail::ChunkWalker walker;
+    if (!laz.ok || walker.Open(*laz.in, laz.h, laz.info, laz.h.get_point_count()) != Fault::None)
+        return ~std::uint64_t{0};
+    const std::vector<std::uint32_t>& counts = walker.Table().counts;
+    if (counts.empty()) return chunk * std::uint64_t{laz.info.chunkSize};
+    return std::accumulate(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(chunk),
+                           std::uint64_t{0});
 }
 
 struct Damage {
@@ -165,12 +187,12 @@ TEST_P(DamagedChunk, EndsReadingWhereTheSerialPathEnds) {
                                    : starts[d.chunk + 1] - static_cast<std::uint64_t>(-d.at);
     for (std::size_t i = 0; i < d.bytes; ++i) bytes[from + i] ^= 0x5A;
 
-    Decoded intact = DecodeAll(lastest::ReadBytes(lastest::DataPath(d.file)), 1);
     Decoded serial = DecodeAll(bytes, 1), parallel = DecodeAll(bytes, kWorkers);
     EXPECT_TRUE(parallel.parallel);
-    // The damage is found, in the damaged chunk, not before it.
-    EXPECT_LT(serial.count, intact.count);
-    EXPECT_NE(serial.fault, Fault::None);
+    // The damage is found in the damaged chunk, none of whose points are handed out.
+    EXPECT_EQ(serial.fault, Fault::CorruptChunk) << Describe(serial.fault);
+    EXPECT_EQ(serial.chunk, d.chunk);
+    EXPECT_EQ(serial.count, PointsBefore(bytes, d.chunk));
     ExpectSameDecode(serial, parallel);
 }
 
@@ -178,6 +200,66 @@ INSTANTIATE_TEST_SUITE_P(Broken, DamagedChunk, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) {
                              return std::string(info.param.name);
                          });
+
+// Why the read stopped names the damaged chunk and the points left out with it.
+TEST(DamagedChunkText, NamesTheChunkAndItsPoints) {
+    struct Case {
+        const char* file;
+        std::size_t chunk;
+        const char* why;
+    } cases[] = {
+        {"autzen_trim.laz", 1, "corrupt LAZ chunk 2 of 3, none of its 50000 points used"},
+        {"1.2-with-color.copc.laz", 20, "corrupt LAZ chunk 21 of 65, none of its 23 points used"},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = lastest::ReadBytes(lastest::DataPath(c.file));
+        std::vector<std::uint64_t> starts = ChunkStarts(bytes);
+        ASSERT_GT(starts.size(), c.chunk + 1) << c.file;
+        for (std::uint64_t at = starts[c.chunk] + 90; at < starts[c.chunk] + 110; ++at)
+            bytes[at] ^= 0x5A;
+        const std::string path = lastest::TempPath(c.file);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        for (std::uint32_t threads : {1u, kWorkers}) {
+            LASreadOpener opener;
+            opener.set_decompression_threads(threads);
+            opener.set_file_name(path.c_str());
+            std::unique_ptr<LASreader> reader(opener.open());
+            ASSERT_TRUE(reader) << path;
+            lastest::ReadAll(*reader);
+            EXPECT_EQ(lasread::WhyReadStopped(*reader), c.why) << threads << " threads";
+            EXPECT_EQ(static_cast<std::uint64_t>(reader->p_count), PointsBefore(bytes, c.chunk));
+        }
+    }
+}
+
+// A chunk decodes only when its data ends where the table says: neither a byte before nor a
+// byte after (the table of a file made to say so, for each compressor).
+TEST(ChunkEnd, IsWhereTheTableSaysToTheByte) {
+    for (const char* file : {"simple.laz", "autzen_trim.laz", "1_4_w_evlr.laz",
+                             "1.2-with-color.copc.laz", "append-bug.laz"}) {
+        Bytes bytes = lastest::ReadBytes(lastest::DataPath(file));
+        LazParts laz(bytes);
+        ASSERT_TRUE(laz.ok) << file;
+        lasread::detail::ChunkWalker walker;
+        ASSERT_EQ(walker.Open(*laz.in, laz.h, laz.info, laz.h.get_point_count()), Fault::None);
+        lasread::detail::ChunkSpan tabled;
+        ASSERT_EQ(walker.Next(0, tabled), Fault::None);
+        for (std::int64_t off : {0, -1, 1}) {
+            SCOPED_TRACE(testing::Message() << file << ", table end moved by " << off);
+            lasread::detail::ChunkSpan span = tabled;
+            span.limit = tabled.limit + static_cast<std::uint64_t>(off);
+            lasread::detail::ChunkDecoder decoder(laz.info, laz.h.point_data_record_length);
+            Fault fault = decoder.Begin(*laz.in, span);
+            if (fault == Fault::None) {
+                Bytes records(decoder.Left() * laz.h.point_data_record_length);
+                decoder.Decode(records.data(), decoder.Left(), fault);
+            }
+            EXPECT_EQ(fault, off == 0 ? Fault::None : Fault::CorruptChunk) << Describe(fault);
+        }
+    }
+}
 
 // A chunk of more records than a worker decodes at once (`maxRunBytes`) is decoded in the reading
 // thread when its turn comes, between chunks the workers decoded.
@@ -198,6 +280,7 @@ Decoded DecodeWithRunLimit(const Bytes& bytes, std::uint64_t maxRunBytes) {
     }
     if (d.fault == Fault::TruncatedPoints && d.count == parts.h.get_point_count())
         d.fault = Fault::None;
+    d.chunk = laz.FaultChunk().index;
     return d;
 }
 
@@ -227,6 +310,45 @@ std::unique_ptr<LASreader> OpenWith(const std::string& file, std::uint32_t threa
 
 bool Parallel(const std::unique_ptr<LASreader>& reader) {
     return reader && lasread::detail::ReaderAccess::DecodesInParallel(*reader);
+}
+
+// The setting is a whole number from 1 to 64; anything else is named with what is used instead.
+TEST(LazWorkerSetting, TheEnvironmentSettingIsCheckedAndExplained) {
+    const lasread::U32 cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::string byCores = "; LAZ files decode on " + std::to_string(cores) +
+                                (cores == 1 ? " thread" : " threads") +
+                                " (the machine's cores, at most 8)";
+    struct Case {
+        const char* value;  // null: unset
+        lasread::U32 threads;
+        std::string problem;
+    } cases[] = {
+        {nullptr, cores, ""},
+        {"", cores, ""},
+        {"1", 1, ""},
+        {"64", 64, ""},
+        {"007", 7, ""},
+        {"abc", cores, "BRUMOVIS_LAZ_THREADS=abc is not a whole number from 1 to 64" + byCores},
+        {"0", cores, "BRUMOVIS_LAZ_THREADS=0 is not a whole number from 1 to 64" + byCores},
+        {"-1", cores, "BRUMOVIS_LAZ_THREADS=-1 is not a whole number from 1 to 64" + byCores},
+        {" 4", cores, "BRUMOVIS_LAZ_THREADS= 4 is not a whole number from 1 to 64" + byCores},
+        {"4\x1b", cores,
+         "BRUMOVIS_LAZ_THREADS=4\\x1b is not a whole number from 1 to 64" + byCores},
+        {"1000", 64, "BRUMOVIS_LAZ_THREADS=1000 is more than 64; LAZ files decode on 64 threads"},
+        {"99999999999999999999", 64,
+         "BRUMOVIS_LAZ_THREADS=99999999999999999999 is more than 64; LAZ files decode on 64 "
+         "threads"},
+    };
+    for (const Case& c : cases) {
+        if (c.value)
+            ASSERT_EQ(setenv("BRUMOVIS_LAZ_THREADS", c.value, 1), 0);
+        else
+            ASSERT_EQ(unsetenv("BRUMOVIS_LAZ_THREADS"), 0);
+        lasread::LazThreadSetting setting = lasread::LazThreadsFromEnvironment();
+        EXPECT_EQ(setting.threads, c.threads) << (c.value ? c.value : "unset");
+        EXPECT_EQ(setting.problem, c.problem);
+    }
+    ASSERT_EQ(unsetenv("BRUMOVIS_LAZ_THREADS"), 0);
 }
 
 TEST(LazWorkerSetting, OneThreadOrTheEnvironmentTurnsTheWorkersOff) {

@@ -73,9 +73,9 @@ class LASreadOpener {
     // Size of the file read buffer in bytes (LASlib's default is 262,144).
     void set_io_ibuffer_size(lasread::U32 bytes) { bufferSize_ = bytes; }
     // Worker threads that decode LAZ chunks ahead of read_point(); the points and any fault are
-    // the same either way. 1 decodes in the reading thread. 0 (the default) takes the
-    // environment variable BRUMOVIS_LAZ_THREADS when it holds a number from 1 up, else the
-    // machine's cores, at most 8. Files without a chunk table always decode in the reading thread.
+    // the same either way. 1 decodes in the reading thread. 0 (the default) takes
+    // lasread::LazThreadsFromEnvironment(). At most 64. Files without a chunk table always
+    // decode in the reading thread.
     void set_decompression_threads(lasread::U32 threads) { threads_ = threads; }
     // Names the file to open. One file is read: the name set last wins, whatever `unique` says.
     void set_file_name(const char* file_name, lasread::BOOL unique = lasread::FALSE);
@@ -90,3 +90,17 @@ class LASreadOpener {
     lasread::U32 bufferSize_ = 262144;
     lasread::U32 threads_ = 0;
 };
+
+namespace lasread {
+
+// The LAZ decoding threads an opener left at 0 uses: the environment variable
+// BRUMOVIS_LAZ_THREADS when it holds a whole number from 1 to 64 (a larger number gives 64),
+// else the machine's cores, at most 8. `problem` says what is wrong with a setting that is not
+// used as given, and what is used instead; it is empty when the setting is unset, empty or good.
+struct LazThreadSetting {
+    U32 threads = 1;
+    std::string problem;
+};
+LazThreadSetting LazThreadsFromEnvironment();
+
+}  // namespace lasread

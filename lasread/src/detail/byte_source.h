@@ -41,6 +41,8 @@ class ByteSource {
     }
     void Skip(std::size_t n) { cur_ += n; }
     bool Failed() const { return failed_; }
+    // Whether the failure was a read past the limit (not a decoder's Fail()).
+    bool RanDry() const { return ranDry_; }
     // Bytes not read yet: the rest of the window plus what the stream may still hand out.
     U64 Unread() const { return static_cast<U64>(end_ - cur_) + left_; }
     // Marks the data corrupt (a decoder met an impossible symbol sequence).
@@ -56,6 +58,7 @@ class ByteSource {
     FileStream* in_ = nullptr;
     U64 left_ = 0;
     bool failed_ = false;
+    bool ranDry_ = false;
 };
 
 // Inlined so that a decoder's byte source never has its address taken (see arith_decoder.h).
@@ -70,7 +73,7 @@ class ByteSource {
             return *cur_++;
         }
     }
-    failed_ = true;
+    failed_ = ranDry_ = true;
     return 0;
 }
 

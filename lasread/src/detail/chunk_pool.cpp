@@ -66,6 +66,7 @@ void ChunkPool::Dispatch(Job& job) {
     job.here = false;
     ChunkSpan span;
     Fault fault = walker_.Next(0, span);
+    job.span = span;
     if (fault == Fault::None) {
         try {
             job.input.resize(span.limit);
@@ -83,7 +84,6 @@ void ChunkPool::Dispatch(Job& job) {
         ended_ = true;
         return;
     }
-    job.span = span;
     job.fileStart = span.start;
     job.span.start = 0;
     if (job.here) {
@@ -125,13 +125,14 @@ void ChunkPool::Decode(std::unique_ptr<ChunkDecoder>& decoder, Job& job) const n
             FileStream::OpenMemory(job.input.data(), job.input.size());
         job.fault = decoder->Begin(*input, job.span);
         if (job.fault != Fault::None) return;
-        U64 points = decoder->Left();
+        U64 points = job.span.points = decoder->Left();
         if (points > maxRunPoints_) {
             job.here = true;
             return;
         }
         job.output.resize(points * recordLength_);
-        job.records = decoder->Decode(job.output.data(), points, job.fault);
+        const U64 decoded = decoder->Decode(job.output.data(), points, job.fault);
+        job.records = TrustedRecords(decoded, job.fault);
     } catch (...) {
         // Memory ran short on this thread: the caller decodes the chunk again in its own runs,
         // as the serial reader would, rather than end the file early.
@@ -164,7 +165,7 @@ std::span<const U8> ChunkPool::Next(U64 maxCount, RecordRuns& here, Fault& fault
                 fault = here.Begin(in_, span);
                 if (fault != Fault::None) return {};
             }
-            if (here.Left() > 0) return here.Next(maxCount, fault);
+            if (!here.Done()) return here.Next(maxCount, fault);
             hereBegun_ = false;
         } else if (job.taken < job.records) {
             U64 n = std::min(maxCount, job.records - job.taken);
@@ -181,6 +182,14 @@ std::span<const U8> ChunkPool::Next(U64 maxCount, RecordRuns& here, Fault& fault
         if (!ended_) Dispatch(job);
         head_ = (head_ + 1) % jobs_.size();
     }
+}
+
+ChunkSpan ChunkPool::Chunk(const RecordRuns& here) const {
+    const Job& job = jobs_[head_];
+    if (job.here) return here.Chunk();
+    ChunkSpan span = job.span;
+    span.start = job.fileStart;
+    return span;
 }
 
 }  // namespace lasread::detail

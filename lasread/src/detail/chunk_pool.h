@@ -38,6 +38,9 @@ class ChunkPool {
     // run, or one a worker or this thread had no memory for, is decoded here from the file,
     // through `here`.
     std::span<const U8> Next(U64 maxCount, RecordRuns& here, Fault& fault);
+    // The chunk Next() takes its records from (where it stopped, after a fault); `here` is
+    // the one Next() was given.
+    ChunkSpan Chunk(const RecordRuns& here) const;
 
   private:
     struct Job {
@@ -47,7 +50,7 @@ class ChunkPool {
         U64 fileStart = 0;          // where the chunk's bytes lie in the file
         std::vector<U8> input;      // the chunk's bytes
         std::vector<U8> output;     // its decoded records
-        U64 records = 0;            // decoded into output
+        U64 records = 0;            // decoded into output and trusted
         U64 taken = 0;              // handed out
         Fault fault = Fault::None;  // after the records: why the chunk stopped
         bool here = false;          // too large for a run, or no memory left: decoded by the caller

@@ -31,6 +31,7 @@ U64 PointDataEnd(const LASheader& h, U64 dataStart, U64 fileSize) {
 Fault ChunkWalker::Open(FileStream& in, const LASheader& h, const LaszipInfo& info,
                         U64 pointCount) {
     pointsLeft_ = pointCount_ = pointCount;
+    fileSize_ = in.Size();
     chunkSize_ = info.chunkSize;
     pointwise_ = info.compressor == Compressor::Pointwise;
     variable_ = !pointwise_ && info.VariableChunks();
@@ -103,23 +104,37 @@ U64 ChunkWalker::PointCapacity(U16 recordLength) const {
 }
 
 Fault ChunkWalker::Next(U64 previousEnd, ChunkSpan& span) {
+    span.index = chunk_;
     if (pointwise_) {
         if (chunk_++ > 0) return Fault::TruncatedPoints;
-        span = {dataStart_, dataEnd_ - dataStart_, pointsLeft_};
+        span.start = dataStart_;
+        span.limit = dataEnd_ - dataStart_;
+        span.points = pointsLeft_;
+        span.exact = false;
+        span.toFileEnd = dataEnd_ == fileSize_;
         return Fault::None;
     }
     if (!table_.starts.empty()) {
         if (chunk_ + 1 >= table_.starts.size()) return Fault::TruncatedPoints;
         span.start = table_.starts[chunk_];
         span.limit = table_.starts[chunk_ + 1] - span.start;
-        span.points = variable_ ? table_.counts[chunk_] : std::min<U64>(chunkSize_, pointsLeft_);
+        // Every chunk but the table's last holds the chunk size, whatever the header counts:
+        // the whole chunk is decoded, so that its end can be checked.
+        const bool last = chunk_ + 2 >= table_.starts.size();
+        span.points = variable_ ? table_.counts[chunk_]
+                      : last    ? std::min<U64>(chunkSize_, pointsLeft_)
+                                : chunkSize_;
         span.exact = true;
+        span.toFileEnd = false;
+        span.countUnsure =
+            last && !variable_ && pointCount_ > (table_.starts.size() - 1) * U64{chunkSize_};
     } else {
         span.start = chunk_ == 0 ? dataStart_ : previousEnd;
         if (span.start >= dataEnd_) return Fault::TruncatedPoints;
         span.limit = dataEnd_ - span.start;
         span.points = variable_ ? 0 : std::min<U64>(chunkSize_, pointsLeft_);
         span.exact = false;
+        span.toFileEnd = dataEnd_ == fileSize_;
     }
     ++chunk_;
     pointsLeft_ -= std::min(pointsLeft_, span.points);

@@ -25,6 +25,13 @@ struct ChunkSpan {
     U64 limit = 0;
     U64 points = 0;
     bool exact = false;  // limit is the chunk's size from the table, not just the data left
+    // No table bounds the chunk and its limit is the end of the file: a chunk that runs past it
+    // was cut short with the file, not damaged.
+    bool toFileEnd = false;
+    // The table's last chunk, when the header counts more points than the table's chunks can
+    // hold: the count is wrong, and the chunk holds the points decoded before its data runs out.
+    bool countUnsure = false;
+    U64 index = 0;  // the chunk's place in the file, from 0
 };
 
 // A chunk's first point is its raw record: handed out as is when no point of the chunk has been
@@ -45,6 +52,8 @@ class ChunkWalker {
     U64 DataStart() const { return dataStart_; }
     // Empty starts when the file has no usable table and the chunks are read one after another.
     const ChunkTable& Table() const { return table_; }
+    // The chunks the table lists; 0 without a table.
+    U64 ChunkCount() const { return table_.starts.empty() ? 0 : table_.starts.size() - 1; }
     // The most points the chunks can hold: what the table lists, or without a table as many
     // full chunks as the data has room for raw first records. `recordLength` bytes at least
     // start every chunk. Saturates instead of wrapping.
@@ -58,6 +67,7 @@ class ChunkWalker {
     U32 chunkSize_ = 0;
     bool variable_ = false;
     U64 dataStart_ = 0, dataEnd_ = 0;
+    U64 fileSize_ = 0;
     U64 pointCount_ = 0;  // the header's
     U64 pointsLeft_ = 0;
     U64 chunk_ = 0;

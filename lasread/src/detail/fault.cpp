@@ -9,6 +9,14 @@ const char* Describe(Fault fault) {
             return "no fault";
         case Fault::CannotOpen:
             return "cannot open the file";
+        case Fault::IsFolder:
+            return "is a folder, not a file";
+        case Fault::IsNamedPipe:
+            return "is a named pipe, not a file";
+        case Fault::IsDevice:
+            return "is a device, not a file";
+        case Fault::IsSocket:
+            return "is a socket, not a file";
         case Fault::NotLas:
             return "not a LAS file";
         case Fault::BadVersion:
@@ -37,6 +45,8 @@ const char* Describe(Fault fault) {
             return "bad LAZ chunk table";
         case Fault::TruncatedPoints:
             return "file ends inside the point data";
+        case Fault::FewerPoints:
+            return "the file holds fewer points than its header counts";
         case Fault::CorruptChunk:
             return "corrupt LAZ chunk";
         case Fault::OutOfMemory:

@@ -8,7 +8,11 @@ namespace lasread::detail {
 
 enum class Fault : U8 {
     None,
-    CannotOpen,          // no such file, not a regular file
+    CannotOpen,  // no such file, no permission
+    IsFolder,    // there, but no regular file: refused unread
+    IsNamedPipe,
+    IsDevice,
+    IsSocket,
     NotLas,              // too short for a header, or no "LASF" signature
     BadVersion,          // major version other than 1
     BadHeaderSize,       // header size below 227 or beyond the point data
@@ -23,6 +27,7 @@ enum class Fault : U8 {
     UnsupportedItems,  // item list, sizes or versions that do not fit the point format
     BadChunkTable,
     TruncatedPoints,  // the file ends inside a record or compressed chunk
+    FewerPoints,      // the chunks hold fewer points than the header counts
     CorruptChunk,     // a compressed chunk that does not decode
     OutOfMemory,
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "detail/file_stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,23 +11,50 @@
 namespace lasread::detail {
 
 namespace {
+
 constexpr std::size_t kMinBuffer = 4096;
+
+// Why a path that is there is not read: it is no regular file.
+Fault NotARegularFile(mode_t mode) {
+    if (S_ISDIR(mode)) return Fault::IsFolder;
+    if (S_ISFIFO(mode)) return Fault::IsNamedPipe;
+    if (S_ISSOCK(mode)) return Fault::IsSocket;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return Fault::IsDevice;
+    return Fault::CannotOpen;
 }
 
-std::unique_ptr<FileStream> FileStream::OpenFile(const char* path, std::size_t bufferSize) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
+}  // namespace
+
+std::unique_ptr<FileStream> FileStream::OpenFile(const char* path, std::size_t bufferSize,
+                                                 Fault* why) {
+    Fault ignored = Fault::None;
+    Fault& fault = why ? *why : ignored;
+    fault = Fault::CannotOpen;
+    std::unique_ptr<FileStream> s(new FileStream);
+    // A blocking open of a FIFO would wait for a writer, so the type is checked on a descriptor
+    // opened without blocking (which nothing can swap for another file after the check).
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
+    if (fd < 0) {
+        if (::stat(path, &st) == 0) fault = NotARegularFile(st.st_mode);  // a socket, say
         return nullptr;
     }
-    std::unique_ptr<FileStream> s(new FileStream);
-    s->file_ = f;
-    std::setvbuf(f, nullptr, _IONBF, 0);  // our buffer is the only one
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fault = NotARegularFile(st.st_mode);  // mode 0 when fstat failed: CannotOpen
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        !(s->file_ = ::fdopen(fd, "rb"))) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::setvbuf(s->file_, nullptr, _IONBF, 0);  // our buffer is the only one
     s->size_ = static_cast<U64>(st.st_size);
     s->buffer_.resize(std::max(bufferSize, kMinBuffer));
     s->data_ = s->buffer_.data();
+    fault = Fault::None;
     return s;
 }
 

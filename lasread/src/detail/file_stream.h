@@ -9,14 +9,17 @@
 #include <span>
 #include <vector>
 
+#include "detail/fault.h"
 #include "lasread/las_types.h"
 
 namespace lasread::detail {
 
 class FileStream {
   public:
-    // Null when the file cannot be opened or its size cannot be found.
-    static std::unique_ptr<FileStream> OpenFile(const char* path, std::size_t bufferSize);
+    // Null when the file cannot be opened or is no regular file (`why` then says which). Opening
+    // never blocks: a FIFO without a writer or a device is refused by its type, unread.
+    static std::unique_ptr<FileStream> OpenFile(const char* path, std::size_t bufferSize,
+                                                Fault* why = nullptr);
     // Borrows `data`, which must outlive the stream.
     static std::unique_ptr<FileStream> OpenMemory(const U8* data, std::size_t size);
     ~FileStream();

@@ -43,8 +43,10 @@ LayeredLaz::LayeredLaz(const LaszipInfo& info, U16 recordLength)
 }
 
 Fault LayeredLaz::LoadChunk(FileStream& in, const ChunkSpan& span, U32& count) {
+    // Past the limit: the file was cut short there, or (with a table) the chunk is damaged.
+    const Fault overrun = span.toFileEnd ? Fault::TruncatedPoints : Fault::CorruptChunk;
     U64 head = record_.size() + 4 + 4 * U64{layerCount_};
-    if (span.limit < head) return Fault::CorruptChunk;
+    if (span.limit < head) return overrun;
     const U8* h = in.Seek(span.start) ? in.Take(head) : nullptr;
     if (!h) return Fault::TruncatedPoints;
     std::memcpy(record_.data(), h, record_.size());
@@ -53,7 +55,9 @@ Fault LayeredLaz::LoadChunk(FileStream& in, const ChunkSpan& span, U32& count) {
     U64 total = 0;
     for (U32 i = 0; i < layerCount_; ++i)
         total += layerSizes_[i] = Load<U32>(h + record_.size() + 4 + 4 * i);
-    if (total > span.limit - head) return Fault::CorruptChunk;
+    if (total > span.limit - head) return overrun;
+    // The layers fill the chunk to the byte the table gives.
+    if (span.exact && total != span.limit - head) return Fault::CorruptChunk;
     const U8* data = in.Take(total);
     if (!data) return Fault::TruncatedPoints;
     layers_.clear();
@@ -98,6 +102,11 @@ bool LayeredLaz::Corrupt(bool lastPoint) const {
 U64 LayeredLaz::Decode(U8* out, U64 count, Fault& fault) {
     if (count == 0) return 0;
     U64 n = HandOutRawRecord(record_, done_, out);
+    // A one-point chunk's layers hold no more than their decoders' start-up bytes.
+    if (n == 1 && points_ == 1 && Corrupt(true)) {
+        fault = Fault::CorruptChunk;
+        return 0;
+    }
     for (; n < count; ++n, out += record_.size()) {
         U8* p = out;
         U32 context = point_.Decode(p);

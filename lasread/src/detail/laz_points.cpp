@@ -19,14 +19,69 @@ ChunkDecoder::ChunkDecoder(const LaszipInfo& info, U16 recordLength) {
 }
 
 RecordRuns::RecordRuns(const LaszipInfo& info, U16 recordLength)
-    : decoder_(info, recordLength),
-      recordLength_(std::max<std::size_t>(recordLength, 1)),
-      run_(std::max<std::size_t>(1, kRunBytes / recordLength_) * recordLength_) {}
+    : decoder_(info, recordLength), recordLength_(std::max<std::size_t>(recordLength, 1)) {
+    SetMaxWholeChunkBytes(kMaxWholeChunkBytes);
+}
+
+void RecordRuns::SetMaxWholeChunkBytes(U64 bytes) {
+    maxWholeRecords_ = std::max<U64>(1, bytes / recordLength_);
+}
+
+Fault RecordRuns::Begin(FileStream& in, const ChunkSpan& span) {
+    span_ = span;
+    handed_ = trusted_ = 0;
+    fault_ = Fault::None;
+    if (Fault f = decoder_.Begin(in, span); f != Fault::None) return f;
+    span_.points = decoder_.Left();
+    if (span_.points <= maxWholeRecords_ && DecodeWhole()) return Fault::None;
+    return CheckThenRestart(in);
+}
+
+bool RecordRuns::DecodeWhole() {
+    try {
+        records_.resize(static_cast<std::size_t>(span_.points) * recordLength_);
+    } catch (...) {  // no room for the chunk: it is checked first and then decoded in runs
+        std::vector<U8>().swap(records_);
+        return false;
+    }
+    whole_ = true;
+    const U64 decoded = decoder_.Decode(records_.data(), span_.points, fault_);
+    trusted_ = TrustedRecords(decoded, fault_);
+    return true;
+}
+
+Fault RecordRuns::CheckThenRestart(FileStream& in) {
+    whole_ = false;
+    records_.resize(std::max<std::size_t>(1, kRunBytes / recordLength_) * recordLength_);
+    const U64 run = records_.size() / recordLength_;
+    U64 decoded = 0;
+    while (fault_ == Fault::None && decoder_.Left() > 0)
+        decoded += decoder_.Decode(records_.data(), std::min(run, decoder_.Left()), fault_);
+    trusted_ = TrustedRecords(decoded, fault_);
+    // The same bytes decode to the same records the second time.
+    return trusted_ > 0 ? decoder_.Begin(in, span_) : Fault::None;
+}
 
 std::span<const U8> RecordRuns::Next(U64 maxCount, Fault& fault) {
-    U64 n = std::min({maxCount, decoder_.Left(), U64{run_.size() / recordLength_}});
-    U64 got = decoder_.Decode(run_.data(), n, fault);
-    return {run_.data(), static_cast<std::size_t>(got * recordLength_)};
+    U64 n = std::min(maxCount, trusted_ - handed_);
+    if (n == 0) {
+        fault = fault_;
+        return {};
+    }
+    const U8* first = records_.data() + handed_ * recordLength_;
+    if (!whole_) {
+        n = std::min<U64>(n, records_.size() / recordLength_);
+        Fault again = Fault::None;
+        U64 got = decoder_.Decode(records_.data(), n, again);
+        if (got < n) {  // cannot happen: the check decoded these records already
+            trusted_ = handed_ + got;
+            fault_ = again != Fault::None ? again : Fault::CorruptChunk;
+        }
+        n = got;
+        first = records_.data();
+    }
+    handed_ += n;
+    return {first, static_cast<std::size_t>(n * recordLength_)};
 }
 
 LazPoints::LazPoints(FileStream& in, const LaszipInfo& info, U16 recordLength)
@@ -37,14 +92,15 @@ LazPoints::LazPoints(FileStream& in, const LaszipInfo& info, U16 recordLength)
 
 LazPoints::~LazPoints() = default;
 
-Fault LazPoints::Open(const LASheader& h, U64 pointCount, U32 threads, U64 maxWorkerRunBytes) {
+Fault LazPoints::Open(const LASheader& h, U64 pointCount, U32 threads, U64 maxWholeChunkBytes) {
     left_ = pointCount;
     if (pointCount == 0) return Fault::None;
     if (Fault f = walker_.Open(in_, h, info_, pointCount); f != Fault::None) return f;
+    runs_->SetMaxWholeChunkBytes(maxWholeChunkBytes);
     if (threads > 1 && ChunkPool::Suits(walker_)) {
         try {
             pool_ = std::make_unique<ChunkPool>(in_, walker_, info_, recordLength_, threads,
-                                                maxWorkerRunBytes);
+                                                maxWholeChunkBytes);
         } catch (...) {  // no threads to be had: the chunks decode here
             pool_.reset();
         }
@@ -67,7 +123,10 @@ std::span<const U8> LazPoints::Next(U64 maxCount, Fault& fault) {
         stopped = Fault::OutOfMemory;
     }
     // Records decoded before a fault are handed out first; the fault comes with the next call.
-    if (stopped != Fault::None) fault_ = stopped;
+    if (stopped != Fault::None) {
+        fault_ = stopped;
+        faultChunk_ = pool_ ? pool_->Chunk(*runs_) : runs_->Chunk();
+    }
     if (records.empty()) {
         if (fault_ == Fault::None) fault_ = Fault::TruncatedPoints;
         fault = fault_;
@@ -78,7 +137,7 @@ std::span<const U8> LazPoints::Next(U64 maxCount, Fault& fault) {
 }
 
 std::span<const U8> LazPoints::NextHere(U64 maxCount, Fault& fault) {
-    if (runs_->Left() == 0) {
+    if (runs_->Done()) {
         ChunkSpan span;
         fault = walker_.Next(begun_ ? runs_->End() : 0, span);
         begun_ = true;

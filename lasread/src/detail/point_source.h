@@ -48,6 +48,10 @@ class PointSource {
     U64 PointCapacity() const;
     // Whether LAZ chunks are being decoded on worker threads.
     bool DecodesInParallel() const { return laz_ && laz_->Parallel(); }
+    // The LAZ chunk where reading stopped with a fault in it, and the chunks the file's table
+    // lists (0 without one).
+    ChunkSpan FaultChunk() const { return laz_ ? laz_->FaultChunk() : ChunkSpan{}; }
+    U64 ChunkCount() const { return laz_ ? laz_->Chunks().ChunkCount() : 0; }
 
   private:
     PointSource() = default;

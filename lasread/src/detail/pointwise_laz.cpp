@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "detail/pointwise_laz.h"
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -61,7 +62,7 @@ struct ComposedItems {
                 ((p = std::get<I>(items).Decode(dec, p)), ...);
             }
             if (!z.PointIsGood(dec)) [[unlikely]] {
-                fault = Fault::CorruptChunk;
+                fault = z.StopFault(dec);
                 break;
             }
         }
@@ -109,7 +110,7 @@ U64 PointwiseLaz::RunAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault)
         for (PointItem& item : z.items_)
             p = std::visit([&](auto& codec) { return codec.Decode(z.dec_, p); }, item);
         if (!z.PointIsGood(z.dec_)) {
-            fault = Fault::CorruptChunk;
+            fault = z.StopFault(z.dec_);
             return i;
         }
     }
@@ -136,17 +137,40 @@ Fault PointwiseLaz::Begin(FileStream& in, const ChunkSpan& span) {
         std::visit([&](auto& codec) { codec.Init(raw); }, items_[i]);
         raw += itemSizes_[i];
     }
+    in_ = &in;
+    span_ = span;
     points_ = span.points;
-    exact_ = span.exact;
     return Fault::None;
 }
 
 U64 PointwiseLaz::Decode(U8* out, U64 count, Fault& fault) {
     if (count == 0) return 0;
     U64 n = HandOutRawRecord(raw_, done_, out);
-    // The coded stream starts only with the second point: a one-point chunk may have none.
-    if (n == 1 && points_ > 1) dec_.Start();
-    return n + run_(*this, out, count - n, fault);
+    if (n == 1) {
+        // The coded stream starts only with the second point. A one-point chunk has none, or an
+        // empty one: just the start-up bytes an encoder flushes without a symbol.
+        if (points_ > 1 || (span_.exact && dec_.Source().Unread() != 0)) dec_.Start();
+        if (points_ == 1 && (dec_.Failed() || !EndsAsTabled(dec_))) {
+            fault = Fault::CorruptChunk;
+            return 0;
+        }
+    }
+    n += run_(*this, out, count - n, fault);
+    // Data that ran out is the end of the chunk only if the points before used it up exactly.
+    if (fault == Fault::FewerPoints && !EndsAfter(done_ - 1)) fault = Fault::CorruptChunk;
+    return n;
+}
+
+bool PointwiseLaz::EndsAfter(U64 points) {
+    ChunkSpan span = span_;
+    span.points = points;
+    span.countUnsure = false;
+    if (Begin(*in_, span) != Fault::None) return false;
+    std::vector<U8> run(std::min<U64>(points, 1024) * raw_.size());
+    Fault fault = Fault::None;
+    while (fault == Fault::None && Left() > 0)
+        Decode(run.data(), std::min<U64>(Left(), run.size() / raw_.size()), fault);
+    return fault == Fault::None;
 }
 
 }  // namespace lasread::detail

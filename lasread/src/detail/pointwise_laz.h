@@ -31,7 +31,10 @@ class PointwiseLaz {
     // Points of the current chunk not decoded yet.
     U64 Left() const { return points_ - done_; }
     // Decodes up to `count` (<= Left()) records into `out`; returns how many. Fewer, with `fault`
-    // set, when the chunk does not decode: the records before the bad one are good.
+    // set, where the chunk stops decoding: TruncatedPoints when the file ends inside it and
+    // FewerPoints when a chunk of unsure count ends as tabled after fewer points (the records
+    // before are good in both), CorruptChunk when it does not decode or does not end where the
+    // table says (no record of it can be trusted then).
     U64 Decode(U8* out, U64 count, Fault& fault);
     // Where the chunk's data ended, for a walk without a chunk table.
     U64 End() const { return dec_.Source().StreamPosition(); }
@@ -43,21 +46,35 @@ class PointwiseLaz {
     friend struct ComposedItems;
     static Run Compose(const std::vector<PointItem>& items);
     static U64 RunAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault);
+    // Whether the chunk, decoded again from its start, ends as the table says after `points`.
+    bool EndsAfter(U64 points);
     // After a point's items, decoded by `dec`: whether it decoded as it was coded.
     LASREAD_HOT bool PointIsGood(const ArithDecoder& dec) {
         ++done_;
-        // Writers end the stream exactly on the chunk's last byte; compare where the table says.
-        bool endMismatch = done_ == points_ && exact_ && dec.Source().Unread() != 0;
-        return !dec.Failed() && !endMismatch;
+        return !dec.Failed() && !(done_ == points_ && !EndsAsTabled(dec));
+    }
+    // Whether the stream ends where the table says: the encoder's flush leaves exactly the 4
+    // bytes the decoder's window holds, so the decoder stops on the chunk's last byte.
+    bool EndsAsTabled(const ArithDecoder& dec) const {
+        return !span_.exact || dec.Source().Unread() == 0;
+    }
+    // Why the point after the good ones failed: running out of data is the end of a file cut
+    // short, or of a chunk whose count is not known; anything else is damage.
+    Fault StopFault(const ArithDecoder& dec) const {
+        if (!dec.Source().RanDry()) return Fault::CorruptChunk;
+        return span_.toFileEnd     ? Fault::TruncatedPoints
+               : span_.countUnsure ? Fault::FewerPoints
+                                   : Fault::CorruptChunk;
     }
 
     std::vector<PointItem> items_;  // the record's items in order, built once per file
     std::vector<U16> itemSizes_;
     Run run_;
     ArithDecoder dec_;
-    std::vector<U8> raw_;  // the chunk's first record
+    std::vector<U8> raw_;       // the chunk's first record
+    FileStream* in_ = nullptr;  // the current chunk's, and where it lies
+    ChunkSpan span_;
     U64 done_ = 0, points_ = 0;
-    bool exact_ = false;
 };
 
 }  // namespace lasread::detail

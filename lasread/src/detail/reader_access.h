@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "detail/chunks.h"
 #include "detail/fault.h"
 #include "detail/file_stream.h"
 #include "lasread/las_reader.h"
@@ -19,6 +20,9 @@ struct ReaderAccess {
     static bool DecodesInParallel(const LASreader& reader);
     // Why the last read_point() failed (Fault::None at the end of the points or after close()).
     static Fault ReadFault(const LASreader& reader);
+    // The LAZ chunk the read stopped in, when a fault stopped it there; `chunks` receives how
+    // many chunks the file's table lists (0 without one).
+    static ChunkSpan FaultChunk(const LASreader& reader, U64& chunks);
 };
 
 }  // namespace lasread::detail
