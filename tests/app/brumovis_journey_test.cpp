@@ -17,6 +17,7 @@
 #include "cli_runner.h"
 #include "headless/png_image.h"
 #include "temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ const Survey kSurveys[] = {
 const char* const kLeftOut[] = {"las/large/autzen-5x5.laz"};
 
 std::string DataPath(const std::string& file) {
-    return std::string(BRUMOVIS_TESTDATA_DIR) + "/" + file;
+    return testdata::Path(file);
 }
 
 // The count of "saved SCENE: N points in B blocks", or -1.
@@ -258,7 +259,7 @@ TEST(BrumovisJourneyTable, EverySurveyHasItsRow) {
             const std::string name = e.path().filename().string();
             if (!e.is_regular_file() || name.ends_with(".ref.txt") || name.ends_with(".md"))
                 continue;
-            found.insert(fs::relative(e.path(), BRUMOVIS_TESTDATA_DIR).string());
+            found.insert(fs::relative(e.path(), testdata::Folder()).string());
         }
     EXPECT_EQ(found, named);
     // A twin's row runs every journey, on as many points.
