@@ -232,7 +232,7 @@ void Loader::Attribute(const std::vector<std::string>& files, std::size_t status
             // Every text file read ends with one such text, a file that cannot be opened too.
             r.kept = nextText < textCounts.size() ? textCounts[nextText++] : 0;
             std::string why = r.kept ? std::string() : WhyNoFileData(path);
-            r.detail = r.kept        ? std::to_string(r.kept) + " points"
+            r.detail = r.kept        ? CountOf(r.kept, "point")
                        : why.empty() ? "no line of it reads as a point (or every height is "
                                        "-9999 or below)"
                                      : why;

@@ -120,8 +120,9 @@ int ReportRecording(headless::Host& host, BaseObject* op, const StoreTotals& bef
                     const SceneSetup& setup, const std::string& output) {
     const StoreTotals totals = ShownTotals(host, op).value_or(StoreTotals{});
     const std::int64_t added = totals.points - before.points;
-    std::cout << "recorded " << added << " points in " << (totals.blocks - before.blocks)
-              << " new block(s); now " << RecordParameters(host, op) << '\n';
+    std::cout << "recorded " << CountOf(added, "point") << " in "
+              << CountOf(totals.blocks - before.blocks, "new block") << "; now "
+              << RecordParameters(host, op) << '\n';
     if (setup.surfacesOnly)
         std::cout << "only surfaces were recorded" << (setup.floorAdded ? " (the floor added)" : "")
                   << ": a recording object leaves its own points out of the render it records\n";

@@ -6,6 +6,7 @@
 #include "lasread/las_faults.h"
 #include "lasread/las_geokeys.h"
 #include "lasread/las_reader.h"
+#include "terminal_text.h"
 
 namespace app {
 namespace {
@@ -80,8 +81,8 @@ bool ClampMoves(double lo, double hi, double v) {
 std::string DescribeLasCount(const LasCount& c) {
     if (!c.opened) return "not read as LAS/LAZ: " + c.whyNotOpened;
     if (c.inFile == 0) return "the header says the file holds no points";
-    std::string text =
-        std::to_string(c.inFile) + " points in the file, " + std::to_string(c.kept) + " kept";
+    std::string text = CountOf(static_cast<std::int64_t>(c.inFile), "point") + " in the file, " +
+                       std::to_string(c.kept) + " kept";
     std::string why;
     auto add = [&](std::uint64_t n, const std::string& rule) {
         if (n) why += (why.empty() ? "; " : ", ") + std::to_string(n) + " " + rule;
@@ -92,8 +93,8 @@ std::string DescribeLasCount(const LasCount& c) {
     add(c.maximum, "past the maximum (PCLOUD_MAX_MILLIONS)");
     add(c.damage.empty() ? 0 : c.inFile - c.read, "unreadable (" + c.damage + ")");
     if (c.clamped)
-        why += "; " + std::to_string(c.clamped) +
-               " kept points moved onto the header's box (x or y outside it)";
+        why += "; " + CountOf(static_cast<std::int64_t>(c.clamped), "kept point") +
+               " moved onto the header's box (x or y outside it)";
     return text + why;
 }
 

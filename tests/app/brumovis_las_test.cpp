@@ -88,7 +88,7 @@ TEST_F(BrumovisLasTest, DamagedAndCutLazFilesSayWhatWasKept) {
     EXPECT_TRUE(r.OutHas("loaded " + damagedPath +
                          ": 110000 points in the file, 50000 kept; 60000 unreadable (" + why + ")"))
         << r.out;
-    EXPECT_TRUE(r.OutHas("saved " + dir.File("d.scn") + ": 50000 points in 1 blocks")) << r.out;
+    EXPECT_TRUE(r.OutHas("saved " + dir.File("d.scn") + ": 50000 points in 1 block")) << r.out;
 
     const std::string cutPath = dir.Write("cut.laz", bytes.substr(0, 400000));
     CliResult cut = RunBrumovis({"load", cutPath, "-o", dir.File("c.scn")});
@@ -146,7 +146,7 @@ TEST_F(BrumovisLasTest, PipesDevicesAndSocketsAreNamedUnopened) {
                          ": is a device, not a file"))
         << r.err;
     EXPECT_EQ(r.out, "loaded " + good + ": 2 points\nsaved " + dir.File("s.scn") +
-                         ": 2 points in 1 blocks\n");
+                         ": 2 points in 1 block\n");
 
     const std::string command = ShellQuote(BRUMOVIS_BINARY_DIR "/lasread/lasdump") + " " +
                                 ShellQuote(dir.File("pipe.las")) + " >/dev/null 2>" +
@@ -176,8 +176,7 @@ TEST_F(BrumovisLasTest, ABadThreadSettingIsNamedOnce) {
         CliResult r = RunBrumovis({"load", laz, "-o", dir.File("s.scn")},
                                   "BRUMOVIS_LAZ_THREADS=" + ShellQuote(value) + " ");
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 110000 points in 1 blocks"))
-            << r.out;
+        EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 110000 points in 1 block")) << r.out;
         int named = 0;
         for (const std::string& l : r.ErrLines())
             named += l.rfind("brumovis: BRUMOVIS_LAZ_THREADS", 0) == 0;

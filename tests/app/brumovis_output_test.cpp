@@ -69,7 +69,7 @@ TEST(BrumovisRecordTest, EachRecordingAddsOneBlock) {
     EXPECT_TRUE(HasLine(
         first, "pressed PCLOUD_RECORD_BUTTON_1: PCLOUD_RECORD_ONCE 1, PCLOUD_RECORD_MODE 0"))
         << first.out;
-    EXPECT_NE(first.out.find(" new block(s); now PCLOUD_RECORD_ONCE 0, PCLOUD_RECORD_MODE 0\n"),
+    EXPECT_NE(first.out.find(" in 1 new block; now PCLOUD_RECORD_ONCE 0, PCLOUD_RECORD_MODE 0\n"),
               std::string::npos)
         << first.out;
     EXPECT_TRUE(HasLine(first, "only surfaces were recorded (the floor added)" + ownPointsLeftOut))
@@ -81,7 +81,7 @@ TEST(BrumovisRecordTest, EachRecordingAddsOneBlock) {
     EXPECT_TRUE(HasLine(
         second, "pressed PCLOUD_RECORD_BUTTON_2: PCLOUD_RECORD_ONCE 2, PCLOUD_RECORD_MODE 0"))
         << second.out;
-    EXPECT_NE(second.out.find(" new block(s); now PCLOUD_RECORD_ONCE 2, PCLOUD_RECORD_MODE 0\n"),
+    EXPECT_NE(second.out.find(" in 1 new block; now PCLOUD_RECORD_ONCE 2, PCLOUD_RECORD_MODE 0\n"),
               std::string::npos)
         << second.out;
     EXPECT_TRUE(HasLine(second, stillArmed)) << second.out;
