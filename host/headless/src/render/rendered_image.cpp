@@ -20,7 +20,10 @@ std::vector<std::uint8_t> RenderedImage::ToRgb8() const {
         return band == bands ? colour.size() : colour.size() / rows * (rows * band / bands);
     };
     const auto convert = [&](std::size_t first, std::size_t end) {
-        for (std::size_t k = start(first); k < start(end); ++k) out[k] = DisplayLevel(colour[k]);
+        const Float32* from = colour.data() + start(first);
+        const Float32* const last = colour.data() + start(end);
+        for (std::uint8_t* to = out.data() + start(first); from != last; ++from, ++to)
+            *to = DisplayLevel(*from);
     };
     // The calling thread converts the first band, and the bands no thread could be started for.
     std::vector<std::thread> helpers;
