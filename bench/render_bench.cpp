@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // A render of the demo's survey (340,000 points drawn by the voxel effect the menu puts into
 // the render settings) through the headless host's ray caster, at 1024 and 4096 pixels a
-// side, into the 8-bit picture a PNG file takes, beside the baseline of filling that
-// picture's bytes alone. Each reports the process's resident size before it and its peak
-// while it ran (megabytes), and the peak's growth per pixel (bytes): a render's memory
-// should grow with its picture, not with a record per pixel of the frame.
+// side on 1 and 8 render threads, into the 8-bit picture a PNG file takes, beside the baseline
+// of filling that picture's bytes alone. Each reports the process's resident size before it
+// and its peak while it ran (megabytes), and the peak's growth per pixel (bytes): a render's
+// memory should grow with its picture, not with a record per pixel of the frame. The render
+// also reports how long the picture's conversion to display values took (to_rgb8_ms).
+// Pages a process touches the first time cost far more than pages it reuses, so compare
+// thread counts each in a process of its own (--benchmark_filter).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -105,16 +109,21 @@ void BM_RenderDemoScene(benchmark::State& state) {
     const long long side = state.range(0), pixels = side * side;
     headless::RenderOptions options;
     options.width = options.height = static_cast<Int32>(side);
+    options.threads = static_cast<Int32>(state.range(1));
     const PeakMeter meter;
+    std::chrono::duration<double, std::milli> converting{0};
     for (auto _ : state) {
         headless::RenderOutcome out = headless::RenderDocument(*g_host, g_doc, options);
         if (out.result != RENDERRESULT_OK) return Fail(state, "the render failed");
+        const auto start = std::chrono::steady_clock::now();
         const std::vector<std::uint8_t> picture = out.image.ToRgb8();
+        converting += std::chrono::steady_clock::now() - start;
         if (static_cast<long long>(picture.size()) != pixels * 3)
             return Fail(state, "the picture is not the frame's size");
         benchmark::DoNotOptimize(picture.data());
     }
     meter.Report(state, pixels);
+    state.counters["to_rgb8_ms"] = converting.count() / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * pixels);
 }
 
@@ -126,8 +135,8 @@ BENCHMARK(BM_Baseline_FillPictureBytes)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK(BM_RenderDemoScene)
-    ->Arg(1024)
-    ->Arg(4096)
+    ->ArgNames({"side", "threads"})
+    ->ArgsProduct({{1024, 4096}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

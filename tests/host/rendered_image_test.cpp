@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -20,29 +21,38 @@ namespace {
 using RenderedImageTest = HostTest;
 
 // Every colour a 16-bit word gives, and values outside [0, 1], written out: each channel is
-// 255 times the host's colour conversion to sRGB (mode 1), rounded and held to [0, 255].
+// 255 times the host's colour conversion to sRGB (mode 1), rounded and held to [0, 255]; on
+// one thread or many, each converting a band of rows (some more threads than rows).
 TEST_F(RenderedImageTest, WritesTheColoursThroughTheDisplayCurve) {
     std::vector<Float32> values;
     for (int k = 0; k <= 65535; ++k) values.push_back(static_cast<Float32>(k / 65535.0));
     for (Float32 v : {-0.5f, -0.0f, 1e-9f, 1.5f, std::numeric_limits<Float32>::infinity(),
                       std::numeric_limits<Float32>::quiet_NaN()})
         values.push_back(v);
-    headless::RenderedImage image;
-    image.width = static_cast<Int32>(values.size());
-    image.height = 1;
-    for (Float32 v : values) image.colour.insert(image.colour.end(), {v, v, v});
-    const std::vector<std::uint8_t> written = image.ToRgb8();
-    ASSERT_EQ(written.size(), image.colour.size());
-    int wrong = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
-        Vector in(values[i]), display;
+    std::vector<int> want;
+    for (Float32 v : values) {
+        Vector in(v), display;
         host->Table()->render.transformColor(&in, 1, &display);
-        const int want = !(display.x > 0.0) ? 0
-                         : display.x >= 1.0 ? 255
-                                            : static_cast<int>(std::lround(display.x * 255.0));
-        wrong += written[3 * i] != want || written[3 * i + 1] != want || written[3 * i + 2] != want;
+        want.push_back(!(display.x > 0.0) ? 0
+                       : display.x >= 1.0 ? 255
+                                          : static_cast<int>(std::lround(display.x * 255.0)));
     }
-    EXPECT_EQ(wrong, 0);
+    headless::RenderedImage image;
+    image.width = 241;  // 272 rows, the last of them short of values: black
+    image.height = static_cast<Int32>((values.size() + image.width - 1) / image.width);
+    values.resize(static_cast<size_t>(image.width) * image.height, 0.0f);
+    want.resize(values.size(), 0);
+    for (Float32 v : values) image.colour.insert(image.colour.end(), {v, v, v});
+    for (Int32 threads : {1, 3, 8, 300}) {
+        image.threads = threads;
+        const std::vector<std::uint8_t> written = image.ToRgb8();
+        ASSERT_EQ(written.size(), image.colour.size());
+        int wrong = 0;
+        for (size_t i = 0; i < values.size(); ++i)
+            wrong += written[3 * i] != want[i] || written[3 * i + 1] != want[i] ||
+                     written[3 * i + 2] != want[i];
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
 }
 
 // The background is a display colour: an empty scene's picture shows it as given.
@@ -62,6 +72,25 @@ TEST_F(RenderedImageTest, TheBackgroundShowsAsGiven) {
         for (size_t k = 0; k < written.size(); ++k) wrong += written[k] != want[k % 3];
         EXPECT_EQ(wrong, 0) << background.x << ", " << background.y << ", " << background.z;
     }
+}
+
+// A render stopped before its threads start leaves a black frame of its full size, also where
+// it reuses the memory of the frame before it; the picture converts on as many threads as
+// rendered it.
+TEST_F(RenderedImageTest, AFrameStoppedBeforeItsRowsIsBlack) {
+    headless::RenderOptions options;
+    options.width = 64;
+    options.height = 48;
+    options.threads = 3;
+    options.background = Vector(1.0, 0.5, 0.25);
+    ASSERT_EQ(headless::RenderDocument(*host, doc, options).result, RENDERRESULT_OK);
+    options.userBreak = [] { return true; };
+    const headless::RenderOutcome out = headless::RenderDocument(*host, doc, options);
+    ASSERT_EQ(out.result, RENDERRESULT_USERBREAK);
+    ASSERT_EQ(out.image.colour.size(), size_t{64} * 48 * 3);
+    EXPECT_EQ(out.image.threads, 3);
+    EXPECT_EQ(std::count(out.image.colour.begin(), out.image.colour.end(), 0.0f),
+              static_cast<std::ptrdiff_t>(out.image.colour.size()));
 }
 
 // The process's address space now, in bytes; 0 when it cannot be read.

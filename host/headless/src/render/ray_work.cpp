@@ -65,7 +65,10 @@ Int32 RayCaster::Run() {
     try {
         image.width = width;
         image.height = height;
-        image.colour.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0.0f);
+        image.threads = n;
+        // Zero, but left unwritten here: each row's pages are first touched by the thread
+        // that renders it.
+        image.colour = RenderedImage::Colours(static_cast<size_t>(width) * height * 3);
         for (Int32 i = 0; i < n; ++i)
             threads_.push_back(std::make_unique<RenderThreadState>(
                 RenderThreadState{{{}, &job_, i, {}}, {{}, &job_, i, {}}}));
