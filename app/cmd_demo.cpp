@@ -3,9 +3,13 @@
 // XYZ file), loads both into one point-cloud object, saves the scene, exports ASC and says
 // what came out. Its geo lookup asks a stand-in service on 127.0.0.1.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "commands.h"
@@ -55,11 +59,13 @@ bool WriteSurvey(const fs::path& folder, std::string* error) {
 }
 
 std::size_t CountLines(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    const int fd = OpenRegularFile(path.string(), O_RDONLY, nullptr);
     std::size_t lines = 0;
     char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        for (std::streamsize k = 0; k < in.gcount(); ++k) lines += buffer[k] == '\n';
+    for (ssize_t n = 0;
+         fd >= 0 && ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR));)
+        if (n > 0) lines += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
+    if (fd >= 0) close(fd);
     return lines;
 }
 

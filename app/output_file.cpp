@@ -235,19 +235,13 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// What a target that exists but is no regular file is, for the refusal.
-std::string NotARegularFile(const fs::file_status& status) {
-    switch (status.type()) {
-        case fs::file_type::fifo:
-            return "it is a FIFO, not a regular file";
-        case fs::file_type::character:
-        case fs::file_type::block:
-            return "it is a device, not a regular file";
-        case fs::file_type::socket:
-            return "it is a socket, not a regular file";
-        default:
-            return "it is not a regular file";
-    }
+// What a path that exists but is no regular file is, for the refusal.
+std::string NotARegularFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder, not a regular file";
+    if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+    return "it is not a regular file";
 }
 
 }  // namespace
@@ -279,11 +273,12 @@ bool OutputFile::Check(const std::string& target, std::string* error) {
     if (!fs::is_directory(folderStatus))
         return *error = target + ": cannot be written: " + folder.string() + " is not a folder",
                false;
-    fs::file_status status = fs::status(path, ec);
-    if (fs::is_directory(status))
+    struct stat st {};
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
         return *error = target + ": cannot be written: it is a folder; name a file", false;
-    if (fs::exists(status) && !fs::is_regular_file(status))
-        return *error = target + ": cannot be written: " + NotARegularFile(status), false;
+    if (exists && !S_ISREG(st.st_mode))
+        return *error = target + ": cannot be written: " + NotARegularFile(st.st_mode), false;
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return *error = target + ": cannot be written: " + std::strerror(errno) + " (the folder " +
                         folder.string() + ")",
@@ -354,12 +349,13 @@ bool OutputFile::Commit(std::string* error) {
     if (temp_.empty()) return *error = target_ + ": nothing was written", false;
     struct stat old {};
     mode_t mode = stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-    int fd = open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string why;
+    int fd = OpenRegularFile(temp_, O_RDONLY, &why);
     bool synced = fd >= 0 && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    int why = errno;
+    if (fd >= 0 && !synced) why = std::strerror(errno);
     if (fd >= 0) close(fd);
     if (!synced || rename(temp_.c_str(), target_.c_str()) != 0) {
-        *error = target_ + ": cannot be written: " + std::strerror(synced ? errno : why);
+        *error = target_ + ": cannot be written: " + (synced ? std::strerror(errno) : why);
         Discard();
         return false;
     }
@@ -386,6 +382,34 @@ SignalsIgnored::SignalsIgnored() {
 SignalsIgnored::~SignalsIgnored() {
     for (std::size_t i = 0; i < std::size(kRemovingSignals); ++i)
         sigaction(kRemovingSignals[i], &saved_[i], nullptr);
+}
+
+int OpenRegularFile(const std::string& path, int flags, std::string* why) {
+    std::string ignored;
+    std::string& reason = why ? *why : ignored;
+    // Asked first, so that nothing but a regular file is ever opened.
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return reason = NotARegularFile(st.st_mode), -1;
+    // Without blocking, should a FIFO take the file's place meanwhile: a reader's open of one
+    // then succeeds and a writer's fails at once (no reader); asked again either way.
+    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            reason = NotARegularFile(st.st_mode);
+        return -1;
+    }
+    struct stat opened {};
+    const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    if (!regular || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        reason =
+            regular || opened.st_mode == 0 ? std::strerror(errno) : NotARegularFile(opened.st_mode);
+        close(fd);
+        return -1;
+    }
+    reason.clear();
+    return fd;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

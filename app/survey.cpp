@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "survey.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "lasread/writer/las_writer.h"
+#include "output_file.h"
 
 namespace app {
 namespace {
@@ -95,8 +99,12 @@ bool WriteSurveyLas(const std::string& path, const std::vector<SurveyPoint>& poi
 }
 
 bool WriteSurveyXyz(const std::string& path, const std::vector<SurveyPoint>& points) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "w"), std::fclose);
-    if (!f) return false;
+    const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, nullptr);
+    std::unique_ptr<FILE, int (*)(FILE*)> f(fd >= 0 ? fdopen(fd, "w") : nullptr, std::fclose);
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     for (const SurveyPoint& p : points)
         std::fprintf(f.get(), "%.2f %.2f %.2f %d %d %d\n", p.x, p.y, p.z, p.red >> 8, p.green >> 8,
                      p.blue >> 8);

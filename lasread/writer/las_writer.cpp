@@ -1,13 +1,34 @@
 // SPDX-License-Identifier: MIT
 #include "lasread/writer/las_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 
 namespace laswriter {
 
 namespace {
+
+// Made or emptied only when it is a regular file (or missing): a FIFO at the path would hold
+// a blocking open until a reader came, so the open does not block and then looks at what it
+// got (a FIFO without reader fails at once); a device is refused unopened.
+int OpenRegularFileToWrite(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 template <typename T>
 void Put(std::vector<std::uint8_t>& b, std::size_t at, T v) {
@@ -118,10 +139,15 @@ std::vector<std::uint8_t> LasFileBytes(const LasLayout& layout,
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    const int fd = OpenRegularFileToWrite(path);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 std::vector<std::uint8_t> GeoKeyDirectory(const std::vector<std::uint16_t>& rows) {

@@ -5,12 +5,15 @@
 
 #include "object/asc_export.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <limits>
 
 #include "mapped_walk.h"
 #include "object/loading/load_status.h"
+#include "object/loading/regular_file.h"
 #include "object/point_object_ids.h"
 #include "sdk/feedback.h"
 #include "sdk/memory.h"
@@ -40,12 +43,15 @@ char* PutInt(char* at, char* end, Int32 v) {
 class AscFile {
   public:
     explicit AscFile(const char* path) : path_(path), temp_(String(path) + String(".partial")) {
-        file_ = std::fopen(temp_.c_str(), "w");
+        const int fd = OpenRegularFileToWrite(temp_.c_str());
+        file_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (!file_ && fd >= 0) close(fd);
         if (file_) std::setvbuf(file_, nullptr, _IOFBF, kStreamBuffer);
     }
     ~AscFile() {
         if (file_) std::fclose(file_);
-        if (!finished_) std::remove(temp_.c_str());
+        // A pipe or a device refused at that name was never ours to remove.
+        if (!finished_ && IsRegularFile(temp_.c_str())) std::remove(temp_.c_str());
     }
     AscFile(const AscFile&) = delete;
     AscFile& operator=(const AscFile&) = delete;

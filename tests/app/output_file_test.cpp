@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // OutputFile: a target is replaced only by a whole file, and a run that is dropped or killed
-// leaves neither a damaged target nor its temporary file.
+// leaves neither a damaged target nor its temporary file; files brumovis opens itself are
+// regular files.
 
 #include "output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,9 +14,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "guarded_fifo.h"
+#include "survey.h"
 #include "temp_dir.h"
 
 namespace {
@@ -166,6 +171,55 @@ TEST(OutputFileTest, TheNextWriteRemovesWhatKilledRunsLeft) {
     EXPECT_EQ(Slurp(dir.File(".brumovis-tmp-Us3rs0/notes.txt")), "user");
     ASSERT_TRUE(busy.Commit(&error)) << error;
     EXPECT_EQ(Slurp(dir.File("other.scn")), "busy");
+}
+
+// What brumovis opens itself is opened only when it is a regular file: a FIFO there would hold
+// the open until its other end came, a device would be read or written. Nor does a commit
+// wait on a FIFO put in the temporary file's place.
+TEST(OutputFileTest, APipeOrADeviceIsRefusedWithoutWaiting) {
+    TempDir dir;
+    GuardedFifo fifo(dir.File("pipe"));
+    ASSERT_TRUE(fifo.Made());
+    auto open = [](int flags) {
+        return [flags](const std::string& path) {
+            std::string why;
+            const int fd = app::OpenRegularFile(path, flags, &why);
+            if (fd >= 0) close(fd);
+            return fd >= 0 ? "opened" : why;
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> open;
+        bool says;  // what the path is
+    } openers[] = {
+        {"read", open(O_RDONLY), true},
+        {"write", open(O_WRONLY | O_CREAT | O_TRUNC), true},
+        {"demo survey",
+         [](const std::string& path) {
+             return app::WriteSurveyXyz(path, app::MakeSurvey(2, 2, 0, 0)) ? "written" : "";
+         },
+         false},
+    };
+    const std::pair<std::string, std::string> specials[] = {
+        {dir.File("pipe"), "it is a FIFO, not a regular file"},
+        {"/dev/null", "it is a device, not a regular file"}};
+    for (const auto& opener : openers)
+        for (const auto& [path, what] : specials)
+            EXPECT_EQ(opener.open(path), opener.says ? what : "") << opener.name << " " << path;
+    EXPECT_FALSE(fifo.Fired()) << "an open waited for the other end";
+
+    const std::string target = dir.File("t.scn");
+    app::OutputFile out;
+    std::string error;
+    ASSERT_TRUE(out.Begin(target, &error)) << error;
+    fs::remove(out.TempPath());
+    GuardedFifo swapped(out.TempPath());
+    ASSERT_TRUE(swapped.Made());
+    EXPECT_FALSE(out.Commit(&error));
+    EXPECT_EQ(error, target + ": cannot be written: it is a FIFO, not a regular file");
+    EXPECT_FALSE(swapped.Fired()) << "the commit waited for a writer";
+    EXPECT_FALSE(fs::exists(target));
 }
 
 // The temporary names do not grow with the target's: any name the file system takes can be

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "display_mapping.h"
+#include "guarded_fifo.h"
 #include "point_object_support.h"
 #include "point_test_support.h"
 #include "sdk/plugins.h"
@@ -249,6 +250,25 @@ TEST_F(AscExportTest, CancelOrAnUnopenableFileLeavesNoStatusText) {
     Press(PCLOUD_EXPORT_ASC, dir.File("no-such-folder/out.ASC"));
     EXPECT_EQ(host->Log().statusText, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The file beside the chosen name that the export writes first is opened only when it is a
+// regular file or missing: a pipe there would hold the export until a reader came, a device
+// would swallow it. Either is refused as any file that cannot be opened, and stays.
+TEST_F(AscExportTest, APipeOrADeviceWhereTheExportWritesIsRefusedWithoutWaiting) {
+    AddBlock(3, 0, 0);
+    GuardedFifo fifo(dir.File("pipe.ASC.partial"));
+    ASSERT_TRUE(fifo.Made());
+    std::filesystem::create_symlink("/dev/null", dir.File("null.ASC.partial"));
+    for (const char* name : {"pipe.ASC", "null.ASC"}) {
+        SCOPED_TRACE(name);
+        Press(PCLOUD_EXPORT_ASC, dir.File(name));
+        EXPECT_EQ(host->Log().statusText, "");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(name))));
+        EXPECT_TRUE(std::filesystem::exists(
+            std::filesystem::symlink_status(dir.File(std::string(name) + ".partial"))));
+    }
+    EXPECT_FALSE(fifo.Fired()) << "the export waited for a reader";
 }
 
 // A file-size limit makes the writes fail part way, as a full disk would.

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A FIFO for a test of code that must never open or read one. No writer ever comes, so such
-// code would wait for good; a guard thread lets it go after a while by opening and closing
-// the other end (the reader then sees the end of the data), and Fired() says that it had to.
+// A FIFO for a test of code that must never open, read or write one. No other end ever comes,
+// so such code would wait for good; a guard thread lets it go after a while by opening and
+// closing a writing end (a reader then sees the end of the data) and by holding a reading
+// end that takes all that is written, and Fired() says that it had to.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,11 +43,17 @@ class GuardedFifo {
         std::unique_lock<std::mutex> hold(mutex_);
         if (wake_.wait_for(hold, std::chrono::seconds(5), [this] { return stop_; })) return;
         fired_ = true;
-        // From now on every reader that waits for a writer gets one that leaves at once.
+        // From now on every reader that waits for a writer gets one that leaves at once, and
+        // every writer that waits for a reader gets one that drains the pipe till the end.
+        const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        char drained[4096];
         while (!wake_.wait_for(hold, std::chrono::milliseconds(20), [this] { return stop_; })) {
             int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) ::close(fd);
+            while (reader >= 0 && ::read(reader, drained, sizeof drained) > 0) {
+            }
         }
+        if (reader >= 0) ::close(reader);
     }
 
     std::string path_;

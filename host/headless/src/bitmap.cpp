@@ -4,8 +4,11 @@
 #include "bitmap.h"
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <vector>
+
+#include "regular_file.h"
 
 namespace headless {
 namespace {
@@ -18,8 +21,10 @@ Bool LoadBitmapFile(const char* path) {
     if (!path) return false;
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
-    TIFF* tif = TIFFOpen(path, "r");
-    if (!tif) return false;
+    const int fd = OpenRegularFile(path, nullptr);  // a pipe in the icon's place cannot hang
+    if (fd < 0) return false;
+    TIFF* tif = TIFFFdOpen(fd, path, "r");  // TIFFClose closes fd
+    if (!tif) return close(fd), false;
     uint32_t width = 0, height = 0;
     bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
               TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1 && width > 0 && height > 0 &&

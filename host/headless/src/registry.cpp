@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "registry.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "bitmap.h"
 #include "feedback.h"
 #include "host_state.h"
+#include "regular_file.h"
 #include "sdk/plugins.h"
 
 namespace headless {
@@ -55,13 +57,21 @@ void Registry::Clear() {
 
 namespace {
 
-bool ReadFile(const std::filesystem::path& p, std::string* out) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
+// The whole file; false with the reason in error when it cannot be read.
+bool ReadFile(const std::filesystem::path& p, std::string* out, std::string* error) {
+    std::string what;
+    const int fd = OpenRegularFile(p.string(), &what);
+    if (fd < 0)
+        return *error = p.string() + ": " +
+                        (what.empty() ? "cannot be read" : what + ", not a resource file"),
+               false;
+    out->clear();
+    char buffer[1 << 16];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) out->append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return n == 0 || (*error = p.string() + ": cannot be read", false);
 }
 
 // Splits a line into words; "quoted text" is one word (with \" and \\ escapes).
@@ -223,16 +233,13 @@ bool Registry::LoadResources(const std::string& folder, std::string* error) {
     std::map<std::string, DescriptionResource> descriptions;
     std::string text;
     fs::path root(folder);
-    if (!ReadFile(root / "strings.txt", &text)) {
-        *error = (root / "strings.txt").string() + ": cannot be read";
-        return false;
-    }
+    if (!ReadFile(root / "strings.txt", &text, error)) return false;
     if (!ParseStrings(text, (root / "strings.txt").string(), &strings, error)) return false;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root / "description", ec)) {
         if (entry.path().extension() != ".desc") continue;
         DescriptionResource d;
-        if (!ReadFile(entry.path(), &text) ||
+        if (!ReadFile(entry.path(), &text, error) ||
             !ParseDescription(text, entry.path().string(), &d, error))
             return false;
         descriptions[entry.path().stem().string()] = std::move(d);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "regular_file.h"
+
 namespace headless {
 namespace {
 
@@ -35,7 +37,7 @@ bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, in
     image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     // The file named, never a link there; a caller that replaces a file names a temporary one
     // and renames it once this returns (brumovis's OutputFile), so there is one such path.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = OpenRegularFileToWrite(path, O_CREAT | O_TRUNC | O_NOFOLLOW, nullptr);
     std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
         *error = path + ": cannot be written: " + std::strerror(errno);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "regular_file.h"
+
 namespace headless {
 namespace {
 
@@ -18,8 +20,8 @@ FileSink::~FileSink() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool FileSink::Open(const std::string& path, std::size_t headerBytes) {
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool FileSink::Open(const std::string& path, std::size_t headerBytes, std::string* what) {
+    fd_ = OpenRegularFileToWrite(path, O_CREAT | O_TRUNC, what);
     if (fd_ < 0) return failed_ = true, false;
     buffer_.reserve(kBufferBytes);
     headerBytes_ = headerBytes;

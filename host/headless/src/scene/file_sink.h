@@ -22,8 +22,9 @@ class FileSink {
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
-    // Creates (or empties) the file and reserves headerBytes for the header.
-    bool Open(const std::string& path, std::size_t headerBytes);
+    // Creates (or empties) the file and reserves headerBytes for the header. Anything there
+    // but a regular file is refused, and `what` says what it is (see OpenRegularFileToWrite).
+    bool Open(const std::string& path, std::size_t headerBytes, std::string* what);
     bool Write(const void* data, std::size_t n);
     // Reserves an 8-byte length; false while another is open.
     bool OpenLength();

@@ -4,7 +4,6 @@
 // and its render settings with their video posts. A node's own data is a length-prefixed
 // run of bytes that its plug-in wrote; links are stored as node numbers in file order.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -295,7 +294,8 @@ bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::s
     Number(doc->objects.first, &w.numbers);
     Number(doc->renderData.first, &w.numbers);
     auto* bdoc = reinterpret_cast<BaseDocument*>(doc);
-    bool ok = sink.Open(temp, kHeaderSize) && PutContainer(w, doc->data) &&
+    std::string what;  // a pipe or a device in the scratch file's place
+    bool ok = sink.Open(temp, kHeaderSize, &what) && PutContainer(w, doc->data) &&
               PutNodes(w, doc->objects.first, bdoc) && PutNodes(w, doc->renderData.first, bdoc);
     if (ok) {
         std::string header(kMagic, sizeof kMagic);
@@ -307,6 +307,9 @@ bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::s
     if (!ok) {
         const bool unwritten = sink.Failed();
         sink.Finish(nullptr, 0);
+        // Refused for what it is: it was never ours to remove.
+        if (!what.empty())
+            return *error = path + ": cannot be written: " + temp + " " + what, false;
         std::remove(temp.c_str());
         *error = path + ": " +
                  (unwritten && w.error.empty() ? "cannot be written"
@@ -315,7 +318,7 @@ bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::s
         return false;
     }
     FileStamp stamp;
-    if (int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    if (int fd = OpenRegularFile(temp, nullptr); fd >= 0) {  // a pipe put in its place: none
         stamp = FileStamp::Of(fd);
         close(fd);
     }

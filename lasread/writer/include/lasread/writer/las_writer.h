@@ -48,6 +48,8 @@ std::vector<std::uint8_t> LasHeaderBytes(const LasLayout& layout, std::uint64_t 
 void PackRecord(const LasLayout& layout, const PointData& point, std::uint8_t* out);
 std::vector<std::uint8_t> LasFileBytes(const LasLayout& layout,
                                        const std::vector<PointData>& points);
+// Makes or empties path and writes bytes; false when that fails or path is no regular file
+// (a FIFO or a device there is refused without waiting or writing).
 bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // A GeoKeyDirectory VLR payload: version 1.1.0 and the given (key, location, count, value) rows.
 std::vector<std::uint8_t> GeoKeyDirectory(const std::vector<std::uint16_t>& rows);
