@@ -16,6 +16,7 @@
 #include "geo_stand_in.h"
 #include "output_file.h"
 #include "point_cloud.h"
+#include "regular_file.h"
 #include "saving.h"
 #include "session.h"
 #include "survey.h"

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <random>
 
+#include "regular_file.h"
+
 namespace app {
 namespace {
 
@@ -235,15 +237,6 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// What a path that exists but is no regular file is, for the refusal.
-std::string NotARegularFile(mode_t mode) {
-    if (S_ISDIR(mode)) return "it is a folder, not a regular file";
-    if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
-    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
-    return "it is not a regular file";
-}
-
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -382,34 +375,6 @@ SignalsIgnored::SignalsIgnored() {
 SignalsIgnored::~SignalsIgnored() {
     for (std::size_t i = 0; i < std::size(kRemovingSignals); ++i)
         sigaction(kRemovingSignals[i], &saved_[i], nullptr);
-}
-
-int OpenRegularFile(const std::string& path, int flags, std::string* why) {
-    std::string ignored;
-    std::string& reason = why ? *why : ignored;
-    // Asked first, so that nothing but a regular file is ever opened.
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return reason = NotARegularFile(st.st_mode), -1;
-    // Without blocking, should a FIFO take the file's place meanwhile: a reader's open of one
-    // then succeeds and a writer's fails at once (no reader); asked again either way.
-    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            reason = NotARegularFile(st.st_mode);
-        return -1;
-    }
-    struct stat opened {};
-    const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    if (!regular || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        reason =
-            regular || opened.st_mode == 0 ? std::strerror(errno) : NotARegularFile(opened.st_mode);
-        close(fd);
-        return -1;
-    }
-    reason.clear();
-    return fd;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

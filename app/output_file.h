@@ -89,13 +89,6 @@ class SignalsIgnored {
     struct sigaction saved_[3];  // each signal's handling before
 };
 
-// A descriptor on path opened with flags (O_RDONLY, or O_WRONLY | O_CREAT | O_TRUNC to make
-// or empty it; a file made has mode 0666 less the umask), or -1 with why saying why. Only a
-// regular file is opened (a link is followed): a FIFO, a device or a folder is refused
-// unopened ("it is a FIFO, not a regular file"), and one put in its place meanwhile without
-// waiting for the other end. why may be null.
-int OpenRegularFile(const std::string& path, int flags, std::string* why);
-
 // Whether two paths name the same file (through links or other spellings); false when either
 // does not exist.
 bool SameFile(const std::string& a, const std::string& b);

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "lasread/writer/las_writer.h"
-#include "output_file.h"
+#include "regular_file.h"
 
 namespace app {
 namespace {

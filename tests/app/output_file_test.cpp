@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "guarded_fifo.h"
+#include "regular_file.h"
 #include "survey.h"
 #include "temp_dir.h"
 

@@ -68,8 +68,8 @@ const Opener kOpeners[] = {
              return std::nullopt;
          return error;
      },
-     [](const std::string& path, const std::string&) {
-         return path + ": cannot be written: " + std::strerror(ENXIO);
+     [](const std::string& path, const std::string& is) {
+         return path + ": cannot be written: " + is;
      }},
     {"icon", nullptr,
      [](const std::string& path) -> std::optional<std::string> {

@@ -37,10 +37,11 @@ bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, in
     image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     // The file named, never a link there; a caller that replaces a file names a temporary one
     // and renames it once this returns (brumovis's OutputFile), so there is one such path.
-    const int fd = OpenRegularFileToWrite(path, O_CREAT | O_TRUNC | O_NOFOLLOW, nullptr);
+    std::string what;
+    const int fd = OpenRegularFileToWrite(path, O_CREAT | O_TRUNC | O_NOFOLLOW, &what);
     std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
-        *error = path + ": cannot be written: " + std::strerror(errno);
+        *error = path + ": cannot be written: " + (what.empty() ? std::strerror(errno) : what);
         if (fd >= 0) close(fd);
         return false;
     }
