@@ -116,17 +116,11 @@ std::int64_t SavedPoints(const CliResult& r) {
     return -1;
 }
 
-struct Rect {
-    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-    int Width() const { return x1 - x0 + 1; }
-    int Height() const { return y1 - y0 + 1; }
-};
-
 // The pixels of a PNG that differ from the background, and the rectangle they span.
 struct Shown {
     int width = 0, height = 0;
     std::int64_t pixels = 0;
-    Rect extent;
+    ScreenBox extent;
 };
 
 Shown ShownIn(const std::string& png, const std::uint8_t (&background)[3]) {
@@ -150,14 +144,6 @@ Shown ShownIn(const std::string& png, const std::uint8_t (&background)[3]) {
 // The render's background (0.18, 0.2, 0.24) and the view's grey, as the pictures hold them.
 constexpr std::uint8_t kRenderBackground[3] = {46, 51, 61};
 constexpr std::uint8_t kViewBackground[3] = {48, 48, 48};
-
-bool ScreenBox(const CliResult& view, Rect* box) {
-    for (const std::string& l : view.OutLines())
-        if (std::sscanf(l.c_str(), "objects' box on screen: x %d to %d, y %d to %d", &box->x0,
-                        &box->x1, &box->y0, &box->y1) == 4)
-            return true;
-    return false;
-}
 
 class BrumovisJourney : public testing::TestWithParam<Survey> {
   protected:
@@ -185,8 +171,8 @@ std::string RenderAndView(const Survey& s, const std::string& file, TempDir& dir
     const std::string count = std::to_string(shown);
     EXPECT_TRUE(viewed.OutHas("Brumovis Point Cloud: " + count + " of " + count + " points shown"))
         << viewed.out;
-    Rect box;
-    EXPECT_TRUE(ScreenBox(viewed, &box)) << viewed.out;
+    ScreenBox box;
+    EXPECT_TRUE(FindScreenBox(viewed, &box)) << viewed.out;
     EXPECT_GT(ShownIn(view, kViewBackground).pixels, 0) << "the view shows nothing";
     const Shown inRender = ShownIn(render, kRenderBackground);
     if (s.framing == Framing::kCompared) {

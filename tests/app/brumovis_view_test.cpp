@@ -18,18 +18,6 @@ namespace {
 
 constexpr int kBackground[3] = {48, 48, 48};
 
-struct ScreenBox {
-    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-};
-
-bool FindScreenBox(const CliResult& r, ScreenBox* box) {
-    for (const std::string& l : r.OutLines())
-        if (std::sscanf(l.c_str(), "objects' box on screen: x %d to %d, y %d to %d", &box->x0,
-                        &box->x1, &box->y0, &box->y1) == 4)
-            return true;
-    return false;
-}
-
 // The survey is loaded once for every test of the suite.
 class BrumovisSurvey : public testing::Test {
   protected:

@@ -49,6 +49,21 @@ struct CliResult {
     }
 };
 
+// Where a view says its objects' box lies: "objects' box on screen: x X0 to X1, y Y0 to Y1".
+struct ScreenBox {
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    int Width() const { return x1 - x0 + 1; }
+    int Height() const { return y1 - y0 + 1; }
+};
+
+inline bool FindScreenBox(const CliResult& view, ScreenBox* box) {
+    for (const std::string& l : view.OutLines())
+        if (std::sscanf(l.c_str(), "objects' box on screen: x %d to %d, y %d to %d", &box->x0,
+                        &box->x1, &box->y0, &box->y1) == 4)
+            return true;
+    return false;
+}
+
 inline std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
