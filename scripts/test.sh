@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, checks the formatting, builds and runs the whole test suite: once plain, once
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the render threads' tests under
-# ThreadSanitizer, then every fuzz target for FUZZ_SECONDS (default 60).
+# ThreadSanitizer, then every fuzz target for FUZZ_SECONDS (default 60), one per core at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -27,13 +27,22 @@ cmake --build build-tsan --parallel "$jobs" --target render_thread_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -R '^render_thread_tests\.' --output-on-failure -j "$jobs"
 
-echo "== fuzz targets (${FUZZ_SECONDS:-60} s each)"
+echo "== fuzz targets (${FUZZ_SECONDS:-60} s each, ${jobs} at a time)"
 CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DBRUMOVIS_FUZZ=ON -DBRUMOVIS_TESTS=OFF -DBRUMOVIS_BENCH=OFF
 shopt -s nullglob
-for run in build-fuzz/fuzzers/run_*.sh; do
+runs=(build-fuzz/fuzzers/run_*.sh)
+for run in "${runs[@]}"; do
+  while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
+  name=$(basename "$run" .sh)
+  rm -f "build-fuzz/fuzzers/${name}.rc"
+  (if "$run" >"build-fuzz/fuzzers/${name}.log" 2>&1; then echo 0; else echo $?; fi \
+    >"build-fuzz/fuzzers/${name}.rc") &
+done
+wait
+for run in "${runs[@]}"; do
   name=$(basename "$run" .sh)
   echo "-- ${name#run_}"
-  if ! "$run" >"build-fuzz/fuzzers/${name}.log" 2>&1; then
+  if [[ "$(cat "build-fuzz/fuzzers/${name}.rc" 2>/dev/null)" != 0 ]]; then
     tail -n 120 "build-fuzz/fuzzers/${name}.log"
     echo "fuzz target ${name#run_} failed"
     exit 1
