@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Opening only regular files, never waiting to find out what a path is.
+// Opening only regular files, never waiting to find out what a path is: the host's opener
+// (headless/regular_file.h), with brumovis's words for a refusal.
 
 #include <sys/types.h>
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Opening a file the host reads whole (a scene, the preferences) or writes (a scene, a
-// picture): only a regular file. A folder, a named pipe, a device or a socket is refused by
-// what it is, before anything is read from it or written to it, and without waiting: a pipe
+// picture): OpenRegular (headless/regular_file.h), with a refusal said in words. A pipe
 // without a writer (or reader) or an endless device would otherwise hang the host, fill its
 // memory or swallow what it writes.
 
