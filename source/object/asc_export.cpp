@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "mapped_walk.h"
+#include "object/host_block.h"
 #include "object/loading/load_status.h"
 #include "object/loading/regular_file.h"
 #include "object/point_object_ids.h"
@@ -140,11 +141,12 @@ void ExportAscCommand(BaseObject* op, PointStore& store) {
     if (!bc) return;
     Filename file;
     if (!file.FileSelect(0, 1, String("Where would you like to save to?"), String("ASC"))) return;
-    char* path = file.GetString().GetCStringCopy();
-    if (!path) return;
+    // Held: the file's texts may throw on a refused allocation.
+    const HostBlock<char> path(file.GetString().GetCStringCopy());
+    if (!path.Get()) return;
     bool opened = false, written = false;
     {
-        AscFile out(path);
+        AscFile out(path.Get());
         opened = out.IsOpen();
         if (opened) {
             Int32 step = AscThinningStep(bc->GetInt32(PCLOUD_THINNING, 0));
@@ -152,7 +154,6 @@ void ExportAscCommand(BaseObject* op, PointStore& store) {
             written = out.Finish();
         }
     }
-    HostFree(path);
     StatusClear();
     if (written)
         StatusSetText(String("Saved to : ") + file.GetString());

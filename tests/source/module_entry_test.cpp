@@ -129,6 +129,11 @@ const EntryCall kEntryCalls[] = {
          h.Log().fileAnswers.push_back(dir.File("c.las"));
          h.PressButton(op, PCLOUD_LOAD_FILE);
      }},
+    {"export",
+     [](auto& h, auto*, auto* op, auto& dir) {
+         h.Log().fileAnswers.push_back(dir.File("d.ASC"));
+         h.PressButton(op, PCLOUD_EXPORT_ASC);
+     }},
     {"save",
      [](auto& h, auto* doc, auto*, auto& dir) {
          std::string error;
