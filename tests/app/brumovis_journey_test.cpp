@@ -100,10 +100,6 @@ const Survey kSurveys[] = {
 // Too large for the time the suite may take: 2.75 million points.
 const char* const kLeftOut[] = {"las/large/autzen-5x5.laz"};
 
-std::string DataPath(const std::string& file) {
-    return testdata::Path(file);
-}
-
 // The count of "saved SCENE: N points in B blocks", or -1.
 std::int64_t SavedPoints(const CliResult& r) {
     for (const std::string& l : r.OutLines()) {
@@ -189,7 +185,7 @@ std::string RenderAndView(const Survey& s, const std::string& file, TempDir& dir
 
 TEST_P(BrumovisJourney, LoadRenderViewExportRecord) {
     const Survey& s = GetParam();
-    const std::string file = DataPath(s.file), scene = dir.File("s.scn");
+    const std::string file = testdata::Path(s.file), scene = dir.File("s.scn");
 
     // load
     CliResult load = RunBrumovis({"load", file, "-o", scene});
@@ -241,7 +237,8 @@ TEST(BrumovisJourneyTable, EverySurveyHasItsRow) {
     for (const Survey& s : kSurveys) named.insert(s.file);
     std::set<std::string> found;
     for (const char* folder : {"las", "text"})
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(DataPath(folder))) {
+        for (const fs::directory_entry& e :
+             fs::recursive_directory_iterator(testdata::Path(folder))) {
             const std::string name = e.path().filename().string();
             if (!e.is_regular_file() || name.ends_with(".ref.txt") || name.ends_with(".md"))
                 continue;

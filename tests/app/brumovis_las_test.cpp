@@ -22,10 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TestData(const std::string& name) {
-    return testdata::Path("las/" + name);
-}
-
 // The header's maximum x (a double at byte 179) moved halfway towards its minimum (at 187).
 std::string WithStaleMaximumX(std::string bytes) {
     double max = 0, min = 0;
@@ -46,9 +42,10 @@ class BrumovisLasTest : public ::testing::Test {
 TEST_F(BrumovisLasTest, PointsMovedOntoTheHeadersBoxAreCounted) {
     fs::create_directory(dir.path() / "f");
     const std::string stale =
-        dir.Write("f/stale.las", WithStaleMaximumX(Slurp(TestData("simple.las"))));
-    const std::string rawUnits = dir.Write("f/simple1_3.las", Slurp(TestData("simple1_3.las")));
-    const std::string honest = dir.Write("f/simple.las", Slurp(TestData("simple.las")));
+        dir.Write("f/stale.las", WithStaleMaximumX(Slurp(testdata::LasFile("simple.las"))));
+    const std::string rawUnits =
+        dir.Write("f/simple1_3.las", Slurp(testdata::LasFile("simple1_3.las")));
+    const std::string honest = dir.Write("f/simple.las", Slurp(testdata::LasFile("simple.las")));
     const std::string lines[] = {
         "loaded " + stale +
             ": 1065 points in the file, 1065 kept; 537 kept points moved onto the header's box "
@@ -74,7 +71,8 @@ TEST_F(BrumovisLasTest, PointsMovedOntoTheHeadersBoxAreCounted) {
 // A damaged chunk gives none of its points, and is named with what was kept; a file cut short
 // keeps what was decoded before the cut and says that the file ends early.
 TEST_F(BrumovisLasTest, DamagedAndCutLazFilesSayWhatWasKept) {
-    std::string bytes = Slurp(TestData("autzen_trim.laz"));  // chunks of 50000, 50000, 10000
+    std::string bytes =
+        Slurp(testdata::LasFile("autzen_trim.laz"));  // chunks of 50000, 50000, 10000
     ASSERT_EQ(bytes.size(), 603353u);
     std::string damaged = bytes;
     for (std::size_t i = 300000; i < 300200; ++i) damaged[i] = static_cast<char>(i * 7);
@@ -159,7 +157,7 @@ TEST_F(BrumovisLasTest, PipesDevicesAndSocketsAreNamedUnopened) {
 
 // A thread setting that is not used as given is named once, with what is used instead.
 TEST_F(BrumovisLasTest, ABadThreadSettingIsNamedOnce) {
-    const std::string laz = TestData("autzen_trim.laz");
+    const std::string laz = testdata::LasFile("autzen_trim.laz");
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     const std::string byCores = "; LAZ files decode on " + std::to_string(cores) +
                                 (cores == 1 ? " thread" : " threads") +

@@ -20,10 +20,6 @@ std::string ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string TestData(const std::string& name) {
-    return testdata::Path("las/" + name);
-}
-
 // The 2.75 million point LAZ file under address-space limits from where its records cannot
 // be reserved, through where the decode workers or the scene's save run short, to where all of
 // it loads (there Mesa once failed to start a rasterizer thread and hung at exit). A load that
@@ -37,7 +33,7 @@ TEST(BrumovisMemoryTest, ALoadEitherSucceedsOrSaysMemoryRanOut) {
     for (int megabytes : {200, 300, 400, 440, 450, 460, 470, 480, 500, 600}) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         CliResult r = RunBrumovis(
-            {"load", TestData("large/autzen-5x5.laz"), "-o", scene},
+            {"load", testdata::LasFile("large/autzen-5x5.laz"), "-o", scene},
             "ulimit -v " + std::to_string(megabytes * 1024) + "; BRUMOVIS_LAZ_THREADS=8 ");
         if (megabytes == 600) {  // the workers share two arenas
             EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -64,7 +60,8 @@ TEST(BrumovisMemoryTest, ARenderShortOfMemorySaysSoOrRendersOnFewerThreads) {
     TempDir dir;
     const std::string scene = dir.File("voxel.scn"), image = dir.File("r.png");
     ASSERT_EQ(
-        RunBrumovis({"load", "--voxel", TestData("large/autzen-5x5.laz"), "-o", scene}).exitCode,
+        RunBrumovis({"load", "--voxel", testdata::LasFile("large/autzen-5x5.laz"), "-o", scene})
+            .exitCode,
         0);
     CliResult r = RunBrumovis({"render", scene, "-o", image, "--size", "160x90"},
                               "ulimit -v " + std::to_string(400 * 1024) + "; ");
@@ -90,7 +87,8 @@ TEST(BrumovisMemoryTest, AViewShortOfMemorySaysSoInsteadOfCrashing) {
 #endif
     TempDir dir;
     const std::string scene = dir.File("s.scn");
-    ASSERT_EQ(RunBrumovis({"load", TestData("large/autzen-5x5.laz"), "-o", scene}).exitCode, 0);
+    ASSERT_EQ(
+        RunBrumovis({"load", testdata::LasFile("large/autzen-5x5.laz"), "-o", scene}).exitCode, 0);
     for (int megabytes : {400, 480, 540, 800}) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         const std::string image = dir.File("v" + std::to_string(megabytes) + ".png");
@@ -123,7 +121,7 @@ TEST(BrumovisHeaderTest, NonFiniteHeaderValuesAreNamed) {
         {187, -HUGE_VAL, "bounds are not finite numbers"},
     };
     TempDir dir;
-    const std::string good = ReadAll(TestData("simple.las"));
+    const std::string good = ReadAll(testdata::LasFile("simple.las"));
     ASSERT_GT(good.size(), 227u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

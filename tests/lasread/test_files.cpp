@@ -13,7 +13,7 @@
 namespace lastest {
 
 std::string DataPath(const std::string& relative) {
-    return testdata::Path("las/" + relative);
+    return testdata::LasFile(relative);
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {

@@ -28,10 +28,6 @@ namespace {
 
 using lasimport::Colour;
 
-std::string DataPath(const std::string& name) {
-    return testdata::Path("las/" + name);
-}
-
 std::vector<std::string> ReadLines(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;
@@ -75,7 +71,7 @@ std::vector<std::string> Cells(const std::string& row) {
 std::vector<ManifestFile> ManifestFiles() {
     std::vector<ManifestFile> files;
     bool inFiles = false;
-    for (const std::string& line : ReadLines(DataPath("MANIFEST.md"))) {
+    for (const std::string& line : ReadLines(testdata::LasFile("MANIFEST.md"))) {
         if (line.rfind("## ", 0) == 0 || line.rfind("### ", 0) == 0) inFiles = line == "## Files";
         if (!inFiles || line.rfind("| ", 0) != 0 || line.rfind("| file ", 0) == 0) continue;
         const std::vector<std::string> cells = Cells(line);
@@ -289,9 +285,9 @@ TEST(LasFileManifest, ListsTheSharedFiles) {
 
 TEST_P(LasFileTest, FrameCountAndEndRecordsFollowTheReferenceDump) {
     const ManifestFile& file = GetParam();
-    const Dump dump = ReadDump(DataPath(file.name + ".ref.txt"));
+    const Dump dump = ReadDump(testdata::LasFile(file.name + ".ref.txt"));
     const UInt16 code = ExpectedCode(dump.epsg);
-    auto r = lasimport::Load(DataPath(file.name));
+    auto r = lasimport::Load(testdata::LasFile(file.name));
     ASSERT_TRUE(r.gotArray);
 
     EXPECT_EQ(r.frame.code, code);
@@ -309,7 +305,7 @@ TEST_P(LasFileTest, FrameCountAndEndRecordsFollowTheReferenceDump) {
         allClassZeroSkipped ? 0 : file.points - file.withheld - (code > 1 ? file.classZero : 0);
     ASSERT_EQ(r.count, count);
 
-    const Expectation expect(dump, code, WideningFactor(DataPath(file.name), code > 1));
+    const Expectation expect(dump, code, WideningFactor(testdata::LasFile(file.name), code > 1));
     const std::vector<Expected> head = expect.Records(dump.head), tail = expect.Records(dump.tail);
     ASSERT_LE(head.size() + tail.size(), static_cast<size_t>(count));
     for (size_t i = 0; i < head.size(); ++i) ExpectRecord(r.records[i], head[i], dump);
@@ -320,9 +316,9 @@ TEST_P(LasFileTest, FrameCountAndEndRecordsFollowTheReferenceDump) {
 // Every third point, at most 51: the first records come from the dump's first points.
 TEST_P(LasFileTest, StepAndMaximumSelectFromTheFirstPoints) {
     const ManifestFile& file = GetParam();
-    const Dump dump = ReadDump(DataPath(file.name + ".ref.txt"));
+    const Dump dump = ReadDump(testdata::LasFile(file.name + ".ref.txt"));
     const UInt16 code = ExpectedCode(dump.epsg);
-    auto r = lasimport::Load(DataPath(file.name), 50, 3);
+    auto r = lasimport::Load(testdata::LasFile(file.name), 50, 3);
     ASSERT_TRUE(r.gotArray);
 
     std::vector<DumpPoint> selected;

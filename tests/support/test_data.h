@@ -53,6 +53,11 @@ inline std::string Path(const std::string& relative) {
     return Folder() + "/" + relative;
 }
 
+// A LAS/LAZ file of the data by its name ("simple.laz"), as Path gives it.
+inline std::string LasFile(const std::string& name) {
+    return Path("las/" + name);
+}
+
 // The cases of a suite made from the data's files; when the folder is missing, the one case
 // `missing` stands for them, so that the suite fails by the line above instead of running
 // nothing.
