@@ -102,7 +102,7 @@ int RunInfo(const Options& options, const Arguments& args) {
     if (!session.Start(options.modulePath, &error)) return Complain(error), kExitFailed;
     BaseDocument* doc = OpenScene(session.host(), scene, &error);
     if (!doc) return Complain(error), kExitFailed;
-    std::cout << "scene " << scene << '\n';
+    std::cout << "scene " << Escaped(scene) << '\n';
     for (BaseObject* op : session.host().TopObjects(doc)) PrintObject(session.host(), op, 0);
     PrintVoxelEffects(session.host(), doc);
     return kExitOk;

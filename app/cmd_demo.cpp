@@ -86,7 +86,7 @@ void PrintSummary(headless::Host& host, BaseObject* op, const fs::path& out,
     for (const char* name : {"survey/site.las", "survey/walkway.xyz", "demo.scn", "demo.png",
                              "render.png", "demo.ASC"}) {
         std::error_code ec;
-        std::cout << "  " << (out / name).string() << " (" << fs::file_size(out / name, ec)
+        std::cout << "  " << Escaped((out / name).string()) << " (" << fs::file_size(out / name, ec)
                   << " bytes)\n";
     }
     std::cout << "ASC lines: " << CountLines(out / "demo.ASC") << '\n';
@@ -98,7 +98,7 @@ int RunDemo(const Options& options, const Arguments& args) {
     fs::path out;
     std::string error;
     if (!MakeOutputFolder(args.positional, &out, &error)) return Complain(error), kExitFailed;
-    std::cout << "demo folder: " << out.string() << '\n';
+    std::cout << "demo folder: " << Escaped(out.string()) << '\n';
     if (!WriteSurvey(out / "survey", &error)) return Complain(error), kExitFailed;
     GeoStandIn geo;
     if (!geo.Start())

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "saving.h"
 #include "session.h"
+#include "terminal_text.h"
 
 namespace app {
 
@@ -23,7 +24,7 @@ int RunExport(const Options& options, const Arguments& args) {
     if (!saved) return Complain(error), kExitFailed;
     if (written != asked)
         Complain("note: the export forces the suffix ASC, so " + asked + " became " + written);
-    std::cout << "saved " << written << '\n';
+    std::cout << "saved " << Escaped(written) << '\n';
     return kExitOk;
 }
 

@@ -341,10 +341,10 @@ int RunLoad(const Options& options, const Arguments& args) {
         return Complain("nothing loaded; " + load.scene + " was not written"), kExitFailed;
     if (!written || !out.Commit(&error)) return Complain(error), kExitFailed;
     if (totals) {
-        std::cout << "saved " << load.scene << ": " << CountOf(totals->points, "point") << " in "
-                  << CountOf(totals->blocks, "block") << '\n';
+        std::cout << "saved " << Escaped(load.scene) << ": " << CountOf(totals->points, "point")
+                  << " in " << CountOf(totals->blocks, "block") << '\n';
     } else {
-        std::cout << "saved " << load.scene << '\n';
+        std::cout << "saved " << Escaped(load.scene) << '\n';
         Complain("the object's totals cannot be shown: " + why);
     }
     if (totals && totals->points != loader.Kept())

@@ -158,7 +158,7 @@ int RunPrefs(const Options& options, const Arguments& args) {
         host.ClosePrefsPage(page);
         return Complain(error), kExitFailed;
     }
-    std::cout << "preferences " << file << '\n';
+    std::cout << "preferences " << Escaped(file) << '\n';
     PrintPage(host, page);
     host.ClosePrefsPage(page);
     if (!host.PreferencesError().empty()) return Complain(host.PreferencesError()), kExitFailed;

@@ -129,7 +129,7 @@ int ReportRecording(headless::Host& host, BaseObject* op, const StoreTotals& bef
     if (IntParameter(host, op, "PCLOUD_RECORD_ONCE", 0) != 0 ||
         IntParameter(host, op, "PCLOUD_RECORD_MODE", 0) != 0)
         std::cout << "the object stays armed: every later render of the scene records into it\n";
-    std::cout << "saved " << output << ": " << CountOf(totals.points, "point") << " in "
+    std::cout << "saved " << Escaped(output) << ": " << CountOf(totals.points, "point") << " in "
               << CountOf(totals.blocks, "block") << '\n';
     for (BaseObject* child : host.Children(op))
         if (host.NodeType(child) == Ocamera)

@@ -17,6 +17,7 @@
 #include "output_file.h"
 #include "point_cloud.h"
 #include "session.h"
+#include "terminal_text.h"
 #include "view_image.h"
 
 namespace app {
@@ -96,7 +97,8 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
     });
     if (!written) return false;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("rendered %dx%d in %.2f s: %s\n", width, height, took.count(), path.c_str());
+    std::printf("rendered %dx%d in %.2f s: %s\n", width, height, took.count(),
+                Escaped(path).c_str());
     if (std::string why = WhyNothingRenders(host, doc); !why.empty())
         Complain(why);
     else if (blank)

@@ -48,7 +48,7 @@ int RunView(const Options& options, const Arguments& args) {
     ViewImage drawn;
     if (!WriteViewImage(host, opened.doc, image, width, height, &drawn, &error))
         return Complain(error), kExitFailed;
-    std::cout << "wrote " << image << " (" << width << " x " << height << ")\n";
+    std::cout << "wrote " << Escaped(image) << " (" << width << " x " << height << ")\n";
     for (BaseObject* op : opened.clouds) std::cout << ShownLine(host, op) << '\n';
     if (drawn.boxOnScreen)
         std::cout << "objects' box on screen: x " << drawn.x0 << " to " << drawn.x1 << ", y "

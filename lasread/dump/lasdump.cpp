@@ -8,6 +8,7 @@
 
 #include "lasread/las_dump.h"
 #include "lasread/las_reader.h"
+#include "terminal/escaped.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ int Usage() {
                  "usage: lasdump FILE [--points N]\n"
                  "  --points N   print the first N points instead of 200 (the last 50 follow)\n");
     return 1;
+}
+
+// "lasdump: <message>" on standard error, the message escaped whole: it may carry a file's
+// name or an environment setting.
+void Complain(const std::string& message) {
+    std::fprintf(stderr, "lasdump: %s\n", terminal::Escaped(message).c_str());
 }
 
 bool ParseCount(const char* text, lasread::U64& value) {
@@ -43,13 +50,13 @@ int main(int argc, char** argv) {
     // is named.
     if (lasread::LazThreadSetting threads = lasread::LazThreadsFromEnvironment();
         !threads.problem.empty())
-        std::fprintf(stderr, "lasdump: %s\n", threads.problem.c_str());
+        Complain(threads.problem);
     std::string name = path;
     if (std::size_t slash = name.find_last_of('/'); slash != std::string::npos)
         name.erase(0, slash + 1);
     std::string out, error;
-    if (!lasread::DumpLasFile(path, name, options, out, error)) {
-        std::fprintf(stderr, "lasdump: %s: %s\n", path, error.c_str());
+    if (!lasread::DumpLasFile(path, terminal::Escaped(name), options, out, error)) {
+        Complain(std::string(path) + ": " + error);
         return 1;
     }
     std::fwrite(out.data(), 1, out.size(), stdout);

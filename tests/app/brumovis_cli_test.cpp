@@ -11,6 +11,7 @@
 
 #include "cli_runner.h"
 #include "headless/host.h"
+#include "las_fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -188,6 +189,70 @@ TEST(BrumovisCli, InfoEscapesWhatTheSceneHolds) {
         r.OutHas("object \"evil\\x1b]0;owned\\x07\\x0aobject \"fake\"\\x9b2J\\xff\" type 5140"))
         << r.out;
     EXPECT_TRUE(r.OutHas("  1601 = \"\\x1b[2J26915\"")) << r.out;
+}
+
+// Every path a command prints reaches the terminal escaped, on either stream: the name of a
+// received file cannot drive the terminal.
+TEST(BrumovisCli, EveryPrintedPathIsEscaped) {
+    TempDir dir;
+    // An escape sequence, a C1 control as a single byte and in UTF-8, a byte that is no UTF-8.
+    const std::string raw = "r\x1b]0;x\x07\x9b\xc2\x9b\xff";
+    const std::string shown = "r\\x1b]0;x\\x07\\x9b\\xc2\\x9b\\xff";
+    std::filesystem::create_directory(dir.path() / raw);
+    const std::string in = dir.File(raw) + "/", as = dir.File(shown) + "/";
+    const std::string scene = in + "s.scn";
+    ASSERT_EQ(
+        RunBrumovis({"load", dir.Write(raw + "/a.xyz", "1 2 3\n4 5 6\n"), "-o", scene}).exitCode,
+        0);
+    WriteLasFixture(dir, raw + "/" + raw + ".las", 3, 0, [](int, laswriter::PointData&) {});
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string starts, ends;  // of a line on the stream it goes to
+        bool onErr = false;
+    } cases[] = {
+        {"app/brumovis",
+         {"load", in + "a.xyz", "-o", in + "l.scn"},
+         "saved " + as + "l.scn: 2 points in 1 block",
+         ""},
+        {"app/brumovis", {"info", scene}, "scene " + as + "s.scn", ""},
+        {"app/brumovis", {"export", scene, in + "e.ASC"}, "saved " + as + "e.ASC", ""},
+        {"app/brumovis",
+         {"view", scene, "-o", in + "v.png", "--size", "32x24"},
+         "wrote " + as + "v.png (32 x 24)",
+         ""},
+        {"app/brumovis",
+         {"render", scene, "-o", in + "r.png", "--size", "16x12"},
+         "rendered 16x12 in ",
+         " s: " + as + "r.png"},
+        {"app/brumovis",
+         {"record", scene, "--button", "1", "-o", in + "rec.scn"},
+         "saved " + as + "rec.scn: ",
+         " blocks"},
+        {"app/brumovis", {"prefs", "--prefs", in + "p"}, "preferences " + as + "p", ""},
+        {"app/brumovis", {"demo", in + "demo"}, "demo folder: " + as + "demo", ""},
+        {"lasread/lasdump", {in + raw + ".las"}, "file " + shown + ".las", ""},
+        {"lasread/lasdump",
+         {in + raw + "-gone.las"},
+         "lasdump: " + as + shown + "-gone.las: cannot open: ",
+         "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.starts);
+        CliResult r = RunBuilt(c.program, c.args);
+        EXPECT_EQ(r.exitCode, c.onErr ? 1 : 0) << r.err;
+        bool found = false;
+        for (const std::string& line : c.onErr ? r.ErrLines() : r.OutLines())
+            found =
+                found || (line.rfind(c.starts, 0) == 0 && line.size() >= c.ends.size() &&
+                          line.compare(line.size() - c.ends.size(), c.ends.size(), c.ends) == 0);
+        EXPECT_TRUE(found) << c.starts << "\n" << r.out << r.err;
+        // Nothing of the name reaches either stream raw.
+        for (const std::string& stream : {r.out, r.err})
+            for (const char* control : {"\x1b", "\x07", "\x9b", "\xff"})
+                EXPECT_EQ(stream.find(control), std::string::npos) << stream;
+    }
 }
 
 // A scene file's bytes with its header's body length and checksum made good again.

@@ -84,11 +84,12 @@ inline std::string ShellQuote(const std::string& s) {
     return q + "'";
 }
 
-// shellPrefix runs before the program in the same shell (a ulimit, for example).
-inline CliResult RunBrumovis(const std::vector<std::string>& args,
-                             const std::string& shellPrefix = "") {
+// A program of the build, by its path below the build tree ("app/brumovis"). shellPrefix runs
+// before the program in the same shell (a ulimit, for example).
+inline CliResult RunBuilt(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& shellPrefix = "") {
     TempDir dir;
-    std::string cmd = shellPrefix + ShellQuote(BRUMOVIS_BINARY_DIR "/app/brumovis");
+    std::string cmd = shellPrefix + ShellQuote(BRUMOVIS_BINARY_DIR "/" + program);
     for (const std::string& a : args) cmd += " " + ShellQuote(a);
     cmd += " >" + ShellQuote(dir.File("out")) + " 2>" + ShellQuote(dir.File("err")) + " </dev/null";
     CliResult r;
@@ -97,6 +98,11 @@ inline CliResult RunBrumovis(const std::vector<std::string>& args,
     r.out = Slurp(dir.File("out"));
     r.err = Slurp(dir.File("err"));
     return r;
+}
+
+inline CliResult RunBrumovis(const std::vector<std::string>& args,
+                             const std::string& shellPrefix = "") {
+    return RunBuilt("app/brumovis", args, shellPrefix);
 }
 
 // brumovis running in the background, its output going to files in a folder of its own, for
