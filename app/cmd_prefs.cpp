@@ -15,7 +15,7 @@
 #include "preferences.h"
 #include "session.h"
 #include "terminal_text.h"
-#include "update_service.h"
+#include "update_verdict.h"
 
 namespace app {
 namespace {
@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 constexpr char kCheckButton[] = "PREFS_CHECK_UPDATE";
 constexpr char kReferenceSetting[] = "PREFS_ORDER_REFERENCE";
 constexpr char kUpdateServiceSetting[] = "PREFS_UPDATE_SERVICE";
-
-// What the page's dialogs say of the check, as a person reads them.
-constexpr char kLatestVersionText[] = "You already have the latest version of Brumovis";
-constexpr char kEmailFailedText[] = "There was a problem sending the email";
-// Characters of a service's answer that a complaint shows at most.
-constexpr std::size_t kShownAnswer = 60;
 
 // <config folder>/brumovis/preferences; the folder is made (private) only for a run that
 // writes the file.
@@ -99,35 +93,6 @@ GeListNode* OpenPage(Session& session, const Options& options, const std::string
     return nullptr;
 }
 
-// The dialogs of one press of the update check, in the order they were shown.
-struct Dialogs {
-    bool question = false;
-    bool answeredYes = false;
-    std::vector<std::string> messages;
-    // As printed, each on a line of its own whatever the service's reply in it holds.
-    std::vector<std::string> lines;
-};
-
-// Why the check gave no verdict, or why its "latest version" rests on an answer that is no
-// version number it can compare; empty when the check's outcome stands. spent: what the
-// module's request took of the check's time.
-std::string CheckFailure(const std::string& address, const Dialogs& dialogs,
-                         std::chrono::milliseconds spent) {
-    const bool latest = !dialogs.messages.empty() && dialogs.messages[0] == kLatestVersionText;
-    if (!dialogs.lines.empty() && !latest) return {};
-    const ServiceAnswer answer = AskUpdateServiceAgain(address, spent);
-    if (!answer.reached) return "the update service could not be reached: " + answer.failure;
-    if (answer.status != 200)
-        return "the update service answered with an error status: " + std::to_string(answer.status);
-    if (!IsVersionNumber(answer.body)) {
-        const bool cut = answer.body.size() > kShownAnswer;
-        return "the update service's answer was not a version number: \"" +
-               answer.body.substr(0, kShownAnswer) + (cut ? "...\"" : "\"");
-    }
-    if (latest) return {};
-    return "the update service gave the check no answer";  // it answers now
-}
-
 }  // namespace
 
 int RunPrefs(const Options& options, const Arguments& args) {
@@ -182,38 +147,26 @@ int RunCheckUpdate(const Options& options, const Arguments& args) {
     const auto described = host.Describe(page);
     const headless::ParameterInfo* button = FindParameter(described, kCheckButton);
     if (!button) return Complain("the preferences page has no update check"), kExitFailed;
-    const std::string address = PageText(host, page, kUpdateServiceSetting);
-    const bool referenceSet = !PageText(host, page, kReferenceSetting).empty();
+    CheckPress press;
+    press.address = PageText(host, page, kUpdateServiceSetting);
+    press.referenceSet = !PageText(host, page, kReferenceSetting).empty();
 
-    Dialogs dialogs;
+    CheckDialogs dialogs;
     host.Log().questionAnswers.push_back(args.Has("--yes"));
     host.Log().onDialog = [&dialogs](const std::string& text, std::optional<bool> answer) {
-        dialogs.lines.push_back((answer ? "question: " : "message: ") + Escaped(text));
-        if (answer) dialogs.lines.push_back(std::string("answer: ") + (*answer ? "yes" : "no"));
-        if (answer) dialogs.question = true, dialogs.answeredYes = *answer;
-        if (!answer) dialogs.messages.push_back(text);
+        dialogs.Add(text, answer);
     };
     const auto pressed = std::chrono::steady_clock::now();
     host.PressButton(page, button->id);
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+    press.spent = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - pressed);
     host.ClosePrefsPage(page);
-    std::string failure;
-    if (!address.empty() && !referenceSet)
-        failure =
-            "no order reference is set, so the check asked nothing (set PREFS_ORDER_REFERENCE "
-            "with brumovis prefs --set, or give --reference)";
-    else if (!address.empty() && !dialogs.question)  // empty: the check is off, and says so
-        failure = CheckFailure(address, dialogs, spent);
-    // A check that failed shows no dialog of success on standard output: its dialogs go
-    // beside the reason.
+    const std::string failure = WhyCheckFailed(press, dialogs);
+    // A check that failed puts nothing on standard output: its dialogs go beside the reason.
     std::ostream& shown = failure.empty() ? std::cout : std::cerr;
-    for (const std::string& line : dialogs.lines) shown << line << '\n';
+    for (const std::string& line : dialogs.Lines(!failure.empty())) shown << line << '\n';
     if (!failure.empty()) return Complain(failure), kExitFailed;
-    const bool emailFailed =
-        dialogs.answeredYes &&
-        (dialogs.messages.empty() || dialogs.messages.back().rfind(kEmailFailedText, 0) == 0);
-    return emailFailed ? kExitFailed : kExitOk;
+    return kExitOk;
 }
 
 }  // namespace app

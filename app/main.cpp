@@ -193,7 +193,8 @@ const app::CommandRow kCommands[] = {
          "Each dialog is printed on a line of its own. The check goes to the network only when\n"
          "an update service address is set (there is none by default). It exits 1 when no order\n"
          "reference is set, the service cannot be reached, answers with an error status or with\n"
-         "something that is not a version number, or the e-mail could not be sent.\n",
+         "something that is not a version number, or the e-mail could not be sent: then the\n"
+         "reason and the dialogs go to standard error, and standard output stays empty.\n",
      .run = app::RunCheckUpdate},
 };
 

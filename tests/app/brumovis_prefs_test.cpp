@@ -148,6 +148,8 @@ class BrumovisCheckUpdate : public BrumovisPrefs {
         server.Routes().Get(kUpdateTarget,
                             [this](const httplib::Request& req, httplib::Response& res) {
                                 const bool link = req.has_param("reference_no");
+                                if (link && !linkLocation.empty())
+                                    return res.set_redirect(linkLocation);
                                 res.status = link ? linkStatus : status;
                                 res.set_content(link ? "sent" : version, "text/plain");
                             });
@@ -162,6 +164,7 @@ class BrumovisCheckUpdate : public BrumovisPrefs {
     std::string version = "1.45";
     int status = 200;
     int linkStatus = 200;
+    std::string linkLocation;
     LoopbackServer server;
 };
 
@@ -228,22 +231,32 @@ TEST_F(BrumovisCheckUpdate, WithoutAnAddressTheCheckIsOff) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
-// Each outcome that is no verdict is told apart in the command's own words, exit 1;
-// the module's dialogs stay as they are.
+// Each outcome that is no verdict is told apart in the command's own words on standard error,
+// exit 1. Standard output stays empty; the dialogs that led there go beside the reason, and no
+// "latest version" resting on an answer that was no version number is passed on.
 TEST_F(BrumovisCheckUpdate, EachFailureIsToldApart) {
     RefusingPort closed;
     ASSERT_NE(closed.Port(), 0);
+    LoopbackServer elsewhere;
+    elsewhere.Answer(kUpdateTarget, 200, "sent");
+    ASSERT_TRUE(elsewhere.Start());
     const std::string https = "https://127.0.0.1:" + std::to_string(server.Port());
     const std::string notANumber =
         "brumovis: the update service's answer was not a version number: ";
+    const std::string notSent = "brumovis: the e-mail with the download link was not sent: ";
+    const std::vector<std::string> emailDialogs = {
+        "question: Do you want to download Brumovis 1.45", "answer: yes",
+        "message: There was a problem sending the email. Please contact support."};
     struct Case {
         const char* name;
         std::string address;
         std::string reference;
         std::string version;
-        int status, linkStatus;
+        int status = 200, linkStatus = 200;
+        std::string linkLocation;  // where the link request is sent on, if anywhere
         std::vector<std::string> args;
         std::string complaint;  // the start of a line of standard error
+        std::vector<std::string> dialogs;
     } cases[] = {
         {"no reference",
          server.Address(),
@@ -251,49 +264,71 @@ TEST_F(BrumovisCheckUpdate, EachFailureIsToldApart) {
          "1.45",
          200,
          200,
+         "",
          {},
-         "brumovis: no order reference is set"},
+         "brumovis: no order reference is set",
+         {}},
         {"refused",
          closed.Address(),
          "ORD-17",
          "1.45",
          200,
          200,
+         "",
          {},
-         "brumovis: the update service could not be reached: "},
+         "brumovis: the update service could not be reached: ",
+         {}},
         {"https on plain http",
          https,
          "ORD-17",
          "1.45",
          200,
          200,
+         "",
          {},
-         "brumovis: the update service could not be reached: "},
+         "brumovis: the update service could not be reached: ",
+         {}},
         {"404",
          server.Address(),
          "ORD-17",
          "Not Found",
          404,
          200,
+         "",
          {},
-         "brumovis: the update service answered with an error status: 404"},
+         "brumovis: the update service answered with an error status: 404",
+         {}},
         {"html",
          server.Address(),
          "ORD-17",
          "<!DOCTYPE html><html><body>Hi</body></html>",
          200,
          200,
+         "",
          {},
-         notANumber + "\"<!DOCTYPE html><html><body>Hi</body></html>\""},
-        {"empty", server.Address(), "ORD-17", "", 200, 200, {}, notANumber + "\"\""},
+         notANumber + "\"<!DOCTYPE html><html><body>Hi</body></html>\"",
+         {}},
+        {"empty", server.Address(), "ORD-17", "", 200, 200, "", {}, notANumber + "\"\"", {}},
         {"Not Found",
          server.Address(),
          "ORD-17",
          "Not Found",
          200,
          200,
+         "",
          {},
-         notANumber + "\"Not Found\""},
+         notANumber + "\"Not Found\"",
+         {}},
+        {"unreadable",
+         server.Address(),
+         "ORD-17",
+         "\x1b[2J\xff\xfe",
+         200,
+         200,
+         "",
+         {},
+         notANumber + "\"\\x1b[2J\\xff\\xfe\"",
+         {}},
         // Numbers too large for the check to compare, which the module takes for the lowest.
         {"1e999999",
          server.Address(),
@@ -301,57 +336,81 @@ TEST_F(BrumovisCheckUpdate, EachFailureIsToldApart) {
          "1e999999",
          200,
          200,
+         "",
          {},
-         notANumber + "\"1e999999\""},
+         notANumber + "\"1e999999\"",
+         {}},
         {"900,000 nines",
          server.Address(),
          "ORD-17",
          std::string(900000, '9'),
          200,
          200,
+         "",
          {},
-         notANumber + "\"" + std::string(60, '9') + "...\""},
+         notANumber + "\"" + std::string(60, '9') + "...\"",
+         {}},
         {"1 MiB of nines",
          server.Address(),
          "ORD-17",
          std::string(1 << 20, '9'),
          200,
          200,
+         "",
          {},
-         notANumber + "\"" + std::string(60, '9') + "...\""},
+         notANumber + "\"" + std::string(60, '9') + "...\"",
+         {}},
         {"email not sent",
          server.Address(),
          "ORD-17",
          "1.45",
          200,
          500,
+         "",
          {"--yes"},
-         "message: There was a problem sending the email. Please contact support."},
+         notSent,
+         emailDialogs},
+        {"email request sent elsewhere",
+         server.Address(),
+         "ORD-17",
+         "1.45",
+         200,
+         200,
+         elsewhere.Url(kUpdateTarget),
+         {"--yes"},
+         notSent,
+         emailDialogs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         version = c.version;
         status = c.status;
         linkStatus = c.linkStatus;
+        linkLocation = c.linkLocation;
+        const std::size_t before = server.Requests().size();
         std::vector<std::string> args = {"--address", c.address};
         if (!c.reference.empty()) args.insert(args.end(), {"--reference", c.reference});
         args.insert(args.end(), c.args.begin(), c.args.end());
         CliResult r = CheckUpdate(args);
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-        const bool ours = c.complaint.rfind("brumovis: ", 0) == 0;
-        EXPECT_TRUE(ours ? r.ErrStarts(c.complaint) : r.OutHas(c.complaint)) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.ErrStarts(c.complaint)) << r.err;
         int complaints = 0;  // each said once
-        for (const std::string& line : r.ErrLines()) complaints += line.rfind("brumovis: ", 0) == 0;
-        EXPECT_EQ(complaints, ours ? 1 : 0) << r.err;
-        // A check that failed puts no dialog on standard output; the module's "latest
-        // version" goes beside the reason.
-        if (ours) {
-            EXPECT_EQ(r.out, "");
+        std::vector<std::string> dialogs;
+        for (const std::string& line : r.ErrLines()) {
+            complaints += line.rfind("brumovis: ", 0) == 0;
+            for (const char* kind : {"question: ", "answer: ", "message: "})
+                if (line.rfind(kind, 0) == 0) dialogs.push_back(line);
         }
-        EXPECT_EQ(r.ErrHas("message: You already have the latest version of Brumovis"),
-                  c.complaint.rfind(notANumber, 0) == 0)
-            << r.err;
+        EXPECT_EQ(complaints, 1) << r.err;
+        EXPECT_EQ(dialogs, c.dialogs);
+        // The request that carries the order reference is never sent twice.
+        int links = 0;
+        for (std::size_t i = before; i < server.Requests().size(); ++i)
+            links += server.Requests()[i].target.find("reference_no") != std::string::npos;
+        EXPECT_EQ(links, c.dialogs.empty() ? 0 : 1);
     }
+    EXPECT_TRUE(elsewhere.Requests().empty());
 }
 
 // brumovis's own ask shares the check's time with the module's request: it has what is left
