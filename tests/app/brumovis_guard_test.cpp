@@ -106,9 +106,10 @@ TEST_F(BrumovisGuardTest, AUsersFolderNamedAsATemporaryOneIsKept) {
         SCOPED_TRACE(args[0]);
         CliResult r = RunBrumovis(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(fs::is_directory(empty));
+        ASSERT_TRUE(fs::is_directory(backup));
         EXPECT_EQ(Listing(backup), std::vector<std::string>{"output.scn"});
         EXPECT_EQ(Slurp((backup / "output.scn").string()), bytes);
-        EXPECT_TRUE(fs::is_directory(empty));
     }
 }
 

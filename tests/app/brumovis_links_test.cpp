@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli_runner.h"
@@ -61,11 +62,11 @@ TEST_F(BrumovisLinkTest, ADanglingLinkAsTheOutputKeepsItsPlace) {
         fs::create_symlink("named-" + w.args[0] + w.suffix, hop);
         CliResult r = RunWriting(w, link);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(fs::read_symlink(link), hop);
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(link, ec), hop);
         EXPECT_TRUE(fs::is_symlink(hop));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(named)));
-        EXPECT_GT(fs::file_size(named), 0u);
+        EXPECT_FALSE(Slurp(named).empty());
     }
 }
 
