@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Every file brumovis writes (scene, ASC, PNG, the demo's survey) goes through an OutputFile: it
-// is written in a hidden temporary folder of its own beside the target and renamed over the
-// target only on success, so a failed, refused or interrupted run never leaves a damaged or
-// empty file where a good one was, and what a killed run leaves is never read in by a folder
-// load (which does not enter folders).
+// is written in a hidden temporary folder of its own beside the target (temp_folder.h) and
+// renamed over the target only on success, so a failed, refused or interrupted run never leaves
+// a damaged or empty file where a good one was, and what a killed run leaves is never read in by
+// a folder load (which does not enter folders).
 //
 //   if (!OutputFile::Guard(target, inputs, &error)) ...  // before any work
 //   OutputFile out;
@@ -14,15 +14,16 @@
 //
 // Dropping an OutputFile before Commit removes the temporary folder with everything in it (a
 // writer's scratch copies beside the temporary file, such as the host's of a scene or the
-// module's of an export); so does SIGINT, SIGTERM or SIGHUP while it is open, unless the
-// process was started with that signal ignored. The previous target stays as it was. Begin
-// also removes what killed runs left beside the target: temporary folders no run holds any
-// more, and the target's temporary files as earlier versions named them.
-
-#include <signal.h>
+// module's of an export); so does SIGINT, SIGTERM or SIGHUP while it is open (signal_guard.h).
+// The previous target stays as it was. Begin also sweeps what killed runs left beside the
+// target (leftover_sweep.h). A target that is a link keeps its place: the file at the end of
+// its chain of links is written, also when it does not exist yet.
 
 #include <string>
 #include <vector>
+
+#include "path_checks.h"   // what callers ask of their inputs
+#include "signal_guard.h"  // SignalsIgnored, for writers that cannot name their files
 
 namespace app {
 
@@ -33,22 +34,23 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
-    // Whether target can be written, with the cause when not: its folder is missing or not a
-    // folder, target is a folder, a FIFO, a device or another file that is not a regular one,
-    // or the folder refuses new files. A link is judged by the file it names.
+    // Whether target can be written, with the cause when not: its chain of links cannot be
+    // followed (a loop), its folder is missing or not a folder, target is a folder, a FIFO, a
+    // device or another file that is not a regular one, or the folder refuses new files. A
+    // link is judged by the file it names.
     static bool Check(const std::string& target, std::string* error);
     // Check, and target is none of the inputs (through links or another spelling): the one
     // test of every command's output before it reads anything.
     static bool Guard(const std::string& target, const std::vector<std::string>& inputs,
                       std::string* error);
 
-    // Checks target and makes an empty temporary file in a new hidden folder beside it,
-    // whose name ends in suffix (for a writer that insists on a suffix, e.g. ".ASC"). A link
-    // is followed: the file it names is replaced and the link stays.
+    // Checks target and makes an empty temporary file in a new hidden folder beside the file
+    // it names, whose name ends in suffix (for a writer that insists on a suffix, e.g. ".ASC").
     bool Begin(const std::string& target, std::string* error, const std::string& suffix = "");
     const std::string& TempPath() const { return temp_; }
+    // The file written: target, or the end of its chain of links.
     const std::string& Target() const { return target_; }
-    // Renames the temporary file over target; an existing target keeps its permission bits.
+    // Renames the temporary file over Target(); an existing one keeps its permission bits.
     bool Commit(std::string* error);
 
     // A writer's error with the temporary names in it replaced by the target's name as it
@@ -60,8 +62,8 @@ class OutputFile {
     std::string asked_;
     std::string target_;
     std::string temp_;
-    int slot_ = -1;  // where the signal handler finds temp_'s folder
-    int lock_ = -1;  // the folder, locked while in use
+    int guarded_ = -1;  // the temporary folder's place on the signals' list
+    int lock_ = -1;     // the temporary folder, locked while in use
 };
 
 // Writes target through an OutputFile: write(out, error) writes out.TempPath(), and the
@@ -74,27 +76,5 @@ bool WriteThrough(const std::string& target, std::string* error, Write&& write,
     if (!write(out, error)) return *error = out.AsTarget(*error), false;
     return out.Commit(error);
 }
-
-// SIGINT, SIGTERM and SIGHUP have no effect while it lives: for a writer whose temporary files
-// brumovis cannot name (the host's preferences save), so that a run either ends before it
-// changed anything or finishes what it began and reports it.
-class SignalsIgnored {
-  public:
-    SignalsIgnored();
-    ~SignalsIgnored();
-    SignalsIgnored(const SignalsIgnored&) = delete;
-    SignalsIgnored& operator=(const SignalsIgnored&) = delete;
-
-  private:
-    struct sigaction saved_[3];  // each signal's handling before
-};
-
-// Whether two paths name the same file (through links or other spellings); false when either
-// does not exist.
-bool SameFile(const std::string& a, const std::string& b);
-
-// Why a path cannot be read as a file, or empty when it can: "no such file", "a folder",
-// "permission denied".
-std::string WhyNotReadable(const std::string& path);
 
 }  // namespace app

@@ -17,16 +17,23 @@ namespace fs = std::filesystem;
 
 // A survey beside the scene whose name differs from the one given only in the suffix the
 // export forces: refused, naming it, nothing written. Given by its own name, it is replaced.
+// A link there that names no file yet counts as a file there too.
 TEST(BrumovisExport, TheForcedNameReplacesOnlyAFileThatWasNamed) {
     struct Case {
         std::string asked;  // beside car.ASC
         bool refused;
-    } cases[] = {{"car.asc", true}, {"car", true}, {"car.ASC", false}};
+        bool dangling = false;  // car.ASC is a link to a file that does not exist
+    } cases[] = {{"car.asc", true}, {"car", true}, {"car.ASC", false}, {"car.asc", true, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked + (c.dangling ? " beside a dangling link" : ""));
         TempDir dir;
         const std::string survey = dir.Write("car.ASC", "1 2 3\n4 5 6\n7 8 9\n");
         const std::string scene = dir.File("car.scn");
         ASSERT_EQ(RunBrumovis({"load", survey, "-o", scene}).exitCode, 0);
+        if (c.dangling) {
+            fs::remove(survey);
+            fs::create_symlink("gone.ASC", survey);
+        }
         const std::string original = Slurp(survey);
         const std::vector<std::string> before = Listing(dir.path());
         const std::string asked = dir.File(c.asked);

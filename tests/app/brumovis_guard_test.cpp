@@ -84,6 +84,35 @@ TEST_F(BrumovisGuardTest, AFifoIsRefusedAsTheOutput) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// Folders of a user's named as brumovis names its temporary ones (one holding a scene saved
+// there, one empty) are the user's: no command's write beside them removes them or what they
+// hold.
+TEST_F(BrumovisGuardTest, AUsersFolderNamedAsATemporaryOneIsKept) {
+    const fs::path backup = dir.path() / ".brumovis-tmp-backup";
+    const fs::path empty = dir.path() / ".brumovis-tmp-empty1";
+    fs::create_directory(backup);
+    fs::create_directory(empty);
+    CliResult saved =
+        RunBrumovis({"load", dir.File("a.xyz"), "-o", (backup / "output.scn").string()});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    const std::string bytes = Slurp((backup / "output.scn").string());
+    const std::vector<std::vector<std::string>> writes = {
+        {"load", dir.File("a.xyz"), "-o", dir.File("out.scn")},
+        Writing("export", scene, dir.File("out.ASC")),
+        Writing("view", scene, dir.File("out.png")),
+        Writing("render", scene, dir.File("out.png")),
+    };
+    for (const std::vector<std::string>& args : writes) {
+        SCOPED_TRACE(args[0]);
+        CliResult r = RunBrumovis(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(fs::is_directory(empty));
+        ASSERT_TRUE(fs::is_directory(backup));
+        EXPECT_EQ(Listing(backup), std::vector<std::string>{"output.scn"});
+        EXPECT_EQ(Slurp((backup / "output.scn").string()), bytes);
+    }
+}
+
 // A link planted at the name a PNG writer once used for its scratch file: the file it
 // names keeps its bytes, and the image is written whole.
 TEST_F(BrumovisGuardTest, APlantedLinkIsNotWrittenThrough) {
@@ -287,13 +316,11 @@ TEST_F(BrumovisSignalTest, WhatAKilledRunLeavesIsNeverLoadedAndTheNextWriteRemov
     EXPECT_EQ(SavedPoints(load), 3) << load.out;
 
     // Whole files left between the two renames of an export and of a scene save, as earlier
-    // versions named them and as this one does.
+    // versions named them; the killed run's folder is still there.
     data.Write(".out.ASC.tmp-Ab12Cd.ASC", points);
     data.Write(".out.ASC.tmp-Ab12Cd.ASC.partial", points);
     data.Write(".s.scn.tmp-Ef34Gh", Slurp(small));
     data.Write(".s.scn.tmp-Ef34Gh.partial", Slurp(small));
-    fs::create_directory(data.path() / ".brumovis-tmp-Ij56Kl");
-    data.Write(".brumovis-tmp-Ij56Kl/output.ASC", points);
     ASSERT_EQ(RunBrumovis({"export", small, exported}).exitCode, 0);
     ASSERT_EQ(RunBrumovis({"load", data.File("a.xyz"), "-o", data.File("s.scn")}).exitCode, 0);
     EXPECT_EQ(Listing(data.path()), (std::vector<std::string>{"a.xyz", "out.ASC", "s.scn"}));

@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "guarded_fifo.h"
 #include "regular_file.h"
 #include "survey.h"
@@ -26,11 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::size_t Entries(const fs::path& folder) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
@@ -127,17 +124,41 @@ TEST(OutputFileTest, AKilledRunLeavesNoTemporaryFile) {
     }
 }
 
+// The temporary folder a run killed outright (nothing can clean up) leaves while it writes
+// target, with a whole temporary file and a writer's scratch copy in it.
+std::string LeftByAKilledRun(const TempDir& dir, const std::string& target) {
+    const std::vector<std::string> before = Listing(dir.path());
+    const pid_t child = fork();
+    if (child == 0) {
+        app::OutputFile out;
+        std::string error;
+        if (out.Begin(target, &error, ".ASC")) {
+            std::ofstream(out.TempPath()) << "whole";
+            std::ofstream(out.TempPath() + ".partial") << "half";
+        }
+        raise(SIGKILL);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    std::vector<std::string> left;
+    const std::vector<std::string> after = Listing(dir.path());
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(left));
+    EXPECT_EQ(left.size(), 1u);
+    return left.empty() ? "" : left.front();
+}
+
 // What killed runs left beside a target is removed by the next write there: temporary folders
 // that no run holds, and the target's temporary files as earlier versions named them. A
-// user's file, another target's file, a link and a folder in use are left alone.
+// user's file or folder, whatever its name, another target's file, a link, a run's folder
+// with a user's file in it and a folder in use are left alone.
 TEST(OutputFileTest, TheNextWriteRemovesWhatKilledRunsLeft) {
     TempDir dir;
     const std::string target = dir.Write("t.ASC", "good");
     const std::string victim = dir.Write("victim", "kept");
-    fs::create_directory(dir.path() / ".brumovis-tmp-Ab12Cd");
-    std::ofstream(dir.path() / ".brumovis-tmp-Ab12Cd/output.ASC") << "whole";
-    std::ofstream(dir.path() / ".brumovis-tmp-Ab12Cd/output.ASC.partial") << "half";
-    fs::create_directory(dir.path() / ".brumovis-tmp-Zz9Yy8");
+    const std::string withUsersFile = LeftByAKilledRun(dir, target);
+    dir.Write(withUsersFile + "/notes.txt", "user");
+    const std::string killed = LeftByAKilledRun(dir, target);
     const std::vector<std::string> left = {".t.ASC.tmp-Ab12Cd.ASC", ".t.ASC.tmp-Ab12Cd.ASC.partial",
                                            ".t.ASC.tmp-x0X1y2", ".t.ASC.tmp-x0X1y2.partial"};
     for (const std::string& name : left) dir.Write(name, "whole");
@@ -147,8 +168,13 @@ TEST(OutputFileTest, TheNextWriteRemovesWhatKilledRunsLeft) {
                                            ".brumovis-tmp-notes",   "t.ASC.tmp-Ab12Cd.ASC"};
     for (const std::string& name : kept) dir.Write(name, "user");
     fs::create_symlink(victim, dir.File(".t.ASC.tmp-LnkLnk"));
+    fs::create_directory(dir.path() / ".t.ASC.tmp-Fo1der");
+    // Folders of a user's that are named as brumovis names its own.
     fs::create_directory(dir.path() / ".brumovis-tmp-Us3rs0");
-    std::ofstream(dir.path() / ".brumovis-tmp-Us3rs0/notes.txt") << "user";
+    dir.Write(".brumovis-tmp-Us3rs0/notes.txt", "user");
+    fs::create_directory(dir.path() / ".brumovis-tmp-backup");
+    dir.Write(".brumovis-tmp-backup/output.ASC", "user");
+    fs::create_directory(dir.path() / ".brumovis-tmp-empty1");
 
     std::string error;
     app::OutputFile busy;  // another write in the same folder, still going on
@@ -160,16 +186,15 @@ TEST(OutputFileTest, TheNextWriteRemovesWhatKilledRunsLeft) {
     std::ofstream(out.TempPath()) << "new";
     ASSERT_TRUE(out.Commit(&error)) << error;
     std::vector<std::string> expected = kept;
-    expected.insert(expected.end(), {".t.ASC.tmp-LnkLnk", ".brumovis-tmp-Us3rs0", "t.ASC", "victim",
-                                     fs::path(busy.TempPath()).parent_path().filename().string()});
+    expected.insert(expected.end(),
+                    {".t.ASC.tmp-LnkLnk", ".t.ASC.tmp-Fo1der", ".brumovis-tmp-Us3rs0",
+                     ".brumovis-tmp-backup", ".brumovis-tmp-empty1", withUsersFile, "t.ASC",
+                     "victim", fs::path(busy.TempPath()).parent_path().filename().string()});
     std::sort(expected.begin(), expected.end());
-    std::vector<std::string> listing;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
-        listing.push_back(e.path().filename().string());
-    std::sort(listing.begin(), listing.end());
-    EXPECT_EQ(listing, expected);
+    EXPECT_EQ(Listing(dir.path()), expected) << "killed run's folder: " << killed;
     EXPECT_EQ(Slurp(victim), "kept");
-    EXPECT_EQ(Slurp(dir.File(".brumovis-tmp-Us3rs0/notes.txt")), "user");
+    EXPECT_EQ(Slurp(dir.File(".brumovis-tmp-backup/output.ASC")), "user");
+    EXPECT_EQ(Listing(dir.path() / withUsersFile).size(), 4u);  // the run's three and the user's
     ASSERT_TRUE(busy.Commit(&error)) << error;
     EXPECT_EQ(Slurp(dir.File("other.scn")), "busy");
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "headless/linked_file.h"
 #include "headless/prefs_control.h"
 #include "regular_file.h"
 
@@ -214,17 +215,6 @@ std::string Reason(const std::string& path, const char* what) {
     return path + ": " + what + " (" + std::strerror(errno) + ")";
 }
 
-// The file path names: through a chain of links, also when that file does not exist yet.
-std::filesystem::path LinkedFile(std::filesystem::path path) {
-    std::error_code ec;
-    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(path, ec); ++hop) {
-        std::filesystem::path to = std::filesystem::read_symlink(path, ec);
-        if (ec) break;
-        path = to.is_absolute() ? to : path.parent_path() / to;
-    }
-    return path;
-}
-
 }  // namespace
 
 void PrefsFileControl::StopSavingAfter(std::int64_t bytes) {
@@ -317,7 +307,10 @@ bool WritePrefsFile(const std::string& path, const Container& prefs, std::string
     // A link keeps its place: the file it names is replaced, from a scratch file beside that
     // file (a rename does not cross file systems). The scratch name does not grow with the
     // file's, so any name the file system takes can be saved.
-    const fs::path target = LinkedFile(path);
+    std::error_code unfollowed;
+    const fs::path target = LinkedFile(path, unfollowed);
+    if (unfollowed)
+        return errno = unfollowed.value(), *error = Reason(path, "cannot be written"), false;
     std::string scratch = (target.parent_path() / ".brumovis-prefs-XXXXXX").string();
     int fd = ::mkstemp(scratch.data());  // mode 0600: the file holds a customer's reference
     if (fd < 0) return *error = Reason(path, "cannot be created"), false;
