@@ -153,9 +153,14 @@ int RunRecord(const Options& options, const Arguments& args) {
     BaseObject* op = opened.clouds.front();
     const StoreTotals before = ShownTotals(host, op).value_or(StoreTotals{});
     std::string error;
+    // The module drops what it has no memory for and goes on: a recording that lost any
+    // of it fails, whatever points it kept.
+    const headless::RefusalWatch memory;
     if (!AddRenderRecord(host, opened.doc, &error)) return Complain(error), kExitFailed;
     const SceneSetup setup = CompleteScene(host, opened.doc, op);
     if (!PressAndRecord(session, op, button, &error)) return Complain(error), kExitFailed;
+    if (memory.Refused())
+        return Complain("the render could not be recorded: not enough memory"), kExitFailed;
     if (!SaveSceneTo(host, opened.doc, output, &error)) return Complain(error), kExitFailed;
     return ReportRecording(host, op, before, setup, output);
 }

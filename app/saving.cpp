@@ -7,6 +7,19 @@
 #include "point_cloud.h"
 
 namespace app {
+namespace {
+
+// Why the module's export failed, as its status line names it after the file:
+// "Export failed, nothing saved : FILE (No space left on device)".
+std::string ExportFailure(const std::string& status, const std::string& file) {
+    const std::string before = "Export failed, nothing saved : " + file + " (";
+    const bool named =
+        status.size() > before.size() && status.rfind(before, 0) == 0 && status.back() == ')';
+    return named ? status.substr(before.size(), status.size() - before.size() - 1)
+                 : "the export failed while writing";
+}
+
+}  // namespace
 
 BaseDocument* OpenScene(headless::Host& host, const std::string& path, std::string* error) {
     std::error_code ec;
@@ -58,7 +71,7 @@ bool ExportAscTo(headless::Host& host, BaseObject* op, const std::string& asked,
     if (log.statusText != "Saved to : " + out.TempPath())
         return *error = *written + ": cannot be written: " +
                         (log.statusText.empty() ? "the export did not open it"
-                                                : "the export failed while writing"),
+                                                : ExportFailure(log.statusText, out.TempPath())),
                false;
     return out.Commit(error);
 }

@@ -7,8 +7,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "mapped_walk.h"
@@ -59,23 +61,33 @@ class AscFile {
 
     bool IsOpen() const { return file_ != nullptr; }
     void Put(const char* line, Int32 length) {
-        std::fwrite(line, 1, static_cast<size_t>(length), file_);
+        const size_t n = static_cast<size_t>(length);
+        if (std::fwrite(line, 1, n, file_) != n) Failed();
     }
 
     // Closes the stream and moves the file under its name; false when any write, the close
     // or the rename failed (the temporary file is then removed).
     bool Finish() {
-        bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-        ok = std::fclose(file_) == 0 && ok;
+        if (std::fflush(file_) != 0) Failed();
+        if (std::fclose(file_) != 0) Failed();
         file_ = nullptr;
-        finished_ = ok && std::rename(temp_.c_str(), path_) == 0;
+        if (cause_ == 0 && std::rename(temp_.c_str(), path_) != 0) Failed();
+        finished_ = cause_ == 0;
         return finished_;
     }
+    // Why the file could not be written, once Finish said so.
+    const char* Cause() const { return std::strerror(cause_); }
 
   private:
+    // The first failed call's errno is the cause (EIO when it left none).
+    void Failed() {
+        if (cause_ == 0) cause_ = errno ? errno : EIO;
+    }
+
     const char* path_;
     String temp_;
     std::FILE* file_ = nullptr;
+    int cause_ = 0;
     bool finished_ = false;
 };
 
@@ -145,6 +157,7 @@ void ExportAscCommand(BaseObject* op, PointStore& store) {
     const HostBlock<char> path(file.GetString().GetCStringCopy());
     if (!path.Get()) return;
     bool opened = false, written = false;
+    String cause;
     {
         AscFile out(path.Get());
         opened = out.IsOpen();
@@ -152,11 +165,13 @@ void ExportAscCommand(BaseObject* op, PointStore& store) {
             Int32 step = AscThinningStep(bc->GetInt32(PCLOUD_THINNING, 0));
             WritePoints(store, out, step, bc->GetFloat(PCLOUD_SIZE, 0.0));
             written = out.Finish();
+            if (!written) cause = String(out.Cause());
         }
     }
     StatusClear();
     if (written)
         StatusSetText(String("Saved to : ") + file.GetString());
     else if (opened)
-        StatusSetText(String("Export failed, nothing saved : ") + file.GetString());
+        StatusSetText(String("Export failed, nothing saved : ") + file.GetString() + String(" (") +
+                      cause + String(")"));
 }

@@ -8,7 +8,8 @@
 
 // Asks for a file name (suffix ASC) and writes every step-th point of the store, the step
 // from PCLOUD_THINNING. The file appears under its name only once it is written whole; the
-// status bar then says "Saved to : " and the path, or says that the export failed.
+// status bar then says "Saved to : " and the path, or that the export failed and the system's
+// reason ("Export failed, nothing saved : PATH (No space left on device)").
 void ExportAscCommand(BaseObject* op, PointStore& store);
 
 // PCLOUD_THINNING as the export's step: 0 gives 1, 1 gives 2, 2 gives 4, any other value

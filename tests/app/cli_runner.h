@@ -3,6 +3,7 @@
 // Runs the brumovis program and captures what it prints, or runs it in the background.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,20 @@ inline std::string ShellQuote(const std::string& s) {
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
+
+// Tests that run brumovis under an address-space limit (Limit gives the shell prefix); skipped
+// under AddressSanitizer, which cannot run so.
+class AddressLimitTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    }
+    static std::string Limit(int megabytes) {
+        return "ulimit -v " + std::to_string(megabytes * 1024) + "; ";
+    }
+};
 
 // A program of the build, by its path below the build tree ("app/brumovis"). shellPrefix runs
 // before the program in the same shell (a ulimit, for example).

@@ -137,6 +137,19 @@ TEST_F(SceneFileTest, AFailedWriteLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("a.scn")));
 }
 
+// An object that fails for want of memory is named with that cause.
+TEST_F(SceneFileTest, AnObjectRefusedMemoryNamesTheCause) {
+    TempDir dir;
+    std::string error;
+    host->CreateObject(doc, kTestObjectId);
+    ASSERT_TRUE(host->SaveScene(doc, dir.File("a.scn"), &error));
+    host->Memory().FailTag(kTestObjectMemoryTag, 1);
+    EXPECT_FALSE(host->SaveScene(doc, dir.File("b.scn"), &error));
+    EXPECT_NE(error.find("could not be written: not enough memory"), std::string::npos) << error;
+    EXPECT_EQ(host->LoadScene(dir.File("a.scn"), &error), nullptr);
+    EXPECT_NE(error.find("could not be read: not enough memory"), std::string::npos) << error;
+}
+
 TEST_F(SceneFileTest, AFailedObjectReadRefusesTheScene) {
     TempDir dir;
     std::string error;

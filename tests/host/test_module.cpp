@@ -3,6 +3,7 @@
 
 #include "sdk/draw.h"
 #include "sdk/feedback.h"
+#include "sdk/memory.h"
 #include "sdk/module_entry.h"
 
 TestModuleSwitches& Switches() {
@@ -19,8 +20,15 @@ Bool TestObject::Init(GeListNode* node) {
     return !Switches().failInit;
 }
 
+bool TakesHostMemory() {
+    void* scratch = HostAlloc(16, kTestObjectMemoryTag, 1);
+    const bool got = scratch != nullptr;
+    HostFree(scratch);
+    return got;
+}
+
 Bool TestObject::Write(GeListNode*, HyperFile* hf) {
-    if (Switches().failWrite) return false;
+    if (Switches().failWrite || !TakesHostMemory()) return false;
     return hf->WriteInt32(payload) && hf->WriteInt32(static_cast<Int32>(values.size())) &&
            hf->WriteArray(values.data(), HYPERFILEARRAY_FLOAT32, 4,
                           static_cast<Int64>(values.size()));
@@ -28,7 +36,8 @@ Bool TestObject::Write(GeListNode*, HyperFile* hf) {
 
 Bool TestObject::Read(GeListNode*, HyperFile* hf, Int32) {
     Int32 n = 0;
-    if (Switches().failRead || !hf->ReadInt32(&payload) || !hf->ReadInt32(&n) || n < 0)
+    if (Switches().failRead || !TakesHostMemory() || !hf->ReadInt32(&payload) ||
+        !hf->ReadInt32(&n) || n < 0)
         return false;
     if (static_cast<Int64>(n) * 4 > hf->GetRemainingBytes()) return false;
     values.resize(static_cast<size_t>(n));

@@ -10,6 +10,9 @@
 
 constexpr Int32 kTestObjectId = 900001;
 constexpr Int32 kTestMessageId = 900002;
+// The object's read and write first take a little host memory under this tag (line 1):
+// refusing it fails them.
+constexpr char kTestObjectMemoryTag[] = "testobject";
 
 struct TestModuleSwitches {
     bool registerObject = true;

@@ -290,14 +290,15 @@ class FileSizeLimit {
     void (*previous_)(int) = nullptr;
 };
 
-TEST_F(AscExportTest, FailedWriteKeepsTheOldFileAndSaysSo) {
+TEST_F(AscExportTest, FailedWriteKeepsTheOldFileAndNamesTheCause) {
     AddBlock(100000, 0, 0);
     dir.Write("out.ASC", "old contents\n");
     {
         FileSizeLimit limit(64 * 1024);
         Press(PCLOUD_EXPORT_ASC, dir.File("out.ASC"));
     }
-    EXPECT_EQ(host->Log().statusText.rfind("Export failed", 0), 0u) << host->Log().statusText;
+    EXPECT_EQ(host->Log().statusText,
+              "Export failed, nothing saved : " + dir.File("out.ASC") + " (File too large)");
     std::ifstream in(dir.File("out.ASC"));
     std::string first;
     std::getline(in, first);

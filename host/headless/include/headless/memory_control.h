@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The host allocator's test controls: refuse chosen allocations, and list the live ones
-// with their tags (source file name and line).
+// with their tags (source file name and line). RefusalWatch tells a step that failed whether
+// memory was what it lacked.
 
 #include <cstdint>
 #include <string>
@@ -31,8 +32,19 @@ class MemoryControl {
     std::vector<LiveAllocation> Live() const;
     // Live allocations with this tag.
     std::vector<LiveAllocation> Live(const std::string& file, int line) const;
+    // Requests refused since the last Reset: by a rule above, or for want of memory.
     std::int64_t RefusedCount() const;
     std::int64_t LiveBytes() const;
+};
+
+// Whether the host allocator refused a request, on any thread, while it lived.
+class RefusalWatch {
+  public:
+    RefusalWatch() : before_(MemoryControl().RefusedCount()) {}
+    bool Refused() const { return MemoryControl().RefusedCount() != before_; }
+
+  private:
+    std::int64_t before_;
 };
 
 }  // namespace headless

@@ -47,9 +47,15 @@ bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, in
     }
     const bool written =
         png_image_write_to_stdio(&image, file, 0, pixels, width * channels, nullptr) != 0;
+    // A write the file refused (a full disk, the file-size limit) left its cause in errno.
+    int cause = !written && std::ferror(file) ? errno : 0;
     const bool closed = std::fclose(file) == 0;
+    if (written && !closed) cause = errno;
     if (!written || !closed) {
-        *error = path + ": " + (image.message[0] ? image.message : "cannot be written");
+        *error = path + ": " +
+                 (cause              ? std::string("cannot be written: ") + std::strerror(cause)
+                  : image.message[0] ? image.message
+                                     : "cannot be written");
         png_image_free(&image);
         std::remove(path.c_str());
         return false;

@@ -35,7 +35,7 @@ struct State {
     std::set<std::pair<std::string, int>> failTags;
     std::int64_t limit = 0;
     bool refuseZero = false;
-    std::int64_t refused = 0;
+    std::int64_t refused = 0;  // by a rule or for want of memory
 };
 
 State& S() {
@@ -90,8 +90,8 @@ void* Alloc(std::int64_t bytes, bool clear, const char* file, int line) {
         if (Refuse(s, bytes, file, line)) return nullptr;
     }
     void* p = Get(SizeOf(bytes), clear);
-    if (!p) return nullptr;
     std::lock_guard lock(s.mutex);
+    if (!p) return ++s.refused, nullptr;
     s.live[p] = Block{bytes, Intern(s, file), line};
     return p;
 }
@@ -108,7 +108,10 @@ void* Realloc(void* p, std::int64_t bytes, const char* file, int line) {
         if (Refuse(s, bytes, file, line)) return nullptr;
     }
     void* q = Get(SizeOf(bytes), false);
-    if (!q) return nullptr;
+    if (!q) {
+        std::lock_guard lock(s.mutex);
+        return ++s.refused, nullptr;
+    }
     std::memcpy(q, p, static_cast<size_t>(old < bytes ? old : bytes));
     {
         std::lock_guard lock(s.mutex);

@@ -22,7 +22,7 @@ FileSink::~FileSink() {
 
 bool FileSink::Open(const std::string& path, std::size_t headerBytes, std::string* what) {
     fd_ = OpenRegularFileToWrite(path, O_CREAT | O_TRUNC, what);
-    if (fd_ < 0) return failed_ = true, false;
+    if (fd_ < 0) return Fail(errno);
     buffer_.reserve(kBufferBytes);
     headerBytes_ = headerBytes;
     buffer_.assign(headerBytes, 0);
@@ -40,12 +40,18 @@ bool FileSink::WriteAt(std::uint64_t offset, const void* data, std::size_t n) {
     while (n > 0) {
         ssize_t done = pwrite(fd_, p, n, static_cast<off_t>(offset));
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return failed_ = true, false;
+        if (done <= 0) return Fail(done < 0 ? errno : 0);
         p += done;
         n -= static_cast<std::size_t>(done);
         offset += static_cast<std::uint64_t>(done);
     }
     return true;
+}
+
+bool FileSink::Fail(int cause) {
+    if (!failed_) cause_ = cause;
+    failed_ = true;
+    return false;
 }
 
 bool FileSink::Flush() {
@@ -107,7 +113,7 @@ std::uint32_t FileSink::Crc() const {
 
 bool FileSink::Finish(const void* header, std::size_t n) {
     if (lengthOpen_ || n != headerBytes_ || !Flush() || !WriteAt(0, header, n)) failed_ = true;
-    if (fd_ >= 0 && close(fd_) != 0) failed_ = true;
+    if (fd_ >= 0 && close(fd_) != 0) Fail(errno);
     fd_ = -1;
     return !failed_;
 }

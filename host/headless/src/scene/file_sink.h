@@ -37,15 +37,19 @@ class FileSink {
     std::uint64_t BodyBytes() const { return bodyBytes_; }  // written after the header
     std::uint32_t Crc() const;                              // of the body; no length open
     bool Failed() const { return failed_; }
+    // Why the file failed (an errno value), once a call on it failed; 0 when that is unknown.
+    int Cause() const { return cause_; }
 
   private:
     bool Flush();
     bool Put(const void* data, std::size_t n);  // buffered, not counted
     bool WriteAll(const void* data, std::size_t n);
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t n);
+    bool Fail(int cause);  // false, keeping the first cause
 
     int fd_ = -1;
     bool failed_ = false;
+    int cause_ = 0;
     std::vector<std::uint8_t> buffer_;
     std::size_t headerBytes_ = 0;
     std::uint64_t bodyBytes_ = 0;

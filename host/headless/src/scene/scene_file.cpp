@@ -15,6 +15,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "headless/memory_control.h"
 #include "host_state.h"
 #include "memory/large_blocks.h"
 #include "regular_file.h"
@@ -46,6 +47,16 @@ struct KeptData {
             s.nodeData[serial] = NodeDataPlace{path, stamp, place.first, place.second, nullptr};
     }
 };
+
+// What a plug-in's failed read or write lacked, when the host's allocator refused it memory.
+std::string ShortOf(const RefusalWatch& memory) {
+    return memory.Refused() ? ": not enough memory" : "";
+}
+
+// The cause a failed call left in errno, as it follows "cannot be written".
+std::string Cause(int error) {
+    return error ? std::string(": ") + std::strerror(error) : std::string();
+}
 
 struct Writer {
     FileSink& sink;
@@ -114,8 +125,10 @@ bool PutNode(Writer& w, Node* n, BaseDocument* doc) {
         if (!w.out.OpenBlob()) return false;
         const std::uint64_t start = w.sink.BodyBytes();
         Stream own = Stream::Writer(&w.sink, doc);  // straight into the file after the length
+        const RefusalWatch memory;
         if (!n->plugin->Write(AsHandle(n), AsHyperFile(&own)) || own.Failed()) {
-            if (!w.sink.Failed()) w.error = "object \"" + n->name + "\" could not be written";
+            if (!w.sink.Failed())
+                w.error = "object \"" + n->name + "\" could not be written" + ShortOf(memory);
             return false;
         }
         if (!w.out.CloseBlob()) return false;
@@ -250,8 +263,9 @@ bool GetNode(Reader& r, NodeList* list, Node* owner, int depth, NodeKind expecte
         if (!r.in.GetBlob(&bytes, &size)) return Fail(r, "bad node data");
         if (!n->plugin) return Fail(r, "data for a node without a plug-in");
         Stream own = Stream::Reader(bytes, size, reinterpret_cast<BaseDocument*>(r.doc));
+        const RefusalWatch memory;
         if (!n->plugin->Read(AsHandle(n), AsHyperFile(&own), 0))
-            return Fail(r, "object \"" + n->name + "\" could not be read");
+            return Fail(r, "object \"" + n->name + "\" could not be read" + ShortOf(memory));
         r.kept.Add(n->serial, static_cast<std::uint64_t>(bytes - r.file), size);
     }
     return GetNodes(r, &n->tags, n, depth + 1, NodeKind::Tag) &&
@@ -312,7 +326,7 @@ bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::s
             return *error = path + ": cannot be written: " + temp + " " + what, false;
         std::remove(temp.c_str());
         *error = path + ": " +
-                 (unwritten && w.error.empty() ? "cannot be written"
+                 (unwritten && w.error.empty() ? "cannot be written" + Cause(sink.Cause())
                   : w.error.empty()            ? "the scene could not be written"
                                                : w.error);
         return false;
@@ -323,8 +337,9 @@ bool WriteSceneFile(HostState& s, Document* doc, const std::string& path, std::s
         close(fd);
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        *error = path + ": cannot be written" + Cause(errno);
         std::remove(temp.c_str());
-        return *error = path + ": cannot be written", false;
+        return false;
     }
     w.kept.Keep(s, path, stamp);
     return true;
