@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <vector>
 
 #include "commands.h"
@@ -47,17 +48,6 @@ bool OnlyBackground(const std::vector<std::uint8_t>& rgb, const Vector& backgrou
     return true;
 }
 
-// A render without a camera frames the objects' boxes, which the clouds set when drawn.
-void DrawCloudsForFraming(headless::Host& host, BaseDocument* doc) {
-    if (SceneCamera(host, doc)) return;
-    const std::string why = DrawPointObjects(host, doc);
-    if (!why.empty())
-        Complain(
-            "note: the point clouds were not drawn before the render, which frames the "
-            "scene without their boxes: " +
-            why);
-}
-
 }  // namespace
 
 std::string RenderStopped(Int32 result) {
@@ -82,7 +72,6 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
         options.progress = [](Float done) {
             std::fprintf(stderr, "\r\033[KRendering  %d%%", static_cast<int>(done * 100.0));
         };
-    DrawCloudsForFraming(host, doc);
     const auto start = std::chrono::steady_clock::now();
     bool blank = false;
     // The temporary file is there while the render runs: an interrupted run removes it.
@@ -90,7 +79,12 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
         headless::RenderOutcome outcome = headless::RenderDocument(host, doc, options);
         if (terminal) std::fprintf(stderr, "\r\033[K");
         if (outcome.result != 0) return *why = RenderStopped(outcome.result), false;
-        const std::vector<std::uint8_t> rgb = outcome.image.ToRgb8();
+        std::vector<std::uint8_t> rgb;
+        try {
+            rgb = outcome.image.ToRgb8();
+        } catch (const std::bad_alloc&) {
+            return *why = RenderStopped(RENDERRESULT_OUTOFMEMORY), false;
+        }
         blank = OnlyBackground(rgb, options.background);
         return headless::WritePng(out.TempPath(), rgb, width, height, 3, why);
     });

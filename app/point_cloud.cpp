@@ -66,18 +66,6 @@ std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op, std
     return totals;
 }
 
-std::string DrawPointObjects(headless::Host& host, BaseDocument* doc) {
-    const std::vector<BaseObject*> clouds = PointObjects(host, doc);
-    if (clouds.empty()) return {};
-    headless::ViewSettings settings;
-    settings.width = 16;
-    settings.height = 16;
-    headless::Viewport view(host, settings);
-    if (view.Ready())
-        for (BaseObject* op : clouds) view.DrawObject(op, 0);
-    return view.Error();
-}
-
 Int32 ParameterId(headless::Host& host, GeListNode* op, const std::string& name) {
     for (const headless::ParameterInfo& p : host.Describe(op))
         if (p.ident == name) return p.id;
