@@ -36,16 +36,35 @@ std::string WhyNothingRenders(headless::Host& host, BaseDocument* doc) {
     return why;
 }
 
-// Whether every pixel of an RGB picture is the background, which a render writes as the
-// display colour it is given.
-bool OnlyBackground(const std::vector<std::uint8_t>& rgb, const Vector& background) {
+// Why an RGB picture shows nothing of the scene: every pixel has one colour, which is the
+// background (as a render writes the display colour it is given) or another. Empty when its
+// pixels differ.
+std::string OneColour(const std::vector<std::uint8_t>& rgb, const Vector& background) {
+    for (std::size_t k = 3; k < rgb.size(); ++k)
+        if (rgb[k] != rgb[k % 3]) return {};
     const double given[3] = {background.x, background.y, background.z};
-    std::uint8_t level[3];
-    for (int c = 0; c < 3; ++c)
-        level[c] = static_cast<std::uint8_t>(std::lround(std::clamp(given[c], 0.0, 1.0) * 255.0));
-    for (std::size_t k = 0; k < rgb.size(); ++k)
-        if (rgb[k] != level[k % 3]) return false;
-    return true;
+    for (std::size_t c = 0; c < 3 && c < rgb.size(); ++c)
+        if (rgb[c] != std::lround(std::clamp(given[c], 0.0, 1.0) * 255.0))
+            return "every pixel has one colour";
+    return "every pixel is the background";
+}
+
+// The voxel effects put a sphere around every point, of radius 0.3 x the cloud's point size x
+// the effect's largest size. A render without a camera frames the boxes grown by the largest
+// such radius: the camera then stands outside every sphere, also for a cloud of one spot.
+Float SphereMargin(headless::Host& host, BaseDocument* doc) {
+    constexpr Float kRadiusPerSize = 0.3;
+    Float largest = 0.0;
+    for (const VoxelEffect& e : VoxelEffects(host, doc)) {
+        if (!e.source) continue;
+        const Float factor = RealParameterByName(host, e.post, "VOXEL_SIZE_MAX", 0.0);
+        for (BaseObject* op : PointObjects(host, doc)) {
+            const Float radius =
+                kRadiusPerSize * factor * RealParameterByName(host, op, "PCLOUD_POINT_SIZE", 1.0);
+            if (std::isfinite(radius)) largest = std::max(largest, radius);
+        }
+    }
+    return largest;
 }
 
 }  // namespace
@@ -72,8 +91,9 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
         options.progress = [](Float done) {
             std::fprintf(stderr, "\r\033[KRendering  %d%%", static_cast<int>(done * 100.0));
         };
+    options.framingMargin = SphereMargin(host, doc);
     const auto start = std::chrono::steady_clock::now();
-    bool blank = false;
+    std::string blank;
     // The temporary file is there while the render runs: an interrupted run removes it.
     const bool written = WriteThrough(path, error, [&](OutputFile& out, std::string* why) {
         headless::RenderOutcome outcome = headless::RenderDocument(host, doc, options);
@@ -85,7 +105,7 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
         } catch (const std::bad_alloc&) {
             return *why = RenderStopped(RENDERRESULT_OUTOFMEMORY), false;
         }
-        blank = OnlyBackground(rgb, options.background);
+        blank = OneColour(rgb, options.background);
         return headless::WritePng(out.TempPath(), rgb, width, height, 3, why);
     });
     if (!written) return false;
@@ -93,8 +113,8 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
     std::printf("rendered %dx%d in %.2f s: %s\n", width, height, took.count(), path.c_str());
     if (std::string why = WhyNothingRenders(host, doc); !why.empty())
         Complain(why);
-    else if (blank)
-        Complain(path + " shows nothing of the scene: every pixel is the background");
+    else if (!blank.empty())
+        Complain(path + " shows nothing of the scene: " + blank);
     return true;
 }
 

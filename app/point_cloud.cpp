@@ -96,6 +96,14 @@ std::string TextParameterByName(headless::Host& host, BaseObject* op, const std:
     return {};
 }
 
+Float RealParameterByName(headless::Host& host, GeListNode* node, const std::string& name,
+                          Float fallback) {
+    const Int32 id = ParameterId(host, node, name);
+    for (const headless::ParameterValue& p : host.Parameters(node))
+        if (id != 0 && p.id == id && p.type == ValueType::Float) return p.f;
+    return fallback;
+}
+
 std::vector<VoxelEffect> VoxelEffects(headless::Host& host, BaseDocument* doc) {
     const Int32 effectType = RegisteredType(host, PluginKind::VideoPost, kVoxelEffectName);
     std::vector<VoxelEffect> effects;

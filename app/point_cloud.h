@@ -63,6 +63,10 @@ bool LoadableSuffix(const std::string& suffix);
 // A stored text parameter named by its description symbol, or empty.
 std::string TextParameterByName(headless::Host& host, BaseObject* op, const std::string& name);
 
+// A stored real parameter named by its description symbol, or fallback.
+Float RealParameterByName(headless::Host& host, GeListNode* node, const std::string& name,
+                          Float fallback);
+
 // A stored text parameter, or empty.
 std::string TextParameter(headless::Host& host, GeListNode* node, Int32 id);
 

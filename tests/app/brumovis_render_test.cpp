@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // brumovis render at its limits: a scene without a camera is framed from the clouds' points
-// without the GL driver, and a render short of memory either shows the survey or says that
-// memory ran out and writes no picture.
+// without the GL driver, with the camera outside every sphere even for a cloud on one spot; a
+// render short of memory either shows the survey or says that memory ran out and writes no
+// picture; a picture of one colour is named.
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,43 @@ TEST_F(BrumovisRenderSurvey, ShortOfMemoryItShowsTheSurveyOrSaysSo) {
                   std::vector<std::string>{"brumovis: the render ran out of memory"});
         EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
     }
+}
+
+// A cloud whose points all lie on one spot renders as a sphere seen from outside: the
+// corners show the background and the sphere a good part of the rest. simple1_3.las's header
+// box is in raw units, so every point is held onto one corner of it.
+TEST(BrumovisRenderSpot, ACloudOnOneSpotShowsAsASphere) {
+    TempDir dir;
+    const std::string same = dir.Write("same.xyz", "1 2 3\n1 2 3\n1 2 3\n");
+    for (const std::string& file : {testdata::LasFile("simple1_3.las"), same}) {
+        SCOPED_TRACE(file);
+        const std::string scene = dir.File("s.scn"), image = dir.File("r.png");
+        ASSERT_EQ(RunBrumovis({"load", file, "-o", scene, "--voxel"}).exitCode, 0);
+        const CliResult r = RunBrumovis({"render", scene, "-o", image, "--size", "64x48"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Complaints(r), std::vector<std::string>{});
+        const Picture picture(image);
+        EXPECT_TRUE(picture.CornersAreBackground());
+        EXPECT_GT(picture.Shown() * 10, picture.pixels.size()) << picture.Shown() << " shown";
+    }
+}
+
+// A picture whose every pixel has one colour shows nothing of the scene, and says so: here
+// one pixel, inside the sphere's outline.
+TEST(BrumovisRenderSpot, APictureOfOneColourIsNamed) {
+    TempDir dir;
+    const std::string scene = dir.File("s.scn"), image = dir.File("r.png");
+    ASSERT_EQ(
+        RunBrumovis({"load", dir.Write("same.xyz", "1 2 3\n"), "-o", scene, "--voxel"}).exitCode,
+        0);
+    const CliResult r = RunBrumovis({"render", scene, "-o", image, "--size", "1x1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Complaints(r), std::vector<std::string>{"brumovis: " + image +
+                                                      " shows nothing of the scene: every pixel "
+                                                      "has one colour"});
+    const Picture picture(image);
+    EXPECT_EQ(picture.Colours(), 1u);
+    EXPECT_EQ(picture.Shown(), 1u);
 }
 
 }  // namespace

@@ -251,8 +251,9 @@ bool RayCaster::ShadowTransparency(VolumeDataImpl& vd, const Vector& from, const
 void ChooseRenderCamera(RenderJob& job) {
     const Int32 w = job.parameters.width, h = job.parameters.height;
     BaseObject* object = RenderCamera(reinterpret_cast<BaseDocument*>(job.doc));
-    job.view = object ? PinholeCamera(AsNode(object)->mg, w, h)
-                      : PinholeCamera::Framing(CollectScene(job.doc).box, w, h);
+    job.view =
+        object ? PinholeCamera(AsNode(object)->mg, w, h)
+               : PinholeCamera::Framing(CollectScene(job.doc).box, w, h, job.options.framingMargin);
     job.camera.matrix = job.view->GetMatrix();
     job.camera.camera = object;
     job.hasCamera = true;
