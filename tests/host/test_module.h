@@ -11,7 +11,6 @@
 
 constexpr Int32 kTestObjectId = 900001;
 constexpr Int32 kTestMessageId = 900002;
-constexpr Int32 kTestVideoPostId = 900003;
 
 struct TestModuleSwitches {
     bool registerObject = true;
@@ -27,6 +26,9 @@ struct TestModuleSwitches {
     // The video post's call on every camera ray (none: it asks for no such calls).
     std::function<void()> volumetric;
 };
+
+// The video post registered with registerVideoPost.
+constexpr Int32 kTestVideoPostId = 900003;
 
 TestModuleSwitches& Switches();
 
