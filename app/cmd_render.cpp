@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <vector>
 
 #include "commands.h"
@@ -36,27 +37,35 @@ std::string WhyNothingRenders(headless::Host& host, BaseDocument* doc) {
     return why;
 }
 
-// Whether every pixel of an RGB picture is the background, which a render writes as the
-// display colour it is given.
-bool OnlyBackground(const std::vector<std::uint8_t>& rgb, const Vector& background) {
+// Why an RGB picture shows nothing of the scene: every pixel has one colour, which is the
+// background (as a render writes the display colour it is given) or another. Empty when its
+// pixels differ.
+std::string OneColour(const std::vector<std::uint8_t>& rgb, const Vector& background) {
+    for (std::size_t k = 3; k < rgb.size(); ++k)
+        if (rgb[k] != rgb[k % 3]) return {};
     const double given[3] = {background.x, background.y, background.z};
-    std::uint8_t level[3];
-    for (int c = 0; c < 3; ++c)
-        level[c] = static_cast<std::uint8_t>(std::lround(std::clamp(given[c], 0.0, 1.0) * 255.0));
-    for (std::size_t k = 0; k < rgb.size(); ++k)
-        if (rgb[k] != level[k % 3]) return false;
-    return true;
+    for (std::size_t c = 0; c < 3 && c < rgb.size(); ++c)
+        if (rgb[c] != std::lround(std::clamp(given[c], 0.0, 1.0) * 255.0))
+            return "every pixel has one colour";
+    return "every pixel is the background";
 }
 
-// A render without a camera frames the objects' boxes, which the clouds set when drawn.
-void DrawCloudsForFraming(headless::Host& host, BaseDocument* doc) {
-    if (SceneCamera(host, doc)) return;
-    const std::string why = DrawPointObjects(host, doc);
-    if (!why.empty())
-        Complain(
-            "note: the point clouds were not drawn before the render, which frames the "
-            "scene without their boxes: " +
-            why);
+// The voxel effects put a sphere around every point, of radius 0.3 x the cloud's point size x
+// the effect's largest size. A render without a camera frames the boxes grown by the largest
+// such radius: the camera then stands outside every sphere, also for a cloud of one spot.
+Float SphereMargin(headless::Host& host, BaseDocument* doc) {
+    constexpr Float kRadiusPerSize = 0.3;
+    Float largest = 0.0;
+    for (const VoxelEffect& e : VoxelEffects(host, doc)) {
+        if (!e.source) continue;
+        const Float factor = RealParameterByName(host, e.post, "VOXEL_SIZE_MAX", 0.0);
+        for (BaseObject* op : PointObjects(host, doc)) {
+            const Float radius =
+                kRadiusPerSize * factor * RealParameterByName(host, op, "PCLOUD_POINT_SIZE", 1.0);
+            if (std::isfinite(radius)) largest = std::max(largest, radius);
+        }
+    }
+    return largest;
 }
 
 }  // namespace
@@ -83,16 +92,21 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
         options.progress = [](Float done) {
             std::fprintf(stderr, "\r\033[KRendering  %d%%", static_cast<int>(done * 100.0));
         };
-    DrawCloudsForFraming(host, doc);
+    options.framingMargin = SphereMargin(host, doc);
     const auto start = std::chrono::steady_clock::now();
-    bool blank = false;
+    std::string blank;
     // The temporary file is there while the render runs: an interrupted run removes it.
     const bool written = WriteThrough(path, error, [&](OutputFile& out, std::string* why) {
         headless::RenderOutcome outcome = headless::RenderDocument(host, doc, options);
         if (terminal) std::fprintf(stderr, "\r\033[K");
         if (outcome.result != 0) return *why = RenderStopped(outcome.result), false;
-        const std::vector<std::uint8_t> rgb = outcome.image.ToRgb8();
-        blank = OnlyBackground(rgb, options.background);
+        std::vector<std::uint8_t> rgb;
+        try {
+            rgb = outcome.image.ToRgb8();
+        } catch (const std::bad_alloc&) {
+            return *why = RenderStopped(RENDERRESULT_OUTOFMEMORY), false;
+        }
+        blank = OneColour(rgb, options.background);
         return headless::WritePng(out.TempPath(), rgb, width, height, 3, why);
     });
     if (!written) return false;
@@ -101,8 +115,8 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
                 Escaped(path).c_str());
     if (std::string why = WhyNothingRenders(host, doc); !why.empty())
         Complain(why);
-    else if (blank)
-        Complain(path + " shows nothing of the scene: every pixel is the background");
+    else if (!blank.empty())
+        Complain(path + " shows nothing of the scene: " + blank);
     return true;
 }
 

@@ -66,18 +66,6 @@ std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op, std
     return totals;
 }
 
-std::string DrawPointObjects(headless::Host& host, BaseDocument* doc) {
-    const std::vector<BaseObject*> clouds = PointObjects(host, doc);
-    if (clouds.empty()) return {};
-    headless::ViewSettings settings;
-    settings.width = 16;
-    settings.height = 16;
-    headless::Viewport view(host, settings);
-    if (view.Ready())
-        for (BaseObject* op : clouds) view.DrawObject(op, 0);
-    return view.Error();
-}
-
 Int32 ParameterId(headless::Host& host, GeListNode* op, const std::string& name) {
     for (const headless::ParameterInfo& p : host.Describe(op))
         if (p.ident == name) return p.id;
@@ -106,6 +94,14 @@ std::string TextParameterByName(headless::Host& host, BaseObject* op, const std:
     for (const headless::ParameterInfo& p : host.Describe(op))
         if (p.ident == name) return TextParameter(host, op, p.id);
     return {};
+}
+
+Float RealParameterByName(headless::Host& host, GeListNode* node, const std::string& name,
+                          Float fallback) {
+    const Int32 id = ParameterId(host, node, name);
+    for (const headless::ParameterValue& p : host.Parameters(node))
+        if (id != 0 && p.id == id && p.type == ValueType::Float) return p.f;
+    return fallback;
 }
 
 std::vector<VoxelEffect> VoxelEffects(headless::Host& host, BaseDocument* doc) {

@@ -45,12 +45,6 @@ struct StoreTotals {
 std::optional<StoreTotals> ShownTotals(headless::Host& host, BaseObject* op,
                                        std::string* why = nullptr);
 
-// Draws every point-cloud object of doc once in a small GL view, as the host's editor has by
-// the time a person renders: an object's box, from which a render without a camera frames
-// the scene, is set only when its points are copied for drawing (or exported). Why the view
-// could not be made or a draw was skipped (the boxes then stay as they were), or empty.
-std::string DrawPointObjects(headless::Host& host, BaseDocument* doc);
-
 // The id of the parameter or button with this description symbol; 0 when there is none.
 Int32 ParameterId(headless::Host& host, GeListNode* op, const std::string& name);
 // Presses the button with this description symbol; false when there is none.
@@ -68,6 +62,10 @@ bool LoadableSuffix(const std::string& suffix);
 
 // A stored text parameter named by its description symbol, or empty.
 std::string TextParameterByName(headless::Host& host, BaseObject* op, const std::string& name);
+
+// A stored real parameter named by its description symbol, or fallback.
+Float RealParameterByName(headless::Host& host, GeListNode* node, const std::string& name,
+                          Float fallback);
 
 // A stored text parameter, or empty.
 std::string TextParameter(headless::Host& host, GeListNode* node, Int32 id);

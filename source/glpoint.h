@@ -53,6 +53,8 @@ class PointStore {
     // display box of edge size (what 0; box reset and extended), or colours in 0 to 1
     // (what 1; box untouched). Derives every visited block's display fields.
     void ExportPoints(Vector* out, Int32 max, BoundingBox& box, Float size, Int32 what);
+    // The box of the first max positions as the export maps them, without writing them out.
+    BoundingBox MappedBox(Int32 max, Float size);
 
     // The scene-file form (glpoint_scene.cpp). Reading treats the stream as outside
     // input: counts larger than the remaining bytes could hold are refused.

@@ -41,6 +41,11 @@ Int64 TruncatedInt64(Float v) {
     return static_cast<Int64>(v);
 }
 
+// The output modes in which the object draws its points.
+bool DrawsPoints(Int32 outputMode) {
+    return outputMode == 0 || outputMode == 1 || outputMode == 3;
+}
+
 }  // namespace
 
 Int32 BrumovisObject::Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) {
@@ -48,8 +53,7 @@ Int32 BrumovisObject::Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHel
         if (pass != DRAWPASS_OBJECT) return ObjectData::Draw(op, pass, bd, bh);
         BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
         if (!bc || !bd || !bh) return DRAWRESULT_SKIP;
-        Int32 mode = bc->GetInt32(PCLOUD_OUTPUT_MODE, 0);
-        if (mode != 0 && mode != 1 && mode != 3) return DRAWRESULT_SKIP;
+        if (!DrawsPoints(bc->GetInt32(PCLOUD_OUTPUT_MODE, 0))) return DRAWRESULT_SKIP;
         Float size = bc->GetFloat(PCLOUD_SIZE, 0.0);
         Float fraction = bc->GetFloat(PCLOUD_FRACTION, 0.0);
         bd->SetPointSize(2.0);
@@ -58,6 +62,12 @@ Int32 BrumovisObject::Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHel
         SetProgramPointSize(false);
         return DRAWRESULT_OK;
     }
+}
+
+BoundingBox BrumovisObject::DimensionBox(BaseObject* op) {
+    const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+    if (box_.valid || !bc || !DrawsPoints(bc->GetInt32(PCLOUD_OUTPUT_MODE, 0))) return box_;
+    return store_.MappedBox(store_.TotalPointCount(), bc->GetFloat(PCLOUD_SIZE, 0.0));
 }
 
 // The values every pass of one draw sets.

@@ -85,11 +85,12 @@ Bool BrumovisObject::GetDDescription(GeListNode* node, Description* description,
     return ObjectData::GetDDescription(node, description, flags);
 }
 
-void BrumovisObject::GetDimension(BaseObject*, Vector* centre, Vector* half) {
+void BrumovisObject::GetDimension(BaseObject* op, Vector* centre, Vector* half) {
+    const BoundingBox box = DimensionBox(op);
     Vector c, h;
-    if (box_.valid) {
-        c = (box_.min + box_.max) * 0.5;
-        h = (box_.max - box_.min) * 0.5;
+    if (box.valid) {
+        c = (box.min + box.max) * 0.5;
+        h = (box.max - box.min) * 0.5;
     }
     if (centre) *centre = c;
     if (half) *half = h;

@@ -33,6 +33,10 @@ class BrumovisObject : public ObjectData {
     // object_draw.cpp: pass 0 draws the points in output modes 0, 1 and 3.
     Int32 Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) override;
     Bool DrawPoints(BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, Float fraction, Float size);
+    // The box the dimension gives: the object's box, or while no draw or export has set it,
+    // the box the first draw would set (so a render frames a cloud no view has drawn). That
+    // one is computed, not kept: the host asks from its render-stage thread too.
+    BoundingBox DimensionBox(BaseObject* op);
     // The generated output (object_output.cpp).
     BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
 

@@ -69,8 +69,7 @@ TEST(BrumovisMemoryTest, ARenderShortOfMemorySaysSoOrRendersOnFewerThreads) {
     EXPECT_NE(r.err.find("the render ran out of memory"), std::string::npos) << r.err;
     EXPECT_FALSE(std::ifstream(image).good());
 
-    // More render threads than stacks fit: those that start render the whole image (the GL
-    // driver that draws the cloud first, for its box, takes its share of the room).
+    // More render threads than stacks fit: those that start render the whole image.
     const std::string reference = dir.File("reference.png");
     ASSERT_EQ(RunBrumovis({"render", scene, "-o", reference, "--size", "160x90"}).exitCode, 0);
     r = RunBrumovis({"render", scene, "-o", image, "--size", "160x90", "--threads", "200"},

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "headless/host.h"
 #include "headless/render.h"
@@ -103,15 +105,20 @@ std::size_t AddressSpace() {
     return 0;
 }
 
-// In a child process: a render of side x side pixels (a floor, so every pixel sees a surface
-// or the sky beyond it) under an address-space limit of what the process holds now plus room.
-// Exit code 0 when the render ran to its end.
-[[noreturn]] void RenderUnderAddressLimit(Int32 side, std::size_t room) {
+// Limits the process's address space to what it holds now plus room; false when it cannot.
+bool LimitAddressSpace(std::size_t room) {
     const std::size_t now = AddressSpace();
     rlimit limit{};
     getrlimit(RLIMIT_AS, &limit);
     limit.rlim_cur = now + room;
-    if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+    return now != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// In a child process: a render of side x side pixels (a floor, so every pixel sees a surface
+// or the sky beyond it) under an address-space limit of what the process holds now plus room.
+// Exit code 0 when the render ran to its end.
+[[noreturn]] void RenderUnderAddressLimit(Int32 side, std::size_t room) {
+    if (!LimitAddressSpace(room)) std::_Exit(3);
     headless::Host host;
     BaseDocument* doc = host.NewDocument();
     host.CreateObject(doc, Ofloor);
@@ -132,6 +139,36 @@ TEST(RenderedImageDeathTest, AFrameKeepsOnlyItsColoursPerPixel) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RenderUnderAddressLimit(2048, std::size_t{320} << 20), testing::ExitedWithCode(0),
                 "");
+}
+
+// In a child process: a picture converted in four bands while no thread can start (the address
+// space leaves no room for a stack), against the same picture converted on one thread. Exit
+// code 0 when they match, 2 when a thread could start after all.
+[[noreturn]] void ConvertWithoutRoomForAThread() {
+    headless::RenderedImage image;
+    image.width = 16;
+    image.height = 64;
+    for (int k = 0; k < image.width * image.height * 3; ++k)
+        image.colour.push_back(static_cast<Float32>((k % 251) / 250.0));
+    const std::vector<std::uint8_t> want = image.ToRgb8();
+    image.threads = 4;
+    if (!LimitAddressSpace(std::size_t{1} << 20)) std::_Exit(3);
+    const std::vector<std::uint8_t> got = image.ToRgb8();
+    try {
+        std::thread([] {}).join();
+        std::_Exit(2);
+    } catch (const std::system_error&) {
+    }
+    std::_Exit(got == want ? 0 : 1);
+}
+
+// The calling thread converts the bands whose threads could not start.
+TEST(RenderedImageDeathTest, BandsWhoseThreadsCannotStartAreConvertedAllTheSame) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ConvertWithoutRoomForAThread(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "sdk/feedback.h"
 #include "sdk/memory.h"
 #include "sdk/module_entry.h"
+#include "sdk/render.h"
 
 TestModuleSwitches& Switches() {
     static TestModuleSwitches s;
@@ -74,6 +75,14 @@ class TestMessage : public MessageData {
         return true;
     }
 };
+class TestVideoPost : public VideoPostData {
+  public:
+    static NodeData* Alloc() { return new TestVideoPost; }
+    Int32 GetRenderInfo(BaseVideoPost*) override {
+        return Switches().volumetric ? VIDEOPOSTINFO_VOLUMETRIC : 0;
+    }
+    void VolumetricCall(BaseVideoPost*, VolumeData*) override { Switches().volumetric(); }
+};
 }  // namespace
 
 Bool ModuleStart() {
@@ -81,6 +90,8 @@ Bool ModuleStart() {
         RegisterObjectPlugin(kTestObjectId, GeLoadString(900001), 0, TestObject::Alloc, "Otest",
                              nullptr, 0);
     RegisterMessagePlugin(kTestMessageId, "", 0, new TestMessage);
+    if (Switches().registerVideoPost)
+        RegisterVideoPostPlugin(kTestVideoPostId, "Test Post", 0, TestVideoPost::Alloc, "", 0, 0);
     GePrint("test module started");
     return true;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A small module the host tests attach: one object plug-in whose scene-file data is a count
-// and a float array, and one message plug-in. Switches let a test make its parts fail.
+// and a float array, one message plug-in and, when asked, one video post. Switches let a test
+// make its parts fail.
 
 #include <functional>
 #include <vector>
@@ -24,7 +25,13 @@ struct TestModuleSwitches {
     Int32 timerInterval = 0;          // what its GetTimer answers
     // What the object's GetVirtualObjects answers (null without one).
     std::function<BaseObject*(BaseObject*, HierarchyHelp*)> generate;
+    bool registerVideoPost = false;
+    // The video post's call on every camera ray (none: it asks for no such calls).
+    std::function<void()> volumetric;
 };
+
+// The video post registered with registerVideoPost.
+constexpr Int32 kTestVideoPostId = 900003;
 
 TestModuleSwitches& Switches();
 

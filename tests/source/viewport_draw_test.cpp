@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "api/clone_library.h"
 #include "headless/libraries.h"
 #include "object/draw/point_vertex.h"
+#include "point_test_support.h"
 #include "viewport_support.h"
 
 namespace {
@@ -180,6 +182,31 @@ TEST_F(ViewportDraw, OutputModesThatDrawNothing) {
         EXPECT_TRUE(Shows(RowPoint(0))) << "mode " << mode;
     }
     EXPECT_EQ(Text(PCLOUD_INFO_TOTAL), "3");
+}
+
+// Before any draw, the dimension gives the box the first draw sets (geo-referenced blocks
+// mapped into the display box, a recorded one as stored): a render frames a cloud that no
+// view has drawn. An output mode that draws no points leaves it empty, as its draw would.
+TEST_F(ViewportDraw, DimensionBeforeTheFirstDrawIsTheBoxItSets) {
+    for (Float32 seed : {0.0f, 3.0f}) {
+        TestBatch mapped(5, seed);
+        ASSERT_EQ(Store().AppendBlock(mapped), 1);
+    }
+    AddRow(2);
+    const auto dimension = [&] {
+        std::pair<Vector, Vector> d;
+        Object().GetDimension(op, &d.first, &d.second);
+        return d;
+    };
+    Data().SetInt32(PCLOUD_OUTPUT_MODE, 2);
+    EXPECT_EQ(dimension(), std::make_pair(Vector(), Vector()));
+    Data().SetInt32(PCLOUD_OUTPUT_MODE, 0);
+    const std::pair<Vector, Vector> before = dimension();
+    EXPECT_FALSE(Object().Box().valid);
+    ASSERT_EQ(Draw(), DRAWRESULT_OK);
+    ASSERT_TRUE(Object().Box().valid);
+    EXPECT_EQ(before, dimension());
+    EXPECT_GT(before.second.x, 0.0);
 }
 
 TEST_F(ViewportDraw, ViewThatDrawsNoObjectsLeavesEverythingAlone) {

@@ -34,6 +34,10 @@ struct RenderOptions {
     Int32 fps = 30;
     Int32 quality = 0;
     Int32 antialiasing = 1;
+    // A render without a camera object frames its objects' boxes grown by this much on every
+    // side: room for what the boxes leave out, such as the spheres an effect puts around
+    // points, so that the camera stands outside them.
+    Float framingMargin = 0.0;
     // Asked by every break test of the render; true stops it. Runs on the asking thread.
     std::function<bool()> userBreak;
     // Called on the stage thread right after every stage call, to look at what it left.

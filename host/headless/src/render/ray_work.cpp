@@ -76,33 +76,53 @@ Int32 RayCaster::Run() {
         return RENDERRESULT_OUTOFMEMORY;
     }
     // A break asked for before the work starts stops the render at once.
-    if (job_.options.userBreak && job_.options.userBreak()) return RENDERRESULT_USERBREAK;
+    if (BreakAsked(job_.options)) return RENDERRESULT_USERBREAK;
     std::atomic<Int32> finished{0};
     std::vector<std::thread> pool;
     try {
         pool.reserve(static_cast<size_t>(n));
         for (Int32 i = 0; i < n; ++i)
             pool.emplace_back([this, i, &finished] {
-                RenderRows(i);
+                RenderRowsGuarded(i);
                 ++finished;
             });
     } catch (const std::exception&) {
         // Fewer threads than asked (the system refused more): rows are taken one at a time,
         // so those started share the image; with none this thread renders it.
-        if (pool.empty()) RenderRows(0);
+        if (pool.empty()) RenderRowsGuarded(0);
     }
     const Int32 started = static_cast<Int32>(pool.size());
-    // The stage thread reports progress and asks for a break while the pool works.
+    // The stage thread reports progress and asks for a break while the pool works; nothing
+    // it calls may leave it before the pool is joined.
     for (;;) {
         const bool done = finished.load() == started;
-        if (job_.options.progress)
-            job_.options.progress(static_cast<Float>(rowsDone_.load()) / std::max(height, 1));
+        const Int32 reported = Guarded([&] {
+            if (job_.options.progress)
+                job_.options.progress(static_cast<Float>(rowsDone_.load()) / std::max(height, 1));
+            return RENDERRESULT_OK;
+        });
+        if (reported != RENDERRESULT_OK) Fail(reported);
         if (done) break;
-        if (job_.options.userBreak && job_.options.userBreak()) stop_ = true;
+        if (BreakAsked(job_.options)) stop_ = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (std::thread& t : pool) t.join();
+    if (failure_ != RENDERRESULT_OK) return failure_;
     return stop_ && rowsDone_.load() < height ? RENDERRESULT_USERBREAK : RENDERRESULT_OK;
+}
+
+// A render thread's rows: what its work throws stops every thread and fails the render.
+void RayCaster::RenderRowsGuarded(Int32 index) {
+    const Int32 result = Guarded([&] {
+        RenderRows(index);
+        return RENDERRESULT_OK;
+    });
+    if (result != RENDERRESULT_OK) Fail(result);
+}
+
+void RayCaster::Fail(Int32 result) {
+    failure_ = result;
+    stop_ = true;
 }
 
 void RayCaster::RenderRows(Int32 index) {
@@ -231,8 +251,9 @@ bool RayCaster::ShadowTransparency(VolumeDataImpl& vd, const Vector& from, const
 void ChooseRenderCamera(RenderJob& job) {
     const Int32 w = job.parameters.width, h = job.parameters.height;
     BaseObject* object = RenderCamera(reinterpret_cast<BaseDocument*>(job.doc));
-    job.view = object ? PinholeCamera(AsNode(object)->mg, w, h)
-                      : PinholeCamera::Framing(CollectScene(job.doc).box, w, h);
+    job.view =
+        object ? PinholeCamera(AsNode(object)->mg, w, h)
+               : PinholeCamera::Framing(CollectScene(job.doc).box, w, h, job.options.framingMargin);
     job.camera.matrix = job.view->GetMatrix();
     job.camera.camera = object;
     job.hasCamera = true;
@@ -246,7 +267,8 @@ Int32 RunRayWork(RenderJob& job) {
     AddDefaultLight(scene, camera);
     RayCaster caster(job, std::move(scene), camera);
     job.caster = &caster;
-    const Int32 result = caster.Run();
+    // The pool is joined before anything Run throws leaves it.
+    const Int32 result = Guarded([&] { return caster.Run(); });
     job.caster = nullptr;
     return result;
 }

@@ -43,6 +43,9 @@ class RayCaster {
 
   private:
     void RenderRows(Int32 index);
+    void RenderRowsGuarded(Int32 index);
+    // Stops every render thread; the render then answers result.
+    void Fail(Int32 result);
     void FinishPixel(RenderThreadState& t, Float px, Float py, const PixelSurface& s,
                      const Vector& colour) const;
     Vector ShadePixel(RenderThreadState& t, Float px, Float py, PixelSurface* surface) const;
@@ -62,6 +65,7 @@ class RayCaster {
     std::atomic<Int32> nextRow_{0};
     std::atomic<Int32> rowsDone_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<Int32> failure_{RENDERRESULT_OK};  // what a render thread's work threw
 };
 
 // Render threads of a render: the option's count, or one per hardware thread.

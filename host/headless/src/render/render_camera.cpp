@@ -14,9 +14,9 @@ PinholeCamera::PinholeCamera(const Matrix& m, Int32 width, Int32 height)
     m_.v3 = Normalise(m.v3);
 }
 
-PinholeCamera PinholeCamera::Framing(const SceneBox& box, Int32 width, Int32 height) {
-    const Vector lo = box.valid ? box.min : Vector(-100.0);
-    const Vector hi = box.valid ? box.max : Vector(100.0);
+PinholeCamera PinholeCamera::Framing(const SceneBox& box, Int32 width, Int32 height, Float margin) {
+    const Vector lo = box.valid ? box.min - Vector(margin) : Vector(-100.0);
+    const Vector hi = box.valid ? box.max + Vector(margin) : Vector(100.0);
     const Vector centre = (lo + hi) * 0.5;
     const Vector half = (hi - lo) * 0.5;
     const Float radius = std::max(std::sqrt(Dot(half, half)), 1e-6);

@@ -14,8 +14,10 @@ class PinholeCamera {
     static constexpr Float kTanHalfFov = 0.5;
 
     PinholeCamera(const Matrix& m, Int32 width, Int32 height);
-    // Looks down at the box's centre from the front, far enough to see the whole box.
-    static PinholeCamera Framing(const SceneBox& box, Int32 width, Int32 height);
+    // Looks down at the box's centre from the front, far enough to see the whole box grown by
+    // margin on every side.
+    static PinholeCamera Framing(const SceneBox& box, Int32 width, Int32 height,
+                                 Float margin = 0.0);
 
     // The ray through image point (px, py), pixels from the top left corner.
     HostRay PrimaryRay(Float px, Float py) const;

@@ -47,7 +47,9 @@ struct RenderJob : RenderContext {
     RenderThreadImpl stageThread;
     VolumeDataImpl stageVolume;
     std::vector<RenderPost> posts;
-    std::vector<VideoPostCall> calls;
+    std::vector<VideoPostCall> calls;  // room for every call is made before the stages run
+    // What failed in the host's own work around the stage calls (RENDERRESULT_OK when nothing).
+    Int32 failure = RENDERRESULT_OK;
     RayCaster* caster = nullptr;  // while the ray work runs
     RenderedImage image;
     std::optional<PinholeCamera> view;  // set by ChooseRenderCamera
@@ -59,6 +61,20 @@ inline BaseThread* AsThreadHandle(RenderThreadImpl* t) {
 inline VolumeData* AsVolumeHandle(VolumeDataImpl* v) {
     return reinterpret_cast<VolumeData*>(v);
 }
+
+// Host work on a render's stage or render threads: whatever it throws (a refused allocation)
+// fails the render as out of memory instead of leaving the thread.
+template <class Work>
+Int32 Guarded(Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        return RENDERRESULT_OUTOFMEMORY;
+    }
+}
+
+// The caller's break test; one that throws counts as a break.
+bool BreakAsked(const RenderOptions& options) noexcept;
 
 // Chooses the render's camera before the render stage opens: the record its posts read,
 // the eye rays, and the camera the ray work looks through.

@@ -24,7 +24,8 @@ RenderParameters ParametersOf(const RenderOptions& o) {
 }
 
 // The posts of the active render settings in list order, then one instance of every
-// inherent video post.
+// inherent video post, with room for every stage call they will get: an open and a close of
+// the frame and of the render.
 void CollectPosts(HostState& s, RenderJob& job) {
     for (Node* n = job.doc->activeRenderData ? job.doc->activeRenderData->children.first : nullptr;
          n; n = n->next)
@@ -33,9 +34,15 @@ void CollectPosts(HostState& s, RenderJob& job) {
         if (p.kind != PluginKind::VideoPost || !(p.info & PLUGINFLAG_VIDEOPOST_INHERENT)) continue;
         if (Node* n = CreatePluginNode(NodeKind::VideoPost, p.id)) {
             n->doc = job.doc;
-            job.posts.push_back({n, static_cast<VideoPostData*>(n->plugin), true, 0});
+            try {
+                job.posts.push_back({n, static_cast<VideoPostData*>(n->plugin), true, 0});
+            } catch (...) {
+                Destroy(n);
+                throw;
+            }
         }
     }
+    job.calls.reserve(4 * job.posts.size());
 }
 
 Int32 CallStage(RenderJob& job, RenderPost& post, Int32 stage, bool open) {
@@ -54,24 +61,29 @@ Int32 CallStage(RenderJob& job, RenderPost& post, Int32 stage, bool open) {
     call.postType = post.node->type;
     call.record = rec;
     call.thread = std::this_thread::get_id();
-    try {
-        call.result = post.data->Execute(AsHandle<BaseVideoPost>(post.node), &rec);
-    } catch (...) {
-        call.result = RENDERRESULT_OUTOFMEMORY;
-    }
-    job.calls.push_back(call);
-    if (job.options.afterStageCall) job.options.afterStageCall(call);
+    call.result =
+        Guarded([&] { return post.data->Execute(AsHandle<BaseVideoPost>(post.node), &rec); });
+    // The host's record of the call and the caller's look at it: what fails there fails the
+    // render, and the post's answer stands.
+    const Int32 kept = Guarded([&] {
+        job.calls.push_back(call);
+        if (job.options.afterStageCall) job.options.afterStageCall(call);
+        return RENDERRESULT_OK;
+    });
+    if (kept != RENDERRESULT_OK) job.failure = kept;
     return call.result;
 }
 
 // Opens a stage on every post in order; on a failure closes it again on the posts that
-// had opened it and answers the failure.
+// had opened it (the failing one too, when only the host's work after its call failed) and
+// answers the failure.
 Int32 OpenStage(RenderJob& job, Int32 stage) {
     for (size_t i = 0; i < job.posts.size(); ++i) {
-        Int32 r = CallStage(job, job.posts[i], stage, true);
-        if (r == RENDERRESULT_OK) continue;
-        for (size_t k = 0; k < i; ++k) CallStage(job, job.posts[k], stage, false);
-        return r;
+        const Int32 r = CallStage(job, job.posts[i], stage, true);
+        if (r == RENDERRESULT_OK && job.failure == RENDERRESULT_OK) continue;
+        const size_t opened = r == RENDERRESULT_OK ? i + 1 : i;
+        for (size_t k = 0; k < opened; ++k) CallStage(job, job.posts[k], stage, false);
+        return r != RENDERRESULT_OK ? r : job.failure;
     }
     return RENDERRESULT_OK;
 }
@@ -80,18 +92,37 @@ void CloseStage(RenderJob& job, Int32 stage) {
     for (RenderPost& post : job.posts) CallStage(job, post, stage, false);
 }
 
+// Every stage that opened is closed again, whatever failed in between.
 Int32 RunStages(RenderJob& job) {
     Int32 result = OpenStage(job, VIDEOPOSTCALL_FRAME);
     if (result != RENDERRESULT_OK) return result;
-    ChooseRenderCamera(job);
-    result = OpenStage(job, VIDEOPOSTCALL_RENDER);
+    result = Guarded([&] {
+        ChooseRenderCamera(job);
+        return RENDERRESULT_OK;
+    });
+    if (result == RENDERRESULT_OK) result = OpenStage(job, VIDEOPOSTCALL_RENDER);
     if (result == RENDERRESULT_OK) {
-        for (RenderPost& post : job.posts)
-            post.info = post.data->GetRenderInfo(AsHandle<BaseVideoPost>(post.node));
-        result = RunRayWork(job);
+        result = Guarded([&] {
+            for (RenderPost& post : job.posts)
+                post.info = post.data->GetRenderInfo(AsHandle<BaseVideoPost>(post.node));
+            return RunRayWork(job);
+        });
         CloseStage(job, VIDEOPOSTCALL_RENDER);
     }
     CloseStage(job, VIDEOPOSTCALL_FRAME);
+    return result != RENDERRESULT_OK ? result : job.failure;
+}
+
+// What the stage thread runs: the shaders' preparation around the stages.
+Int32 RenderOnStageThread(BaseDocument* doc, RenderJob& job) {
+    InitRenderRecord shading;
+    shading.doc = doc;
+    Int32 result = Guarded([&] { return PrepareShaders(doc, shading); });
+    if (result == RENDERRESULT_OK) result = RunStages(job);
+    Guarded([&] {
+        FreeShaders(doc);
+        return RENDERRESULT_OK;
+    });
     return result;
 }
 
@@ -107,24 +138,21 @@ RenderOutcome RenderDocument(Host& host, BaseDocument* doc, const RenderOptions&
     if (!doc) return out;
     RenderJob job;
     job.doc = AsDocument(doc);
-    job.options = options;
-    job.parameters = ParametersOf(options);
     job.stageThread = {&job, -1};
     job.stageVolume.job = &job;
-    CollectPosts(host.State(), job);
-    try {
+    // Short of memory or of a thread to render on, the render fails before any stage.
+    out.result = Guarded([&] {
+        job.options = options;
+        job.parameters = ParametersOf(options);
+        CollectPosts(host.State(), job);
+        Int32 result = RENDERRESULT_OK;
         std::thread stage([&] {
             out.stageThread = std::this_thread::get_id();
-            InitRenderRecord shading;
-            shading.doc = doc;
-            out.result = PrepareShaders(doc, shading);
-            if (out.result == RENDERRESULT_OK) out.result = RunStages(job);
-            FreeShaders(doc);
+            result = RenderOnStageThread(doc, job);
         });
         stage.join();
-    } catch (const std::exception&) {  // no thread to render on
-        out.result = RENDERRESULT_OUTOFMEMORY;
-    }
+        return result;
+    });
     for (RenderPost& post : job.posts)
         if (post.inherent) Destroy(post.node);
     out.calls = std::move(job.calls);
@@ -132,9 +160,17 @@ RenderOutcome RenderDocument(Host& host, BaseDocument* doc, const RenderOptions&
     return out;
 }
 
+bool BreakAsked(const RenderOptions& options) noexcept {
+    try {
+        return options.userBreak && options.userBreak();
+    } catch (...) {
+        return true;
+    }
+}
+
 Bool RenderTestBreak(BaseThread* bt) {
     RenderJob* job = JobOf(bt);
-    return job && job->options.userBreak && job->options.userBreak();
+    return job && BreakAsked(job->options);
 }
 
 void* RenderVolumeRecord(VolumeData* vd, Int32 which) {
