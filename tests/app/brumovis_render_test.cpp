@@ -99,27 +99,35 @@ TEST_F(BrumovisRenderSurvey, FramesTheSurveyWithoutTheGLDriver) {
     ExpectSurvey(image);
 }
 
-// Under the same address-space limit run after run, a render either shows the survey or
-// exits 1 saying that memory ran out, with no picture; it never aborts.
+// Under an address-space limit, run after run, a render that has memory for its picture shows
+// the survey, and one that has not exits 1 saying that memory ran out, with no picture; it
+// never aborts.
 TEST_F(BrumovisRenderSurvey, ShortOfMemoryItShowsTheSurveyOrSaysSo) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
-    for (int run = 1; run <= 6; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        TempDir dir;
-        const std::string image = dir.File("r.png");
-        const CliResult r = RunBrumovis({"render", Scene(), "-o", image, "--size", "640x480"},
-                                        "ulimit -v 150000; ");
-        if (r.exitCode == 0) {
-            EXPECT_EQ(Complaints(r), std::vector<std::string>{});
-            ExpectSurvey(image);
-            continue;
+    struct Case {
+        const char* size;
+        bool fits;
+    };
+    for (const Case& c : {Case{"640x480", true}, Case{"4096x4096", false}}) {
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(std::string(c.size) + ", run " + std::to_string(run));
+            TempDir dir;
+            const std::string image = dir.File("r.png");
+            const CliResult r = RunBrumovis({"render", Scene(), "-o", image, "--size", c.size},
+                                            "ulimit -v 150000; ");
+            if (c.fits) {
+                EXPECT_EQ(r.exitCode, 0) << r.err;
+                EXPECT_EQ(Complaints(r), std::vector<std::string>{});
+                ExpectSurvey(image);
+                continue;
+            }
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_EQ(Complaints(r),
+                      std::vector<std::string>{"brumovis: the render ran out of memory"});
+            EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
         }
-        EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_EQ(Complaints(r),
-                  std::vector<std::string>{"brumovis: the render ran out of memory"});
-        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
     }
 }
 

@@ -143,7 +143,7 @@ bool UnderAddressLimit() {
 }
 
 void ShareArenasUnderAddressLimit() {
-    if (UnderAddressLimit()) mallopt(M_ARENA_MAX, 2);
+    if (UnderAddressLimit()) mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace memory

@@ -16,7 +16,8 @@ void Release(void* p);
 bool UnderAddressLimit();
 // Every thread that allocates gets a malloc arena of its own, which reserves 64 MB of address
 // space up front; the module's decode workers alone would then take a gigabyte. Under an
-// address-space limit the threads share two arenas, so the limit is spent on data.
+// address-space limit every thread shares the main one, so the limit is spent on data: a
+// second arena's reservation may not fit where the data would.
 void ShareArenasUnderAddressLimit();
 
 }  // namespace headless::memory
