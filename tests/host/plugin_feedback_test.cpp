@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 
 #include "host_fixture.h"
 #include "sdk/feedback.h"
@@ -163,6 +164,12 @@ TEST_F(EventTest, CommandHandlerRunsEachCommand) {
     host->SetCommandHandler([&](Int32 id, Int32) { ran.push_back(id); });
     CallCommand(12099);
     EXPECT_EQ(ran, (std::vector<Int32>{12099}));
+}
+
+// A command the host has no memory for is not run; nothing thrown reaches the module.
+TEST_F(EventTest, ACommandThatThrowsStaysInTheHost) {
+    host->SetCommandHandler([](Int32, Int32) { throw std::bad_alloc(); });
+    EXPECT_NO_THROW(CallCommand(12099));
 }
 
 using FeedbackTest = HostTest;

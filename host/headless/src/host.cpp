@@ -448,11 +448,16 @@ const std::vector<RenderOutcome>& Host::CommandRenders() const {
     return state_->commandRenders;
 }
 
+// Called by the module: a command that finds no memory is not run, and nothing thrown
+// reaches the caller.
 void CallCommand(Int32 id, Int32 sub) {
     HostState& s = Current();
-    s.commands.emplace_back(id, sub);
-    if (s.commandHandler) s.commandHandler(id, sub);
-    RunRenderCommand(s, id);
+    try {
+        s.commands.emplace_back(id, sub);
+        if (s.commandHandler) s.commandHandler(id, sub);
+        RunRenderCommand(s, id);
+    } catch (...) {
+    }
 }
 
 std::vector<std::pair<Int32, Int32>> Host::Commands() const {
