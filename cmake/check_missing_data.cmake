@@ -2,8 +2,9 @@
 # cmake -DPROGRAM=<test program> -DFOLDER=<a folder that does not exist> -P check_missing_data.cmake
 #
 # Runs every test of PROGRAM with the shared test data looked for in FOLDER. Passes when the
-# program ends on its own (no crash), some tests fail and every failure is the one line that
-# names FOLDER and how to set it, and the tests that need no data pass.
+# program ends on its own (no crash) and fails (a non-zero exit), some tests fail and every
+# failure is the one line that names FOLDER and how to set it, and the tests that need no
+# data pass.
 cmake_minimum_required(VERSION 3.25)
 if(EXISTS "${FOLDER}")
   message(FATAL_ERROR "${FOLDER} exists: this check needs a folder that does not")
@@ -14,6 +15,8 @@ execute_process(COMMAND "${PROGRAM}" OUTPUT_VARIABLE out ERROR_VARIABLE out RESU
 set(problems "")
 if(NOT status MATCHES "^[0-9]+$")
   list(APPEND problems "the program did not end on its own: ${status}")
+elseif(status EQUAL 0)
+  list(APPEND problems "the program passed (exit 0) though it was to fail")
 endif()
 set(line "the shared test data is not in ${FOLDER}: configure with -DBRUMOVIS_TESTDATA_DIR=<folder>, or set BRUMOVIS_TESTDATA_DIR to it when running the tests")
 string(REPLACE "${line}" "" rest "${out}")

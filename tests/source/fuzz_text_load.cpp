@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Arbitrary bytes as a text point file through LoadTextFile with both loaders, plus the
-// line reader and the field conversions checked against plain references (getline-style
-// splitting, strtod and strtol).
+// line reader and the field conversions checked against plain references (splitting at
+// every line end, strtod and strtol).
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -55,20 +56,19 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     return std::fclose(f) == 0 && ok;
 }
 
-// Lines as a text-mode stream gives them: split at '\n', a '\r' before it dropped, and one
-// empty line more when the text ends with '\n' (or is empty).
+// Lines ended by '\n', "\r\n" or a lone '\r', and one empty line more when the text ends
+// with a line end (or is empty).
 std::vector<std::string> ReferenceLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (;;) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
             lines.push_back(text.substr(start));
             return lines;
         }
-        size_t end = nl > start && text[nl - 1] == '\r' ? nl - 1 : nl;
         lines.push_back(text.substr(start, end - start));
-        start = nl + 1;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
 }
 
@@ -118,8 +118,8 @@ void CheckLoad(TextLoader& loader, const std::string& path, Int32 maximum, Int32
     for (Int32 i = 0; i < count; ++i) {
         const LoadedPoint& p = records[i];
         Require(!(p.z <= -9999.0));
-        Require(std::isnan(p.x) || std::isnan(loader.minX) ||
-                (p.x >= loader.minX && p.x <= loader.maxX));
+        for (double v : {p.x, p.y, p.z}) Require(std::fabs(v) <= FLT_MAX);
+        Require(p.x >= loader.minX && p.x <= loader.maxX);
     }
     HostFree(records);
 }

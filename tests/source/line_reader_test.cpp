@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// LineReader: lines as a text-mode stream with getline gives them, whatever the block size
-// the file is read in; CR LF ends; the size; files it cannot open.
+// LineReader: lines ended by LF, CR LF or a lone CR, whatever the block size the file is read
+// in; the size; files it cannot open.
 
 #include "object/loading/line_reader.h"
 
@@ -30,9 +30,17 @@ const LinesCase kLinesCases[] = {
     {"\n\n", {"", "", ""}},
     {"one\r\ntwo\r\n", {"one", "two", ""}},
     {"\r\n", {"", ""}},
-    {"a\r\r\n", {"a\r", ""}},
-    // A carriage return not followed by a newline stays in the line.
-    {"a\rb\nc\r", {"a\rb", "c\r"}},
+    // A carriage return alone ends a line too, also as the file's last byte.
+    {"one\rtwo\rthree", {"one", "two", "three"}},
+    {"one\rtwo\r", {"one", "two", ""}},
+    {"\r", {"", ""}},
+    {"\r\r", {"", "", ""}},
+    {"a\r\r\n", {"a", "", ""}},
+    {"a\n\rb", {"a", "", "b"}},
+    // Mixed ends in one file.
+    {"a\rb\nc\r\nd\re", {"a", "b", "c", "d", "e"}},
+    // Returns and newlines of one end in different blocks.
+    {"12\r\n12\r\n12\r\n12\r12\r\n", {"12", "12", "12", "12", "12", ""}},
     {std::string("x\0y\nz", 5), {std::string("x\0y", 3), "z"}},
     {"1 2 3\n" + std::string(100, '7') + "\n4 5 6", {"1 2 3", std::string(100, '7'), "4 5 6"}},
 };
@@ -56,7 +64,7 @@ class LineReaderTest : public ModuleHostTest {
     TempDir dir;
 };
 
-TEST_F(LineReaderTest, LinesAsAStreamGivesThemAtAnyBlockSize) {
+TEST_F(LineReaderTest, LinesAtAnyBlockSize) {
     for (Int64 block : {Int64{1}, Int64{2}, Int64{3}, Int64{7}, LineReader::kBlockBytes}) {
         for (const LinesCase& c : kLinesCases) {
             SCOPED_TRACE("block " + std::to_string(block) + ", content of " +

@@ -59,6 +59,8 @@ TEST_F(LoadTextFileTest, StepAndMaximum) {
         {Lines(1, 5), 2, 2, {1, 3, 5}},
         // The test follows every processed line, parsed or not.
         {"junk\n" + Lines(1, 4), -1, 1, {}},
+        // A coordinate a float cannot hold makes no point, and its line counts like any other.
+        {"1 inf 1\n" + Lines(1, 4), 100, 2, {2, 4}},
         // A dropped line skips it.
         {"9 9 -9999\n" + Lines(1, 4), -1, 1, {1}},
     };
@@ -102,6 +104,7 @@ TEST_F(LoadTextFileTest, LineFormSettlesOnTheFirstLineThatNeedsIt) {
          1,
          {1, 4, 10}},
         {"primary throughout", "1 2 3 10 20 30\nheader\n4 5 6 7 8 9\n", 0, {1, 4}},
+        {"no form from a line without a point", "1 inf 3\n4 5 6 0.1 0.2 0.3 1 2 3\n", 1, {4}},
     };
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,17 +287,42 @@ TEST_F(LoadTextFileTest, FirstEnlargementFromTheFileSize) {
     EXPECT_EQ(r.count, 3000);
 }
 
-TEST_F(LoadTextFileTest, WindowsLineEndsLoadAsUnixOnes) {
-    const std::string unix = "1.5 2 3 10 20 30\n4 5 6 40 50 60\n7 8 9 1 2 3\n";
-    std::string windows;
-    for (char c : unix) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    auto a = Load(xyz, dir.Write("unix.xyz", unix));
+TEST_F(LoadTextFileTest, NumbersAFloatCannotHoldLeaveTheBoundsAlone) {
+    for (const char* line : {"1 inf 1", "1e39 1 1", "nan 1 1", "1 -3.5e38 1", "1 1 -inf"}) {
+        SCOPED_TRACE(line);
+        auto r = Load(xyz, File("1 2 3\n4 5 6\n" + std::string(line) + "\n7 8 9\n"));
+        EXPECT_EQ(Xs(r.records), (std::vector<double>{1, 4, 7}));
+        EXPECT_EQ(r.frame.sourceLeft, 1);
+        EXPECT_EQ(r.frame.sourceRight, 7);
+        EXPECT_EQ(r.frame.sourceBottom, 2);
+        EXPECT_EQ(r.frame.sourceTop, 8);
+        EXPECT_EQ(r.frame.sourceMinZ, 3);
+        EXPECT_EQ(r.frame.sourceMaxZ, 9);
+    }
+}
+
+// Every kind of line end, also mixed in one file, gives the records newlines give.
+TEST_F(LoadTextFileTest, LineEndsOfEveryKindLoadAlike) {
+    const std::vector<std::string> lines = {"1.5 2 3 10 20 30", "4 5 6 40 50 60", "7 8 9 1 2 3",
+                                            "10 11 12 4 5 6"};
+    const std::vector<std::vector<std::string>> endings = {
+        {"\r\n"}, {"\r"}, {"\r", "\r\n", "\n"}, {"\n", "\r"}};
+    auto join = [&](const std::vector<std::string>& ends) {
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i % ends.size()];
+        return text;
+    };
+    auto a = Load(xyz, dir.Write("unix.xyz", join({"\n"})));
+    ASSERT_EQ(a.count, 4);
     const Int32 formA = xyz.GetLineForm();
-    auto b = Load(xyz, dir.Write("windows.xyz", windows));
-    EXPECT_EQ(xyz.GetLineForm(), formA);
-    ASSERT_EQ(a.count, 3);
-    ASSERT_EQ(b.count, 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Describe(a.records[i]), Describe(b.records[i]));
+    for (const std::vector<std::string>& ends : endings) {
+        const std::string text = join(ends);
+        SCOPED_TRACE(::testing::PrintToString(text));
+        auto b = Load(xyz, dir.Write("other.xyz", text));
+        EXPECT_EQ(xyz.GetLineForm(), formA);
+        ASSERT_EQ(b.count, 4);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Describe(a.records[i]), Describe(b.records[i]));
+    }
 }
 
 }  // namespace

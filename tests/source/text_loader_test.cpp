@@ -38,6 +38,7 @@ const char* OpName(Op op) {
 constexpr double S = -5.0;  // the sentinel every field holds before the call: "untouched"
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kFloatMax = std::numeric_limits<float>::max();
 
 struct LineCase {
     Op op;
@@ -106,10 +107,18 @@ const LineCase kXyzCases[] = {
     {Op::Primary, "abc 1 2 3 4 5", false, {0, 0, S, S, S, S, S, S, S, S}},
     {Op::Primary, "", false, {0, 0, S, S, S, S, S, S, S, S}},
     {Op::Primary, "   ", false, {0, 0, S, S, S, S, S, S, S, S}},
-    // Whatever strtod reads: hex, infinities, NaN, out of range.
-    {Op::Primary, "0x10 inf -nan(7) 1 2 3", true, {16, kInf, kNaN, S, S, S, S, 1, 2, 3}},
-    {Op::Primary, "1e400 -1e-400 4.9e-324 1 2 3", true,
-     {kInf, -0.0, 4.9e-324, S, S, S, S, 1, 2, 3}},
+    // Whatever strtod reads: hex, underflow, subnormals, the float range's ends.
+    {Op::Primary, "0x10 -1e-400 4.9e-324 1 2 3", true, {16, -0.0, 4.9e-324, S, S, S, S, 1, 2, 3}},
+    {Op::Primary, "3.4028234663852886e38 -3.4028234663852886e38 0 1 2 3", true,
+     {kFloatMax, -kFloatMax, 0, S, S, S, S, 1, 2, 3}},
+    // A coordinate a float cannot hold is written, then rejects the line.
+    {Op::Primary, "1 inf 1 4 5 6", false, {1, kInf, S, S, S, S, S, S, S, S}},
+    {Op::Primary, "-nan(7) 1 1 4 5 6", false, {kNaN, S, S, S, S, S, S, S, S, S}},
+    {Op::Primary, "1 1 1e39 4 5 6", false, {1, 1, 1e39, S, S, S, S, S, S, S}},
+    {Op::Primary, "-1e400 1 1 4 5 6", false, {-kInf, S, S, S, S, S, S, S, S, S}},
+    {Op::Primary, "3.4028235e38 1 1 4 5 6", false, {3.4028235e38, S, S, S, S, S, S, S, S, S}},
+    {Op::Normals, "1 2 INFINITY 0 0 1 7 8 9", false, {1, 2, kInf, S, S, S, S, S, S, S}},
+    {Op::PositionOnly, "1 NAN 3", false, {1, kNaN, S, S, S, S, S, S, S, S}},
     {Op::Primary, "1 2 3 0x5 6 7", false, {1, 2, 3, S, S, S, S, 0, 0, S}},
     // A field ending past the given length fails after it was written.
     {Op::Primary, "1 2 3 4 5 6", false, {1, 2, 3, S, S, S, S, 4, 5, 6}, 9},
@@ -144,6 +153,7 @@ const LineCase kPtsCases[] = {
     {Op::Primary, "1 2 3 100 10", false, {1, 2, 3, S, S, S, 100, 10, 0, S}},
     {Op::Primary, "1 2 3 100 10 20", false, {1, 2, 3, S, S, S, 100, 10, 20, 0}},
     {Op::Primary, "1 2 3", false, {1, 2, 3, S, S, S, 0, S, S, S}},
+    {Op::Primary, "1 2 -inf 100 10 20 30", false, {1, 2, -kInf, S, S, S, S, S, S, S}},
     // The count line of a PTS file is rejected at y.
     {Op::Primary, "10", false, {10, 0, S, S, S, S, S, S, S, S}},
     {Op::Normals, "1 2 3 0.5 -1 0 10 20 30", false, {S, S, S, S, S, S, S, S, S, S}},

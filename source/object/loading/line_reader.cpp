@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// LineReader over POSIX reads into one host block. A line is cut in place: its newline (or
-// the carriage return before it) becomes the terminating zero, so no line is copied.
+// LineReader over POSIX reads into one host block. A line is cut in place: the first byte of
+// its end becomes the terminating zero, so no line is copied.
 
 #include "object/loading/line_reader.h"
 
@@ -34,9 +34,7 @@ void LineReader::Close() {
 
 Bool LineReader::Open(const char* path) {
     Close();
-    begin_ = end_ = 0;
-    atEnd_ = false;
-    outOfMemory_ = false;
+    Rewind();
     int fd = OpenRegularFile(path);
     if (fd < 0) return false;
     if (!buffer_) {
@@ -52,20 +50,59 @@ Bool LineReader::Open(const char* path) {
     return true;
 }
 
+void LineReader::Rewind() {
+    begin_ = end_ = 0;
+    nextReturn_ = 0;
+    atEnd_ = false;
+    outOfMemory_ = false;
+}
+
+// The first carriage return at or after begin_, or end_ when there is none; each byte is
+// looked at once, however many lines it takes to reach a return.
+inline Int64 LineReader::NextReturn() {
+    if (nextReturn_ < begin_) nextReturn_ = begin_;
+    if (nextReturn_ < end_ && buffer_[nextReturn_] != '\r') {
+        const void* at = std::memchr(buffer_ + nextReturn_ + 1, '\r',
+                                     static_cast<size_t>(end_ - nextReturn_ - 1));
+        nextReturn_ = at ? static_cast<const char*>(at) - buffer_ : end_;
+    }
+    return nextReturn_;
+}
+
+// The line runs from begin_ to stop, where its end of endBytes bytes starts.
+inline const char* LineReader::CutLine(Int64 stop, Int64 endBytes, Int32& length) {
+    const Int64 n = stop - begin_;
+    char* line = buffer_ + begin_;
+    line[n] = '\0';
+    begin_ = stop + endBytes;
+    length = static_cast<Int32>(n);
+    return line;
+}
+
 const char* LineReader::NextLine(Int32& length) {
     length = 0;
     if (fd_ < 0 || atEnd_) return nullptr;
     Int64 scan = begin_;
     for (;;) {
-        const void* newline = std::memchr(buffer_ + scan, '\n', static_cast<size_t>(end_ - scan));
-        if (newline) return CutLine(static_cast<const char*>(newline) - buffer_, true, length);
-        scan = end_;
+        // Newlines are looked for only before the next carriage return.
+        const Int64 ret = NextReturn();
+        const void* newline = std::memchr(buffer_ + scan, '\n', static_cast<size_t>(ret - scan));
+        if (newline) return CutLine(static_cast<const char*>(newline) - buffer_, 1, length);
+        // A carriage return ends the line; a newline right after it belongs to the same end,
+        // which the byte after a return at the block's end has to be read to tell.
+        if (ret + 1 < end_) return CutLine(ret, buffer_[ret + 1] == '\n' ? 2 : 1, length);
+        scan = ret;
         if (!ReadMore(scan)) {
-            atEnd_ = true;
             // A line that could not be held is no line: nothing of it is handed out.
-            if (outOfMemory_) return nullptr;
+            if (outOfMemory_) {
+                atEnd_ = true;
+                return nullptr;
+            }
+            // A carriage return as the file's last byte (moved to the front, maybe).
+            if (nextReturn_ < end_) return CutLine(nextReturn_, 1, length);
             // The end of the file (or a read that failed): the rest is the last line.
-            return CutLine(end_, false, length);
+            atEnd_ = true;
+            return CutLine(end_, 0, length);
         }
     }
 }
@@ -74,9 +111,7 @@ Float LineReader::FileSize() {
     if (fd_ < 0) return -1.0;
     off_t size = ::lseek(fd_, 0, SEEK_END);
     ::lseek(fd_, 0, SEEK_SET);
-    begin_ = end_ = 0;
-    atEnd_ = false;
-    outOfMemory_ = false;
+    Rewind();
     return static_cast<Float>(size);
 }
 
@@ -88,6 +123,7 @@ Bool LineReader::ReadMore(Int64& scan) {
         std::memmove(buffer_, buffer_ + begin_, static_cast<size_t>(end_ - begin_));
         end_ -= begin_;
         scan -= begin_;
+        nextReturn_ -= begin_;
         begin_ = 0;
     }
     if (end_ == capacity_) {
@@ -111,14 +147,4 @@ Bool LineReader::ReadMore(Int64& scan) {
         if (n < 0 && errno == EINTR) continue;
         return false;
     }
-}
-
-const char* LineReader::CutLine(Int64 stop, Bool newline, Int32& length) {
-    Int64 n = stop - begin_;
-    if (newline && n > 0 && buffer_[stop - 1] == '\r') --n;
-    char* line = buffer_ + begin_;
-    line[n] = '\0';
-    begin_ = newline ? stop + 1 : end_;
-    length = static_cast<Int32>(n);
-    return line;
 }

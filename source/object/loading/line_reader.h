@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// LineReader: reads one text file line by line in large blocks, as a text-mode stream with
-// getline would: a carriage return before the newline is not part of the line, and a file
-// that ends with a newline gives one more, empty, line before the end.
+// LineReader: reads one text file line by line in large blocks. A line ends at a newline, a
+// carriage return and newline pair, or a carriage return alone (as old editors and some
+// instruments write them); the end is not part of the line, and a file that ends with a line
+// end gives one more, empty, line before the end.
 
 #include "api/host_types.h"
 
@@ -31,8 +32,10 @@ class LineReader {
 
   private:
     void Close();
+    void Rewind();
     Bool ReadMore(Int64& scan);
-    const char* CutLine(Int64 stop, Bool newline, Int32& length);
+    Int64 NextReturn();
+    const char* CutLine(Int64 stop, Int64 endBytes, Int32& length);
 
     int fd_ = -1;
     Int64 blockBytes_;
@@ -40,6 +43,8 @@ class LineReader {
     Int64 capacity_ = 0;
     Int64 begin_ = 0;  // unread text is buffer_[begin_, end_)
     Int64 end_ = 0;
+    // The first carriage return at or after begin_, or end_ when there is none before it.
+    Int64 nextReturn_ = 0;
     Bool atEnd_ = false;  // a line has run into the end of the file
     Bool outOfMemory_ = false;
 };

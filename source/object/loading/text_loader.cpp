@@ -4,11 +4,15 @@
 
 #include "object/loading/text_loader.h"
 
+#include <cmath>
+#include <limits>
 #include <new>
 
 #include "object/loading/text_fields.h"
 
 namespace {
+
+constexpr Float kLargestFloat = std::numeric_limits<float>::max();
 
 // Reads a line's fields in order, each from where the previous one ended. A field fails
 // when the conversion gives no end, ends past the line, or (from the second field on) reads
@@ -36,7 +40,13 @@ class FieldCursor {
         out = Low16(ReadInteger(pos_, &end));
         return Accept(end);
     }
-    Bool Position(LoadedPoint& r) { return Real(r.x) && Real(r.y) && Real(r.z); }
+    // A coordinate is also refused, after it was written, when a 32-bit float cannot hold
+    // it: infinities, NaN and values past the float range are no place for a point.
+    Bool Coordinate(Float& out) { return Real(out) && std::fabs(out) <= kLargestFloat; }
+    // Kept inline in every layout: the load's hot path.
+    __attribute__((always_inline)) Bool Position(LoadedPoint& r) {
+        return Coordinate(r.x) && Coordinate(r.y) && Coordinate(r.z);
+    }
     Bool Colours(LoadedPoint& r) { return Colour(r.red) && Colour(r.green) && Colour(r.blue); }
 
   private:

@@ -28,8 +28,9 @@ constexpr Int32 kLineFormNormals = 1;       // only the layout with normals
 constexpr Int32 kLineFormPositionOnly = 2;  // only the position-only layout
 
 // The parse operations fill the record in place: fields they do not reach keep their
-// values, and each field is written before it is checked. line ends with a zero byte at
-// length and holds no line end; a null line matches no layout.
+// values, and each field is written before it is checked. An x, y or z that a 32-bit float
+// cannot hold (infinite, NaN, past the float range) fails its field. line ends with a zero
+// byte at length and holds no line end; a null line matches no layout.
 class TextLoader : public MyMinMax {
   public:
     TextLoader() = default;
