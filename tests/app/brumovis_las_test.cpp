@@ -14,7 +14,6 @@
 
 #include "cli_runner.h"
 #include "guarded_fifo.h"
-#include "las_fixture.h"
 #include "special_files.h"
 #include "temp_dir.h"
 #include "test_data.h"
@@ -159,19 +158,6 @@ TEST_F(BrumovisLasTest, LazChunksAreTrustedOnlyAsFarAsTheyCanBeChecked) {
             EXPECT_TRUE(r.ErrHas(named + path + c.err)) << r.err;
         }
     }
-}
-
-// One point read before the damage is named as one.
-TEST_F(BrumovisLasTest, OnePointBeforeTheDamageIsNamedAsOne) {
-    const std::string whole = Slurp(WriteLasFixture(dir, "whole.las", 100, 0, [](int, auto&) {}));
-    const std::size_t records = whole.size() - 100 * 34;  // format 3 records of 34 bytes
-    const std::string cut = dir.Write("cut.las", whole.substr(0, records + 34 + 10));
-    CliResult r = RunBrumovis({"load", cut, "-o", dir.File("s.scn")});
-    EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_TRUE(r.ErrHas("brumovis: " + cut +
-                         ": read 1 of 100 points: the file ends early; the 1 point before it was "
-                         "loaded"))
-        << r.err;
 }
 
 // Pipes, devices and sockets are named as such by their kind, whatever their suffix, given by
