@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // brumovis load on LAS/LAZ files that are not what their headers promise, or are no files at
 // all: points moved onto a stale box are counted, a damaged chunk or a cut file is named with
-// what was kept, pipes and devices are named without being waited on, and a bad thread setting
-// is named once.
+// what was kept, a LAZ file without a chunk table is used only when its chunks end where its data
+// ends, pipes and devices are named without being waited on, and a bad thread setting is named
+// once.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
