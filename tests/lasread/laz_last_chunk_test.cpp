@@ -22,13 +22,14 @@ struct Source {
     const char* laz;
     const char* twin;
     std::size_t recordLength;
+    std::uint32_t firstChunk;  // the points of the source's first chunk
     // The chunk after the source's first, holding only `record`: well formed or damaged.
     std::function<Bytes(const Bytes& record, bool damaged)> onePointChunk;
 };
 
 // autzen_trim.laz opens with a pointwise chunk of 50000 points, 1_4_w_evlr.laz is one layered
 // chunk of 1000.
-const Source kPointwise = {"autzen_trim.laz", "autzen_trim.las", 34,
+const Source kPointwise = {"autzen_trim.laz", "autzen_trim.las", 34, 50000,
                            [](const Bytes& record, bool damaged) {
                                Bytes chunk = record;
                                Bytes coded = lastest::EmptyCodedStream();
@@ -36,7 +37,7 @@ const Source kPointwise = {"autzen_trim.laz", "autzen_trim.las", 34,
                                chunk.insert(chunk.end(), coded.begin(), coded.end());
                                return chunk;
                            }};
-const Source kLayered = {"1_4_w_evlr.laz", "1_4_w_evlr.las", 30,
+const Source kLayered = {"1_4_w_evlr.laz", "1_4_w_evlr.las", 30, 1000,
                          [](const Bytes& record, bool damaged) {
                              Bytes chunk = lastest::OnePointLayeredChunk(record, 9);
                              if (damaged) {  // an X layer of one byte: less than its start-up
@@ -58,23 +59,25 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 }
 
 const Case kCases[] = {
-    {"PointwiseWithTable", &kPointwise, true},        {"PointwiseWithoutTable", &kPointwise, false},
-    {"PointwiseBareRecord", &kPointwise, true, true}, {"LayeredWithTable", &kLayered, true},
+    {"PointwiseWithTable", &kPointwise, true},
+    {"PointwiseWithoutTable", &kPointwise, false},
+    {"PointwiseBareRecord", &kPointwise, true, true},
+    {"PointwiseBareRecordWithoutTable", &kPointwise, false, true},
+    {"LayeredWithTable", &kLayered, true},
     {"LayeredWithoutTable", &kLayered, false},
 };
 
 // The source's first chunk, then a chunk of one point: a copy of the file's first record.
-Bytes OnePointMore(const Case& c, bool damaged, std::uint64_t& firstChunkPoints) {
+Bytes OnePointMore(const Case& c, bool damaged) {
     const Bytes source = lastest::ReadBytes(lastest::DataPath(c.source->laz));
     const std::vector<Bytes> chunks = lastest::ChunksOf(source);
     if (chunks.empty()) return {};
     const Bytes record(chunks[0].begin(),
                        chunks[0].begin() + static_cast<std::ptrdiff_t>(c.source->recordLength));
     Bytes last = c.bareRecord ? record : c.source->onePointChunk(record, damaged);
-    firstChunkPoints = c.source == &kPointwise ? 50000 : 1000;
     return lastest::AssembleLaz(source, {chunks[0], last},
-                                {.chunkSize = static_cast<std::uint32_t>(firstChunkPoints),
-                                 .points = firstChunkPoints + 1,
+                                {.chunkSize = c.source->firstChunk,
+                                 .points = c.source->firstChunk + 1ull,
                                  .table = c.table});
 }
 
@@ -82,8 +85,8 @@ class OnePointLastChunk : public testing::TestWithParam<Case> {};
 
 TEST_P(OnePointLastChunk, IsReadAfterAllTheOthers) {
     const Case& c = GetParam();
-    std::uint64_t first = 0;
-    const Bytes bytes = OnePointMore(c, false, first);
+    const std::uint64_t first = c.source->firstChunk;
+    const Bytes bytes = OnePointMore(c, false);
     ASSERT_FALSE(bytes.empty());
     // The twin's records of the first chunk, then its first record again.
     lastest::Decoded want =
@@ -110,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(BothEncodings, OnePointLastChunk, testing::ValuesIn(kCa
 // Damaged, the one point is left out and named as one.
 TEST(OnePointLastChunkDamaged, IsNamedInTheSingular) {
     for (const Source* source : {&kPointwise, &kLayered}) {
-        std::uint64_t first = 0;
-        const Bytes bytes = OnePointMore({"", source, true}, true, first);
+        const std::uint64_t first = source->firstChunk;
+        const Bytes bytes = OnePointMore({"", source, true}, true);
         ASSERT_FALSE(bytes.empty());
         for (std::uint32_t threads : {1u, 3u}) {
             SCOPED_TRACE(testing::Message() << source->laz << ", " << threads << " threads");
