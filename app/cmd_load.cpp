@@ -265,8 +265,8 @@ void Loader::Report() const {
         }
         std::cout << "loaded " << path << ": " << r.detail << '\n';
         if (!r.damage.empty())
-            Complain(path + ": " + r.damage + "; the " + std::to_string(r.kept) +
-                     " points before it were loaded");
+            Complain(path + ": " + r.damage + "; the " + CountOf(r.kept, "point") +
+                     (r.kept == 1 ? " before it was loaded" : " before it were loaded"));
     }
 }
 

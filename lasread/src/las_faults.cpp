@@ -22,6 +22,7 @@ std::string WhyReadStopped(const LASreader& reader) {
     detail::ChunkSpan chunk = detail::ReaderAccess::FaultChunk(reader, chunks);
     std::string text = std::string(detail::Describe(fault)) + " " + std::to_string(chunk.index + 1);
     if (chunks > 0) text += " of " + std::to_string(chunks);
+    if (chunk.points == 1) return text + ", its 1 point not used";
     text += ", none of its";
     if (chunk.points > 0) text += " " + std::to_string(chunk.points);
     return text + " points used";

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // brumovis load on LAS/LAZ files that are not what their headers promise, or are no files at
 // all: points moved onto a stale box are counted, a damaged chunk or a cut file is named with
-// what was kept, pipes and devices are named without being waited on, and a bad thread setting
-// is named once.
+// what was kept, a LAZ file without a chunk table is used only when its chunks end where its data
+// ends, pipes and devices are named without being waited on, and a bad thread setting is named
+// once.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,13 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The header's maximum x (a double at byte 179) moved halfway towards its minimum (at 187).
-std::string WithStaleMaximumX(std::string bytes) {
+// The header's maximum x or y (doubles at bytes 179 and 195, each followed by its minimum) moved
+// towards its minimum by `share` of the box: 0.5 halfway, 1 onto it.
+std::string WithStaleMaximum(std::string bytes, int axis, double share) {
+    const std::size_t at = axis == 0 ? 179 : 195;
     double max = 0, min = 0;
-    std::memcpy(&max, bytes.data() + 179, 8);
-    std::memcpy(&min, bytes.data() + 187, 8);
-    const double half = (max + min) / 2;
-    std::memcpy(bytes.data() + 179, &half, 8);
+    std::memcpy(&max, bytes.data() + at, 8);
+    std::memcpy(&min, bytes.data() + at + 8, 8);
+    const double moved = max - (max - min) * share;
+    std::memcpy(bytes.data() + at, &moved, 8);
     return bytes;
 }
 
@@ -41,8 +44,10 @@ class BrumovisLasTest : public ::testing::Test {
 // moved, whether the file is named or found in a folder.
 TEST_F(BrumovisLasTest, PointsMovedOntoTheHeadersBoxAreCounted) {
     fs::create_directory(dir.path() / "f");
-    const std::string stale =
-        dir.Write("f/stale.las", WithStaleMaximumX(Slurp(testdata::LasFile("simple.las"))));
+    const std::string simple = Slurp(testdata::LasFile("simple.las"));
+    const std::string stale = dir.Write("f/stale.las", WithStaleMaximum(simple, 0, 0.5));
+    const std::string staleY = dir.Write("f/stale-y.las", WithStaleMaximum(simple, 1, 0.5));
+    const std::string flat = dir.Write("f/flat-x.las", WithStaleMaximum(simple, 0, 1));
     const std::string rawUnits =
         dir.Write("f/simple1_3.las", Slurp(testdata::LasFile("simple1_3.las")));
     const std::string honest = dir.Write("f/simple.las", Slurp(testdata::LasFile("simple.las")));
@@ -54,9 +59,16 @@ TEST_F(BrumovisLasTest, PointsMovedOntoTheHeadersBoxAreCounted) {
             ": 999 points in the file, 999 kept; 999 kept points moved onto the header's box (x "
             "or y outside it)",
         "loaded " + honest + ": 1065 points in the file, 1065 kept",
+        // y alone outside the box; a box without width, which one point lies on.
+        "loaded " + staleY +
+            ": 1065 points in the file, 1065 kept; 545 kept points moved onto the header's box "
+            "(x or y outside it)",
+        "loaded " + flat +
+            ": 1065 points in the file, 1065 kept; 1064 kept points moved onto the header's box "
+            "(x or y outside it)",
     };
     for (const std::vector<std::string>& inputs :
-         {std::vector<std::string>{stale, rawUnits, honest}, {dir.File("f")}}) {
+         {std::vector<std::string>{stale, rawUnits, honest, staleY, flat}, {dir.File("f")}}) {
         SCOPED_TRACE(inputs.size() > 1 ? "named" : "a folder");
         std::vector<std::string> args = {"load"};
         args.insert(args.end(), inputs.begin(), inputs.end());
@@ -64,7 +76,7 @@ TEST_F(BrumovisLasTest, PointsMovedOntoTheHeadersBoxAreCounted) {
         CliResult r = RunBrumovis(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         for (const std::string& line : lines) EXPECT_TRUE(r.OutHas(line)) << line << '\n' << r.out;
-        EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 3129 points in 3 blocks")) << r.out;
+        EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 5259 points in 5 blocks")) << r.out;
     }
 }
 
@@ -98,6 +110,55 @@ TEST_F(BrumovisLasTest, DamagedAndCutLazFilesSayWhatWasKept) {
         named = named || (l.rfind(head, 0) == 0 && l.find(tail) != std::string::npos);
     }
     EXPECT_TRUE(named) << cut.err;
+}
+
+// autzen_trim.laz (110000 points in chunks of 50000, 50000 and 10000; the chunk table's offset at
+// byte 2144) with the table left out as an interrupted writer leaves it (the offset pointing at
+// itself), a byte flipped, or another header count.
+std::string ReshapedAutzen(bool withoutTable, std::size_t flipAt, std::uint32_t count) {
+    std::string bytes = Slurp(testdata::LasFile("autzen_trim.laz"));
+    const std::uint64_t itself = 2144;
+    if (withoutTable) std::memcpy(bytes.data() + itself, &itself, 8);
+    if (flipAt) bytes[flipAt] = static_cast<char>(~bytes[flipAt]);
+    if (count) std::memcpy(bytes.data() + 107, &count, 4);
+    return bytes;
+}
+
+// Without a chunk table a chunk cannot be checked on its own: the file's points are used only
+// when its chunks end where its point data ends. A header that counts more points than the chunks
+// hold gives the points they hold.
+TEST_F(BrumovisLasTest, LazChunksAreTrustedOnlyAsFarAsTheyCanBeChecked) {
+    const std::string unchecked =
+        "110000 points in the file, 0 kept; 110000 unreadable (damaged LAZ file without a chunk "
+        "table: its chunks do not end where its point data ends, none of its points used)";
+    const std::string fewer = "the file holds fewer points than its header counts";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int exitCode;
+        std::string out, err;  // a line of each, after the file's name
+    } cases[] = {
+        {"whole.laz", ReshapedAutzen(true, 0, 0), 0, ": 110000 points in the file, 110000 kept",
+         ""},
+        {"flip-in-chunk-1.laz", ReshapedAutzen(true, 200000, 0), 1, "", ": " + unchecked},
+        {"flip-in-chunk-3.laz", ReshapedAutzen(true, 603000, 0), 1, "", ": " + unchecked},
+        {"counts-120000.laz", ReshapedAutzen(false, 0, 120000), 2,
+         ": 120000 points in the file, 110000 kept; 10000 unreadable (" + fewer + ")",
+         ": read 110000 of 120000 points: " + fewer + "; the 110000 points before it were loaded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.bytes);
+        CliResult r = RunBrumovis({"load", path, "-o", dir.File("s.scn")});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (!c.out.empty()) {
+            EXPECT_TRUE(r.OutHas("loaded " + path + c.out)) << r.out;
+        }
+        const std::string named = c.exitCode == 1 ? "brumovis: no points from " : "brumovis: ";
+        if (!c.err.empty()) {
+            EXPECT_TRUE(r.ErrHas(named + path + c.err)) << r.err;
+        }
+    }
 }
 
 // Pipes, devices and sockets are named as such by their kind, whatever their suffix, given by

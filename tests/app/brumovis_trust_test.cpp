@@ -258,18 +258,24 @@ TEST_F(BrumovisTrustTest, LazCutShortSaysHowManyPointsItRead) {
 }
 
 // A LAS file cut short loads the whole records before the cut and says how many of
-// the points it holds it read, as a LAZ file does; a file that does not open is named once.
+// the points it holds it read, as a LAZ file does (one of them as one); a file that does not
+// open is named once.
 TEST_F(BrumovisTrustTest, LasCutShortLoadsTheRecordsThereAre) {
     const std::string whole = Slurp(WriteLas(dir, "whole.las", 100));
     const std::size_t records = whole.size() - 100 * 34;  // format 3 records of 34 bytes
-    const std::string cut = dir.Write("cut.las", whole.substr(0, records + 40 * 34 + 10));
-    CliResult r = RunBrumovis({"load", cut, "-o", dir.File("s.scn")});
-    EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_TRUE(r.ErrHas("brumovis: " + cut +
-                         ": read 40 of 100 points: the file ends early; the 40 points before it "
-                         "were loaded"))
-        << r.err;
-    EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 40 points in 1 block")) << r.out;
+    for (const auto& [kept, said] :
+         {std::pair<std::size_t, std::string>{40, "the 40 points before it were loaded"},
+          {1, "the 1 point before it was loaded"}}) {
+        const std::string cut = dir.Write("cut.las", whole.substr(0, records + kept * 34 + 10));
+        CliResult r = RunBrumovis({"load", cut, "-o", dir.File("s.scn")});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_TRUE(r.ErrHas("brumovis: " + cut + ": read " + std::to_string(kept) +
+                             " of 100 points: the file ends early; " + said))
+            << r.err;
+        EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": " + std::to_string(kept) +
+                             (kept == 1 ? " point" : " points") + " in 1 block"))
+            << r.out;
+    }
 
     const std::string notLas = dir.Write("not.las", std::string(400, 'x'));
     CliResult refused = RunBrumovis({"load", notLas, "-o", dir.File("t.scn")});

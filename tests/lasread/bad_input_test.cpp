@@ -153,6 +153,12 @@ std::vector<PointFields> ReadFields(LASreader& reader) {
     return out;
 }
 
+// The chunk table's offset (at the start of the point data) pointing at itself, as a writer
+// interrupted before it wrote the table leaves it.
+void WithoutTable(Bytes& b, std::size_t pointer) {
+    Put<std::uint64_t>(b, pointer, pointer);
+}
+
 struct ReadCase {
     const char* name;
     const char* file;
@@ -174,8 +180,6 @@ const ReadCase kReadCases[] = {
      Fault::TruncatedPoints, 1, 1064},
     {"CutInTheSecondOfThreeChunks", "autzen_trim.laz", "autzen_trim.las",
      [](Bytes& b) { b.resize(400000); }, Fault::TruncatedPoints, 60000, 99999},
-    {"PointwiseStreamCut", "simple-pointwise.laz", "simple.las", [](Bytes& b) { b.resize(15000); },
-     Fault::TruncatedPoints, 1, 1064},
     {"VariableChunksCut", "1.2-with-color.copc.laz", "", [](Bytes& b) { b.resize(20000); },
      Fault::TruncatedPoints, 1, 1064},
     // A layered chunk is decoded from all its layers: cut inside them, it gives nothing.
@@ -214,6 +218,66 @@ const ReadCase kReadCases[] = {
     // the start-up bytes of an empty stream.
     {"CountOneIntoTheLastChunk", "autzen_trim.laz", "autzen_trim.las",
      [](Bytes& b) { Put<std::uint32_t>(b, 107, 100001); }, Fault::CorruptChunk, 100000, 100000},
+    // A count past the points of the last chunk, but not past what a last chunk may hold: the
+    // last chunk ends as tabled after the points it holds, all of them kept.
+    {"CountPastTheLastChunk", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 120000); }, Fault::FewerPoints, 110000, 110000},
+    {"CountPastTheOnlyChunk", "simple.laz", "simple.las",
+     [](Bytes& b) { Put<std::uint32_t>(b, 107, 1100); }, Fault::FewerPoints, 1065, 1065},
+    {"LayeredCountPastTheTable", "1_4_w_evlr.laz", "1_4_w_evlr.las",
+     [](Bytes& b) { Put<std::uint64_t>(b, 247, 1200); }, Fault::FewerPoints, 1000, 1000},
+    // Without a chunk table a pointwise chunk is checked only by where the point data ends: the
+    // whole file is trusted or none of it. A single stream ends where the file ends.
+    {"PointwiseStreamCut", "simple-pointwise.laz", "simple.las", [](Bytes& b) { b.resize(15000); },
+     Fault::CorruptChunk, 0, 0},
+    {"PointwiseStreamFlippedByte", "simple-pointwise.laz", "simple.las",
+     [](Bytes& b) { b[5000] ^= 0x5A; }, Fault::CorruptChunk, 0, 0},
+    {"NoTableAndAFlippedByteInTheFirstChunk", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         WithoutTable(b, 2144);
+         b[200000] ^= 0xFF;
+     },
+     Fault::UncheckedChunks, 0, 0},
+    {"NoTableAndAFlippedByteNearTheEnd", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         WithoutTable(b, 2144);
+         b[603000] ^= 0xFF;
+     },
+     Fault::UncheckedChunks, 0, 0},
+    // Without a table, a file cut short cannot be told from a damaged one.
+    {"NoTableAndCutShort", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         WithoutTable(b, 2144);
+         b.resize(400000);
+     },
+     Fault::UncheckedChunks, 0, 0},
+    {"NoTableAndCutInARawRecord", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         WithoutTable(b, 2144);
+         b.resize(285651 + 20);
+     },
+     Fault::UncheckedChunks, 0, 0},
+    // Nor can a last chunk that holds fewer points than the header leaves it.
+    {"NoTableAndACountPastTheLastChunk", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         WithoutTable(b, 2144);
+         Put<std::uint32_t>(b, 107, 120000);
+     },
+     Fault::UncheckedChunks, 0, 0},
+    // A layered chunk's head gives its end: damage in its layers is found in that chunk. A
+    // layer size that does not hold moves the ends of the chunks from the end of the data.
+    {"NoTableAndAFlippedByteInALayer", "1_4_w_evlr.laz", "1_4_w_evlr.las",
+     [](Bytes& b) {
+         WithoutTable(b, 2399);
+         b[2407 + 70 + 3046 + 1000] ^= 0xFF;
+     },
+     Fault::CorruptChunk, 0, 0},
+    {"NoTableAndALayerSizeOneMore", "1_4_w_evlr.laz", "1_4_w_evlr.las",
+     [](Bytes& b) {
+         WithoutTable(b, 2399);
+         Put<std::uint32_t>(b, kEvlrLayers, 3047);
+     },
+     Fault::UncheckedChunks, 0, 0},
 };
 
 class BadRead : public testing::TestWithParam<ReadCase> {};
@@ -368,6 +432,11 @@ const TableCase kTableCases[] = {
     // Variable chunks without a table: the layered chunks carry their own point counts.
     {"VariableChunksWithoutTable", "1.2-with-color.copc.laz",
      [](Bytes& b) { Put<std::uint32_t>(b, 31408, 7); }},
+    // Offsets that lead nowhere, in a file whose chunks end where its table begins.
+    {"PointerPastTheEnd", "autzen_trim.laz",
+     [](Bytes& b) { Put<std::uint64_t>(b, 2144, std::uint64_t{1} << 40); }},
+    {"PointerMinusOneWithoutTheOffset", "simple.laz",
+     [](Bytes& b) { Put<std::int64_t>(b, 333, -1); }},
     // Point counts that claim more than the file holds: the count of a one-chunk layered file
     // (chunk size 50000) set to 2^31, and the same for a one-chunk chunked file.
     {"LayeredCountTwoToThe31", "append-bug.laz",
@@ -381,20 +450,23 @@ class ChunkTableRecovery : public testing::TestWithParam<TableCase> {};
 TEST_P(ChunkTableRecovery, StillReadsEveryPoint) {
     Bytes bytes = Base(GetParam().file);
     GetParam().breakIt(bytes);
-    Fault fault = Fault::None;
-    auto reader = lastest::OpenBytes(bytes, fault);
-    ASSERT_TRUE(reader) << Describe(fault);
-    if (GetParam().capacity >= 0) {
-        EXPECT_EQ(reader->get_max_point_count(), GetParam().capacity);
-    }
-    std::vector<PointFields> got = ReadFields(*reader);
     auto original = lastest::OpenPath(lastest::DataPath(GetParam().file));
     ASSERT_TRUE(original);
     std::vector<PointFields> want = ReadFields(*original);
-    EXPECT_EQ(got.size(), want.size())
-        << Describe(lasread::detail::ReaderAccess::ReadFault(*reader));
-    EXPECT_TRUE(got == want);
     EXPECT_EQ(original->get_max_point_count(), original->npoints);  // an honest count stands
+    for (std::uint32_t threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        Fault fault = Fault::None;
+        auto reader = lastest::OpenBytes(bytes, fault, threads);
+        ASSERT_TRUE(reader) << Describe(fault);
+        if (GetParam().capacity >= 0) {
+            EXPECT_EQ(reader->get_max_point_count(), GetParam().capacity);
+        }
+        std::vector<PointFields> got = ReadFields(*reader);
+        EXPECT_EQ(got.size(), want.size())
+            << Describe(lasread::detail::ReaderAccess::ReadFault(*reader));
+        EXPECT_TRUE(got == want);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Broken, ChunkTableRecovery, testing::ValuesIn(kTableCases),

@@ -16,7 +16,6 @@
 #include "detail/header_reader.h"
 #include "detail/laszip_info.h"
 #include "detail/laz_points.h"
-#include "detail/point_source.h"
 #include "detail/reader_access.h"
 #include "lasread/las_faults.h"
 #include "test_files.h"
@@ -25,38 +24,12 @@ namespace {
 
 using lasread::detail::Fault;
 using lasread::detail::FileStream;
-using lasread::detail::PointSource;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kWorkers = 3;  // fewer than the chunks, so jobs are reused
 
-// Every record a source hands out, and why it stopped (in which chunk, for a fault in one).
-struct Decoded {
-    bool opened = false;
-    bool parallel = false;
-    Bytes records;
-    std::uint64_t count = 0;
-    Fault fault = Fault::None;
-    std::uint64_t chunk = 0;
-};
-
-Decoded DecodeAll(const Bytes& bytes, std::uint32_t threads) {
-    Decoded d;
-    LASheader h;
-    auto source =
-        PointSource::Open(FileStream::OpenMemory(bytes.data(), bytes.size()), h, d.fault, threads);
-    if (!source) return d;
-    d.opened = true;
-    d.parallel = source->DecodesInParallel();
-    for (; d.count < source->PointCount(); ++d.count) {
-        const std::uint8_t* record = source->Next();
-        if (!record) break;
-        d.records.insert(d.records.end(), record, record + h.point_data_record_length);
-    }
-    d.fault = source->ReadFault();
-    d.chunk = source->FaultChunk().index;
-    return d;
-}
+using lastest::DecodeAll;
+using lastest::Decoded;
 
 void ExpectSameDecode(const Decoded& serial, const Decoded& parallel) {
     ASSERT_TRUE(serial.opened && parallel.opened);

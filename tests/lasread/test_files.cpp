@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "detail/file_stream.h"
+#include "detail/point_source.h"
 #include "detail/reader_access.h"
 #include "test_data.h"
 
@@ -54,6 +55,24 @@ std::int64_t ReadAll(LASreader& reader) {
     std::int64_t n = 0;
     while (reader.read_point()) ++n;
     return n;
+}
+
+Decoded DecodeAll(const std::vector<std::uint8_t>& bytes, std::uint32_t threads) {
+    Decoded d;
+    LASheader h;
+    auto source = lasread::detail::PointSource::Open(
+        lasread::detail::FileStream::OpenMemory(bytes.data(), bytes.size()), h, d.fault, threads);
+    if (!source) return d;
+    d.opened = true;
+    d.parallel = source->DecodesInParallel();
+    for (; d.count < source->PointCount(); ++d.count) {
+        const std::uint8_t* record = source->Next();
+        if (!record) break;
+        d.records.insert(d.records.end(), record, record + h.point_data_record_length);
+    }
+    d.fault = source->ReadFault();
+    d.chunk = source->FaultChunk().index;
+    return d;
 }
 
 }  // namespace lastest

@@ -26,4 +26,18 @@ std::unique_ptr<LASreader> OpenPath(const std::string& path, std::uint32_t buffe
 // Reads every point; returns how many were read before read_point() returned false.
 std::int64_t ReadAll(LASreader& reader);
 
+// Every record a file's point source hands out, and why it stopped (in which chunk, for a fault
+// in one).
+struct Decoded {
+    bool opened = false;
+    bool parallel = false;  // LAZ chunks decoded on worker threads
+    std::vector<std::uint8_t> records;
+    std::uint64_t count = 0;
+    lasread::detail::Fault fault = lasread::detail::Fault::None;
+    std::uint64_t chunk = 0;
+};
+
+// Decodes `bytes` with LAZ chunks on `threads` workers (1: none).
+Decoded DecodeAll(const std::vector<std::uint8_t>& bytes, std::uint32_t threads);
+
 }  // namespace lastest

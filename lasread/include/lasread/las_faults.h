@@ -14,7 +14,7 @@ namespace lasread {
 std::string WhyNotOpened(const char* path);
 // Why the reader's last read_point() returned FALSE; empty when its points simply ended. A
 // corrupt LAZ chunk is named with its number and its points, none of which were read ("corrupt
-// LAZ chunk 2 of 3, none of its 50000 points used").
+// LAZ chunk 2 of 3, none of its 50000 points used", "... its 1 point not used").
 std::string WhyReadStopped(const LASreader& reader);
 // Whether that was because the file ends inside its point data (a file cut short).
 bool ReadStoppedAtFileEnd(const LASreader& reader);

@@ -33,6 +33,13 @@ class ArithDecoder {
         value_ |= U32{src_.Next()};
     }
     bool Failed() const { return src_.Failed(); }
+    // Whether the state after a stream's last symbol is the one an encoder's final flush leaves:
+    // the code it writes lies at most 2^24 above the interval's base (just below 2^23 above it
+    // for an interval of 2^25 or less), its lower bytes zero.
+    bool AtFlushedEnd() const {
+        if (length_ > 2 * kMinLength) return value_ <= kMinLength;
+        return value_ > (kMinLength >> 1) - (1u << 16) && value_ <= kMinLength >> 1;
+    }
     ByteSource& Source() { return src_; }
     const ByteSource& Source() const { return src_; }
 

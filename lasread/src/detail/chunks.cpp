@@ -26,6 +26,37 @@ U64 PointDataEnd(const LASheader& h, U64 dataStart, U64 fileSize) {
     return fileSize;
 }
 
+// Decodes the chunk table at `tableOffset` for chunks that start at `dataStart`; false when it
+// does not hold up.
+bool DecodeTable(FileStream& in, const LaszipInfo& info, U16 recordLength, U64 dataStart,
+                 U64 tableOffset, ChunkTable& table) {
+    U8 head[8];
+    if (!in.Seek(tableOffset) || !in.Read(head, 8) || Load<U32>(head) != 0) return false;
+    U32 count = Load<U32>(head + 4);
+    // Every chunk holds at least its raw first record, which bounds a forged count.
+    if (count == 0 || count > (tableOffset - dataStart) / std::max<U16>(recordLength, 1))
+        return false;
+    ArithDecoder dec(ByteSource::Stream(in, in.Size() - tableOffset - 8));
+    dec.Start();
+    IntDecoder ic(32, 2);
+    ic.Reset();
+    std::vector<U64> starts{dataStart};
+    std::vector<U32> counts;
+    I32 lastCount = 0, lastBytes = 0;
+    for (U32 i = 0; i < count; ++i) {
+        if (info.VariableChunks())
+            counts.push_back(static_cast<U32>(lastCount = ic.Decode(dec, lastCount, 0)));
+        lastBytes = ic.Decode(dec, lastBytes, 1);
+        U64 end = starts.back() + static_cast<U32>(lastBytes);
+        if (dec.Failed() || static_cast<U32>(lastBytes) < recordLength || end > tableOffset)
+            return false;
+        starts.push_back(end);
+    }
+    table.starts = std::move(starts);
+    table.counts = std::move(counts);
+    return true;
+}
+
 }  // namespace
 
 Fault ChunkWalker::Open(FileStream& in, const LASheader& h, const LaszipInfo& info,
@@ -41,18 +72,23 @@ Fault ChunkWalker::Open(FileStream& in, const LASheader& h, const LaszipInfo& in
         return Fault::None;
     }
     // The point data opens with the i64 offset of the chunk table.
-    U64 tableOffset = 0;
-    if (!ReadU64(in, h.offset_to_point_data, tableOffset)) return Fault::TruncatedPoints;
+    U64 pointer = 0;
+    if (!ReadU64(in, h.offset_to_point_data, pointer)) return Fault::TruncatedPoints;
     dataStart_ = U64{h.offset_to_point_data} + 8;
+    U64 tableOffset = pointer;
     // -1: the writer could not seek back and stored the offset in the last 8 bytes instead.
-    if (tableOffset == ~U64{0} && in.Size() >= dataStart_ + 8 &&
+    if (pointer == ~U64{0} && in.Size() >= dataStart_ + 8 &&
         !ReadU64(in, in.Size() - 8, tableOffset)) {
         return Fault::TruncatedPoints;
     }
-    bool plausible =
-        tableOffset >= dataStart_ && tableOffset <= in.Size() - std::min<U64>(in.Size(), 8);
-    dataEnd_ = plausible ? tableOffset : PointDataEnd(h, dataStart_, in.Size());
-    if (plausible) ReadTable(in, info, h.point_data_record_length, tableOffset);
+    const U64 lastTableStart = in.Size() - std::min<U64>(in.Size(), 8);
+    bool plausible = tableOffset >= dataStart_ && tableOffset <= lastTableStart;
+    cut_ = !plausible && pointer != ~U64{0} && pointer >= dataStart_;
+    dataEnd_ = plausible ? tableOffset
+               : cut_    ? std::min(pointer, in.Size())
+                         : PointDataEnd(h, dataStart_, in.Size());
+    if (plausible)
+        DecodeTable(in, info, h.point_data_record_length, dataStart_, tableOffset, table_);
     // Without a table, chunks are read one after the other. Variable chunks then need the point
     // count that only the layered compressor stores in each chunk.
     if (table_.starts.empty() && variable_ && info.compressor != Compressor::LayeredChunked) {
@@ -61,34 +97,24 @@ Fault ChunkWalker::Open(FileStream& in, const LASheader& h, const LaszipInfo& in
     return Fault::None;
 }
 
-// Leaves the table empty when it does not hold up; the caller then reads chunk after chunk.
-void ChunkWalker::ReadTable(FileStream& in, const LaszipInfo& info, U16 recordLength,
-                            U64 tableOffset) {
-    U8 head[8];
-    if (!in.Seek(tableOffset) || !in.Read(head, 8) || Load<U32>(head) != 0) return;
-    U32 count = Load<U32>(head + 4);
-    // Every chunk holds at least its raw first record, which bounds a forged count.
-    if (count == 0 || count > (tableOffset - dataStart_) / std::max<U16>(recordLength, 1)) return;
-    ArithDecoder dec(ByteSource::Stream(in, in.Size() - tableOffset - 8));
-    dec.Start();
-    IntDecoder ic(32, 2);
-    ic.Reset();
-    std::vector<U64> starts{dataStart_};
-    std::vector<U32> counts;
-    I32 lastCount = 0, lastBytes = 0;
-    for (U32 i = 0; i < count; ++i) {
-        if (info.VariableChunks())
-            counts.push_back(static_cast<U32>(lastCount = ic.Decode(dec, lastCount, 0)));
-        lastBytes = ic.Decode(dec, lastBytes, 1);
-        U64 end = starts.back() + static_cast<U32>(lastBytes);
-        if (dec.Failed() || static_cast<U32>(lastBytes) < recordLength || end > tableOffset) return;
-        starts.push_back(end);
-    }
-    table_.starts = std::move(starts);
-    table_.counts = std::move(counts);
+bool ChunkWalker::EndsPointData(FileStream& in, const LaszipInfo& info, U16 recordLength,
+                                const ChunkTable& found) const {
+    if (found.starts.empty()) return false;
+    if (found.starts.back() == dataEnd_) return true;
+    // A table the pointer did not lead to (a damaged pointer) may still follow the chunks.
+    ChunkTable listed;
+    return DecodeTable(in, info, recordLength, dataStart_, found.starts.back(), listed) &&
+           listed == found;
+}
+
+void ChunkWalker::AdoptScan(ScanEnd end, ChunkTable found) {
+    scanned_ = true;
+    if (end == ScanEnd::Whole) table_ = std::move(found);
+    damaged_ = end == ScanEnd::Damaged;
 }
 
 U64 ChunkWalker::PointCapacity(U16 recordLength) const {
+    if (damaged_) return 0;
     if (pointwise_) return pointCount_;  // one stream, no chunk size to bound it
     if (variable_) {
         if (table_.starts.empty()) return pointCount_;  // each chunk carries its own count
@@ -105,17 +131,20 @@ U64 ChunkWalker::PointCapacity(U16 recordLength) const {
 
 Fault ChunkWalker::Next(U64 previousEnd, ChunkSpan& span) {
     span.index = chunk_;
+    if (damaged_) return Fault::UncheckedChunks;
     if (pointwise_) {
         if (chunk_++ > 0) return Fault::TruncatedPoints;
+        // One stream, checked as a whole: it ends where the point data ends.
         span.start = dataStart_;
         span.limit = dataEnd_ - dataStart_;
         span.points = pointsLeft_;
-        span.exact = false;
-        span.toFileEnd = dataEnd_ == fileSize_;
+        span.exact = true;
+        span.toFileEnd = span.countUnsure = false;
         return Fault::None;
     }
     if (!table_.starts.empty()) {
-        if (chunk_ + 1 >= table_.starts.size()) return Fault::TruncatedPoints;
+        // Past the table's last chunk, whatever more the header counts.
+        if (chunk_ + 1 >= table_.starts.size()) return Fault::FewerPoints;
         span.start = table_.starts[chunk_];
         span.limit = table_.starts[chunk_ + 1] - span.start;
         // Every chunk but the table's last holds the chunk size, whatever the header counts:
@@ -126,15 +155,15 @@ Fault ChunkWalker::Next(U64 previousEnd, ChunkSpan& span) {
                                 : chunkSize_;
         span.exact = true;
         span.toFileEnd = false;
-        span.countUnsure =
-            last && !variable_ && pointCount_ > (table_.starts.size() - 1) * U64{chunkSize_};
+        // Only the header says how many points the last one holds, and it may count too many.
+        span.countUnsure = last && !variable_;
     } else {
         span.start = chunk_ == 0 ? dataStart_ : previousEnd;
         if (span.start >= dataEnd_) return Fault::TruncatedPoints;
         span.limit = dataEnd_ - span.start;
         span.points = variable_ ? 0 : std::min<U64>(chunkSize_, pointsLeft_);
-        span.exact = false;
-        span.toFileEnd = dataEnd_ == fileSize_;
+        span.exact = span.countUnsure = false;
+        span.toFileEnd = cut_ && dataEnd_ == fileSize_;
     }
     ++chunk_;
     pointsLeft_ -= std::min(pointsLeft_, span.points);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Where the compressed chunks of a LAZ file lie: the chunk table (start offsets, and per-chunk
-// point counts for variable chunks) and the walk from chunk to chunk, falling back to reading
-// chunk after chunk when the table is missing or unreadable.
+// point counts for variable chunks) and the walk from chunk to chunk. Without a usable table the
+// chunks are found by a scan first (chunk_scan.h), and walked as its finding allows.
 
 #include <cstring>
 #include <vector>
@@ -17,6 +17,14 @@ namespace lasread::detail {
 struct ChunkTable {
     std::vector<U64> starts;  // chunk i spans [starts[i], starts[i + 1]); empty: no usable table
     std::vector<U32> counts;  // points per chunk, variable chunks only
+    bool operator==(const ChunkTable&) const = default;
+};
+
+// What a scan of the chunks of a file without a usable table found.
+enum class ScanEnd {
+    Whole,    // they end where the point data ends: walked as if a table listed them
+    Cut,      // they decode up to the end of a file cut short (its table lay past that end)
+    Damaged,  // anything else: no chunk can be trusted
 };
 
 // The next chunk: its first byte, the bytes it may use, and its points (0: read from the chunk).
@@ -25,11 +33,12 @@ struct ChunkSpan {
     U64 limit = 0;
     U64 points = 0;
     bool exact = false;  // limit is the chunk's size from the table, not just the data left
-    // No table bounds the chunk and its limit is the end of the file: a chunk that runs past it
-    // was cut short with the file, not damaged.
+    // No table bounds the chunk, and its limit is the end of a file cut short (its table pointer
+    // lies past that end): a chunk that runs past it was cut with the file, not damaged.
     bool toFileEnd = false;
-    // The table's last chunk, when the header counts more points than the table's chunks can
-    // hold: the count is wrong, and the chunk holds the points decoded before its data runs out.
+    // The table's last chunk of a fixed chunk size: only the header counts its points, and it may
+    // count too many. The chunk then holds the points decoded before its data runs out, when
+    // they end exactly where the table says.
     bool countUnsure = false;
     U64 index = 0;  // the chunk's place in the file, from 0
 };
@@ -47,6 +56,16 @@ class ChunkWalker {
   public:
     // Reads the chunk table (chunked compressors) and works out where the point data ends.
     Fault Open(FileStream& in, const LASheader& h, const LaszipInfo& info, U64 pointCount);
+    // Whether the chunks must be scanned before they are walked: chunked, and no usable table.
+    bool NeedsScan() const { return !pointwise_ && table_.starts.empty() && !scanned_; }
+    // Whether chunks laid out as `found` (with its last start the end of the last chunk) end the
+    // point data: where it ends, or where a chunk table that lists exactly them begins.
+    bool EndsPointData(FileStream& in, const LaszipInfo& info, U16 recordLength,
+                       const ChunkTable& found) const;
+    // Walks what the scan found: its chunks as a table when whole, chunk after chunk up to the
+    // cut, or no chunk at all (UncheckedChunks) when damaged.
+    void AdoptScan(ScanEnd end, ChunkTable found);
+    U64 PointCount() const { return pointCount_; }
     // The next chunk; `previousEnd` is where the last chunk's data ended when there is no table.
     Fault Next(U64 previousEnd, ChunkSpan& span);
     U64 DataStart() const { return dataStart_; }
@@ -60,15 +79,17 @@ class ChunkWalker {
     U64 PointCapacity(U16 recordLength) const;
 
   private:
-    void ReadTable(FileStream& in, const LaszipInfo& info, U16 recordLength, U64 tableOffset);
-
     ChunkTable table_;
     bool pointwise_ = false;
     U32 chunkSize_ = 0;
     bool variable_ = false;
     U64 dataStart_ = 0, dataEnd_ = 0;
     U64 fileSize_ = 0;
-    U64 pointCount_ = 0;  // the header's
+    // The table pointer lies past the end of the file: the file was cut short, its table with it.
+    bool cut_ = false;
+    bool scanned_ = false;
+    bool damaged_ = false;  // the scan could not check the chunks
+    U64 pointCount_ = 0;    // the header's
     U64 pointsLeft_ = 0;
     U64 chunk_ = 0;
 };

@@ -49,6 +49,9 @@ const char* Describe(Fault fault) {
             return "the file holds fewer points than its header counts";
         case Fault::CorruptChunk:
             return "corrupt LAZ chunk";
+        case Fault::UncheckedChunks:
+            return "damaged LAZ file without a chunk table: its chunks do not end where its point "
+                   "data ends, none of its points used";
         case Fault::OutOfMemory:
             return "out of memory";
     }

@@ -29,6 +29,7 @@ enum class Fault : U8 {
     TruncatedPoints,  // the file ends inside a record or compressed chunk
     FewerPoints,      // the chunks hold fewer points than the header counts
     CorruptChunk,     // a compressed chunk that does not decode
+    UncheckedChunks,  // no chunk table, and the chunks do not end where the point data ends
     OutOfMemory,
 };
 

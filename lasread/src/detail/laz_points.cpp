@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "detail/chunk_pool.h"
+#include "detail/chunk_scan.h"
 
 namespace lasread::detail {
 
@@ -96,6 +97,11 @@ Fault LazPoints::Open(const LASheader& h, U64 pointCount, U32 threads, U64 maxWh
     left_ = pointCount;
     if (pointCount == 0) return Fault::None;
     if (Fault f = walker_.Open(in_, h, info_, pointCount); f != Fault::None) return f;
+    if (walker_.NeedsScan()) {
+        ChunkTable found;
+        const ScanEnd end = ScanChunks(in_, walker_, info_, recordLength_, found);
+        walker_.AdoptScan(end, std::move(found));
+    }
     runs_->SetMaxWholeChunkBytes(maxWholeChunkBytes);
     if (threads > 1 && ChunkPool::Suits(walker_)) {
         try {

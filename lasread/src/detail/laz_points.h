@@ -33,6 +33,9 @@ class ChunkDecoder {
                           : layered_->Decode(out, count, fault);
     }
     U64 End() const { return pointwise_ ? pointwise_->End() : layered_->End(); }
+    // Whether End() is known once the chunk is begun: a layered chunk's head gives the sizes of
+    // its layers, a pointwise chunk ends where its decoder stops after its last point.
+    bool EndKnownAtBegin() const { return layered_ != nullptr; }
 
   private:
     std::unique_ptr<PointwiseLaz> pointwise_;

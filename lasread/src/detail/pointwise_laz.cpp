@@ -170,7 +170,9 @@ bool PointwiseLaz::EndsAfter(U64 points) {
     Fault fault = Fault::None;
     while (fault == Fault::None && Left() > 0)
         Decode(run.data(), std::min<U64>(Left(), run.size() / raw_.size()), fault);
-    return fault == Fault::None;
+    // Data that ends where the table says after fewer points may also be a damaged chunk whose
+    // garbage happened to end there; the encoder's flush is what tells the two apart.
+    return fault == Fault::None && dec_.AtFlushedEnd();
 }
 
 }  // namespace lasread::detail

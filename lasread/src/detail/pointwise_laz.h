@@ -46,7 +46,8 @@ class PointwiseLaz {
     friend struct ComposedItems;
     static Run Compose(const std::vector<PointItem>& items);
     static U64 RunAnyItems(PointwiseLaz& z, U8* out, U64 count, Fault& fault);
-    // Whether the chunk, decoded again from its start, ends as the table says after `points`.
+    // Whether the chunk, decoded again from its start, ends as the table says after `points`, in
+    // the state an encoder's flush leaves.
     bool EndsAfter(U64 points);
     // After a point's items, decoded by `dec`: whether it decoded as it was coded.
     LASREAD_HOT bool PointIsGood(const ArithDecoder& dec) {
