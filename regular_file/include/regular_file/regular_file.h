@@ -19,9 +19,9 @@ mode_t TypeAt(const char* path);
 const char* WhatItIs(mode_t type);
 
 // A descriptor on path opened with flags (O_RDONLY, or O_WRONLY with O_CREAT, O_TRUNC,
-// O_NOFOLLOW, ...; a file made has mode 0666 less the umask), blocking as usual once open; or
-// -1. A link is judged by the file it names, unless O_NOFOLLOW asks for it to be refused
-// (ELOOP). Its type is asked before the open: anything there but a regular file is refused
+// O_NOFOLLOW, ...; a file made has mode 0666 less the umask), blocking as usual once open and
+// closed on exec; or -1. A link is judged by the file it names, unless O_NOFOLLOW asks for it to be
+// refused (ELOOP). Its type is asked before the open: anything there but a regular file is refused
 // unopened, and one put there between the question and the open is refused without waiting.
 // A refusal gives its type in *refused (may be null; 0 otherwise) and sets errno to EISDIR
 // for a folder, ENXIO for the rest; any other failure leaves errno to say why.
