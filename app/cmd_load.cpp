@@ -2,8 +2,6 @@
 // brumovis load: presses the point-cloud object's file or folder button for each input, with the
 // dialog answered by the path, then says what came of every file and saves the scene.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "output_file.h"
 #include "parameters.h"
 #include "point_cloud.h"
+#include "regular_file.h"
 #include "saving.h"
 #include "session.h"
 #include "terminal_text.h"
@@ -61,23 +60,11 @@ std::vector<fs::path> ListFolder(const fs::path& folder, std::string* error) {
     return entries;
 }
 
-// What a path that is there but is no regular file is, as a reason ("is a named pipe, not a
-// file"), or empty. A link is followed. Nothing is opened: a FIFO would wait for a writer.
-std::string NotAFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
-        return {};
-    if (S_ISFIFO(info.st_mode)) return "is a named pipe, not a file";
-    if (S_ISSOCK(info.st_mode)) return "is a socket, not a file";
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a file";
-    return "is no regular file";
-}
-
 // Why a file holds nothing to read, or empty when it holds something.
 std::string WhyNoFileData(const std::string& path) {
     std::string why = WhyNotReadable(path);
     if (!why.empty()) return "cannot be read: " + why;
-    if (std::string kind = NotAFile(path); !kind.empty()) return kind;
+    if (std::string kind = NotAFileNorFolder(path); !kind.empty()) return kind;
     std::error_code ec;
     if (fs::file_size(path, ec) == 0 && !ec) return "the file is empty";
     return {};
@@ -148,7 +135,8 @@ void Loader::LoadInput(const std::string& input) {
     if (!why.empty()) return FailInput(input, why);
     std::vector<std::string> files;
     if (!folder) {
-        if (std::string kind = NotAFile(input); !kind.empty()) return FailInput(input, kind);
+        if (std::string kind = NotAFileNorFolder(input); !kind.empty())
+            return FailInput(input, kind);
         if (!LoadableSuffix(SuffixOf(input)))
             return FailInput(input,
                              "unknown suffix \"" + Escaped(SuffixOf(input)) +
@@ -160,7 +148,7 @@ void Loader::LoadInput(const std::string& input) {
             if (fs::is_directory(entry, ec))
                 Complain("skipped " + Escaped(entry.string()) +
                          ": a sub-folder (folders are not entered)");
-            else if (std::string kind = NotAFile(entry.string());
+            else if (std::string kind = NotAFileNorFolder(entry.string());
                      !kind.empty() && !LoadableSuffix(SuffixOf(entry)))
                 Complain("skipped " + Escaped(entry.string()) + ": " + kind);
             else if (!LoadableSuffix(SuffixOf(entry)))

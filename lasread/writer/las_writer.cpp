@@ -2,33 +2,17 @@
 #include "lasread/writer/las_writer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "regular_file/regular_file.h"
+
 namespace laswriter {
 
 namespace {
-
-// Made or emptied only when it is a regular file (or missing): a FIFO at the path would hold
-// a blocking open until a reader came, so the open does not block and then looks at what it
-// got (a FIFO without reader fails at once); a device is refused unopened.
-int OpenRegularFileToWrite(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 template <typename T>
 void Put(std::vector<std::uint8_t>& b, std::size_t at, T v) {
@@ -139,7 +123,9 @@ std::vector<std::uint8_t> LasFileBytes(const LasLayout& layout,
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const int fd = OpenRegularFileToWrite(path);
+    // Made or emptied only when it is a regular file (or missing): a FIFO or a device there is
+    // refused unopened.
+    const int fd = regular_file::Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, nullptr);
     if (fd < 0) return false;
     bool ok = true;
     for (std::size_t done = 0; ok && done < bytes.size();) {

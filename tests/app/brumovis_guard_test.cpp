@@ -74,8 +74,7 @@ TEST_F(BrumovisGuardTest, AFifoIsRefusedAsTheOutput) {
         SCOPED_TRACE(command);
         CliResult r = RunBrumovis(Writing(command, scene, fifo));
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(
-            r.ErrHas("brumovis: " + fifo + ": cannot be written: it is a FIFO, not a regular file"))
+        EXPECT_TRUE(r.ErrHas("brumovis: " + fifo + ": cannot be written: is a named pipe (FIFO)"))
             << r.err;
         EXPECT_TRUE(fs::is_fifo(fifo));
     }

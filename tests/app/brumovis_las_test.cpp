@@ -182,13 +182,13 @@ TEST_F(BrumovisLasTest, PipesDevicesAndSocketsAreNamedUnopened) {
     const std::string good = dir.Write("f/4-good.xyz", "1 2 3\n4 5 6\n");
 
     const std::vector<std::pair<std::string, std::string>> named = {
-        {dir.File("pipe.las"), "is a named pipe, not a file"},
-        {dir.File("pipe.laz"), "is a named pipe, not a file"},
-        {dir.File("pipe.xyz"), "is a named pipe, not a file"},
-        {dir.File("pipe.txt"), "is a named pipe, not a file"},
-        {dir.File("socket.laz"), "is a socket, not a file"},
-        {dir.File("zero.las"), "is a device, not a file"},
-        {dir.File("null.pts"), "is a device, not a file"},
+        {dir.File("pipe.las"), "is a named pipe (FIFO)"},
+        {dir.File("pipe.laz"), "is a named pipe (FIFO)"},
+        {dir.File("pipe.xyz"), "is a named pipe (FIFO)"},
+        {dir.File("pipe.txt"), "is a named pipe (FIFO)"},
+        {dir.File("socket.laz"), "is a socket"},
+        {dir.File("zero.las"), "is a device"},
+        {dir.File("null.pts"), "is a device"},
     };
     std::vector<std::string> args = {"load"};
     for (const auto& [path, what] : named) args.push_back(path);
@@ -198,11 +198,10 @@ TEST_F(BrumovisLasTest, PipesDevicesAndSocketsAreNamedUnopened) {
     for (const auto& [path, what] : named)
         EXPECT_TRUE(r.ErrHas("brumovis: no points from " + path + ": " + what)) << r.err;
     for (const char* inFolder : {"f/1-pipe.las", "f/2-pipe.xyz"})
-        EXPECT_TRUE(r.ErrHas("brumovis: no points from " + dir.File(inFolder) +
-                             ": is a named pipe, not a file"))
+        EXPECT_TRUE(
+            r.ErrHas("brumovis: no points from " + dir.File(inFolder) + ": is a named pipe (FIFO)"))
             << r.err;
-    EXPECT_TRUE(r.ErrHas("brumovis: no points from " + dir.File("f/3-zero.las") +
-                         ": is a device, not a file"))
+    EXPECT_TRUE(r.ErrHas("brumovis: no points from " + dir.File("f/3-zero.las") + ": is a device"))
         << r.err;
     EXPECT_EQ(r.out, "loaded " + good + ": 2 points\nsaved " + dir.File("s.scn") +
                          ": 2 points in 1 block\n");
@@ -212,7 +211,7 @@ TEST_F(BrumovisLasTest, PipesDevicesAndSocketsAreNamedUnopened) {
                                 ShellQuote(dir.File("lasdump.err"));
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_EQ(Slurp(dir.File("lasdump.err")),
-              "lasdump: " + dir.File("pipe.las") + ": cannot open: is a named pipe, not a file\n");
+              "lasdump: " + dir.File("pipe.las") + ": cannot open: is a named pipe (FIFO)\n");
     for (const GuardedFifo& p : pipes) EXPECT_FALSE(p.Fired()) << "a pipe was waited on";
 }
 

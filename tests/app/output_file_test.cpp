@@ -78,7 +78,7 @@ TEST(OutputFileTest, GuardRefusesDevicesAndInputs) {
     TempDir dir;
     std::string error;
     EXPECT_FALSE(app::OutputFile::Check("/dev/null", &error));
-    EXPECT_EQ(error, "/dev/null: cannot be written: it is a device, not a regular file");
+    EXPECT_EQ(error, "/dev/null: cannot be written: is a device");
     const std::string input = dir.Write("in.scn", "x");
     EXPECT_FALSE(app::OutputFile::Guard(dir.File("./in.scn"), {dir.File("other"), input}, &error));
     EXPECT_EQ(error, dir.File("./in.scn") + ": refused as the output: it is the input " + input +
@@ -228,8 +228,7 @@ TEST(OutputFileTest, APipeOrADeviceIsRefusedWithoutWaiting) {
          false},
     };
     const std::pair<std::string, std::string> specials[] = {
-        {dir.File("pipe"), "it is a FIFO, not a regular file"},
-        {"/dev/null", "it is a device, not a regular file"}};
+        {dir.File("pipe"), "is a named pipe (FIFO)"}, {"/dev/null", "is a device"}};
     for (const auto& opener : openers)
         for (const auto& [path, what] : specials)
             EXPECT_EQ(opener.open(path), opener.says ? what : "") << opener.name << " " << path;
@@ -243,7 +242,7 @@ TEST(OutputFileTest, APipeOrADeviceIsRefusedWithoutWaiting) {
     GuardedFifo swapped(out.TempPath());
     ASSERT_TRUE(swapped.Made());
     EXPECT_FALSE(out.Commit(&error));
-    EXPECT_EQ(error, target + ": cannot be written: it is a FIFO, not a regular file");
+    EXPECT_EQ(error, target + ": cannot be written: is a named pipe (FIFO)");
     EXPECT_FALSE(swapped.Fired()) << "the commit waited for a writer";
     EXPECT_FALSE(fs::exists(target));
 }

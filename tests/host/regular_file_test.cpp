@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every file the host opens, to read or to write, must be a regular file: a named pipe there
-// would hold the open until its other end came, and a device would be read or written.
+// would hold the open until its other end came, and a device would be read or written, or act
+// on being opened. Neither is opened at all.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "guarded_fifo.h"
 #include "headless/host.h"
 #include "headless/png_image.h"
+#include "open_witness.h"
 #include "sdk/module_entry.h"
 #include "sdk/plugins.h"
 #include "temp_dir.h"
@@ -33,6 +34,7 @@ const std::string kFixtures = BRUMOVIS_SOURCE_DIR "/tests/host/fixtures";
 // One of the host's openers given path: its error when it refused, none when it went ahead.
 struct Opener {
     const char* name;
+    bool writes;
     const char* at;  // the name it opens in a folder, a link to the special file put there;
                      // null: it is given the special file's own path
     std::optional<std::string> (*run)(const std::string& path);
@@ -40,7 +42,7 @@ struct Opener {
 };
 
 const Opener kOpeners[] = {
-    {"module resources", "res/strings.txt",
+    {"module resources", false, "res/strings.txt",
      [](const std::string& path) -> std::optional<std::string> {
          auto host = HostWith(fs::path(path).parent_path().parent_path().string());
          if (host->ResourceMessageResult()) return std::nullopt;
@@ -49,7 +51,7 @@ const Opener kOpeners[] = {
      [](const std::string& path, const std::string& is) {
          return path + ": " + is + ", not a resource file";
      }},
-    {"scene save", "a.scn.partial",
+    {"scene save", true, "a.scn.partial",
      [](const std::string& path) -> std::optional<std::string> {
          auto host = HostWith(kFixtures);
          std::string error;
@@ -61,7 +63,7 @@ const Opener kOpeners[] = {
          return path.substr(0, path.size() - std::strlen(".partial")) +
                 ": cannot be written: " + path + " " + is;
      }},
-    {"picture", nullptr,
+    {"picture", true, nullptr,
      [](const std::string& path) -> std::optional<std::string> {
          std::string error;
          if (headless::WritePng(path, std::vector<std::uint8_t>(12, 128), 2, 2, 3, &error))
@@ -71,7 +73,7 @@ const Opener kOpeners[] = {
      [](const std::string& path, const std::string& is) {
          return path + ": cannot be written: " + is;
      }},
-    {"icon", nullptr,
+    {"icon", false, nullptr,
      [](const std::string& path) -> std::optional<std::string> {
          auto host = HostWith(kFixtures);
          BaseBitmap* icon = BaseBitmap::Alloc();
@@ -82,16 +84,20 @@ const Opener kOpeners[] = {
      [](const std::string&, const std::string&) { return std::string(); }},
 };
 
-TEST(HostFilesTest, APipeOrADeviceIsRefusedWithoutWaiting) {
+TEST(HostFilesTest, APipeOrADeviceIsRefusedUnopened) {
     for (const Opener& opener : kOpeners) {
         SCOPED_TRACE(opener.name);
         TempDir dir;
-        GuardedFifo fifo(dir.File("pipe"));
+        WatchedFifo fifo(dir.File("pipe"),
+                         opener.writes ? WatchedFifo::Watch::Writers : WatchedFifo::Watch::Readers);
         ASSERT_TRUE(fifo.Made());
+        WatchedDevice device;
+        ASSERT_FALSE(device.Path().empty());
         const struct {
             std::string path;
             std::string is;
-        } specials[] = {{dir.File("pipe"), "is a named pipe (FIFO)"}, {"/dev/null", "is a device"}};
+        } specials[] = {{dir.File("pipe"), "is a named pipe (FIFO)"},
+                        {device.Path(), "is a device"}};
         for (const auto& special : specials) {
             SCOPED_TRACE(special.path);
             std::string path = special.path;
@@ -107,7 +113,8 @@ TEST(HostFilesTest, APipeOrADeviceIsRefusedWithoutWaiting) {
                 EXPECT_TRUE(fs::is_symlink(path)) << "what was refused was removed";
             }
         }
-        EXPECT_FALSE(fifo.Fired()) << "an open waited for the other end";
+        EXPECT_FALSE(fifo.Opened()) << "the pipe was opened";
+        EXPECT_FALSE(device.Opened()) << "the device was opened";
     }
 }
 

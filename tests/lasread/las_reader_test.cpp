@@ -247,11 +247,10 @@ TEST(LasReadOpener, RefusesWhatIsNoRegularFileWithoutWaiting) {
     GuardedFifo fifo(dir.File("pipe.las"));
     ASSERT_TRUE(fifo.Made());
     SpecialFiles special;
-    std::vector<SpecialFile> refused = {{dir.File("pipe.las"), "is a named pipe, not a file"}};
-    for (const SpecialFile& f : special.All()) {
-        if (f.what == "is a named pipe (FIFO)") continue;  // unguarded: the one above stands in
-        refused.push_back({f.path, f.what + ", not a file"});
-    }
+    std::vector<SpecialFile> refused = {{dir.File("pipe.las"), "is a named pipe (FIFO)"}};
+    for (const SpecialFile& f : special.All())
+        if (f.what != "is a named pipe (FIFO)")  // unguarded: the one above stands in
+            refused.push_back(f);
     for (const SpecialFile& f : refused) {
         SCOPED_TRACE(f.path);
         EXPECT_EQ(lastest::OpenPath(f.path), nullptr);

@@ -2,8 +2,11 @@
 #include "headless/host.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <set>
 
 #include "generator.h"
@@ -11,6 +14,7 @@
 #include "host_state.h"
 #include "libraries/libraries.h"
 #include "memory/memory.h"
+#include "regular_file/regular_file.h"
 #include "render/render_commands.h"
 #include "sdk/plugins.h"
 #include "threads.h"
@@ -19,6 +23,18 @@ namespace headless {
 namespace {
 
 HostState* g_current = nullptr;
+
+// dlopen, which takes no descriptor, would wait on a FIFO at the path and open a device: what
+// is there is asked first, as the opener asks. Null with why ("PATH: reason") when it fails.
+void* OpenLibrary(const std::string& library, std::string* why) {
+    const mode_t type = regular_file::TypeAt(library.c_str());
+    if (!S_ISREG(type))
+        return *why = library + ": " + (type ? regular_file::WhatItIs(type) : std::strerror(errno)),
+               nullptr;
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) *why = dlerror();
+    return handle;
+}
 
 // Host object types that need no plug-in.
 const std::set<Int32>& BuiltInObjectTypes() {
@@ -163,8 +179,9 @@ bool Host::AttachModule(ModuleEntry entry, const std::string& folder, std::strin
 }
 
 bool Host::LoadModule(const std::string& library, std::string* error) {
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return *error = std::string("cannot load module: ") + dlerror(), false;
+    std::string why;
+    void* handle = OpenLibrary(library, &why);
+    if (!handle) return *error = "cannot load module: " + why, false;
     auto entry = reinterpret_cast<ModuleEntry>(dlsym(handle, "c4d_main"));
     if (!entry) {
         dlclose(handle);

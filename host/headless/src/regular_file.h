@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Opening a file the host reads whole (a scene, the preferences) or writes (a scene, a
-// picture): OpenRegular (headless/regular_file.h), with a refusal said in words. A pipe
-// without a writer (or reader) or an endless device would otherwise hang the host, fill its
-// memory or swallow what it writes.
+// Opening a file the host reads whole (a scene, the preferences, a resource) or writes (a
+// scene, a picture) only when it is a regular file (regular_file/regular_file.h), with a
+// refusal said in words. A pipe or a device would otherwise hang the host, fill its memory or
+// swallow what it writes.
 
 #include <string>
 

@@ -10,7 +10,7 @@ class LASreader;
 namespace lasread {
 
 // Why LASreadOpener::open gives no reader for the file at `path` ("not a LAS file", "is a
-// named pipe, not a file", ...).
+// named pipe (FIFO)", ...).
 std::string WhyNotOpened(const char* path);
 // Why the reader's last read_point() returned FALSE; empty when its points simply ended. A
 // corrupt LAZ chunk is named with its number and its points, none of which were read ("corrupt

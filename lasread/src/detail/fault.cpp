@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "detail/fault.h"
 
+#include <sys/stat.h>
+
+#include "regular_file/regular_file.h"
+
 namespace lasread::detail {
 
 const char* Describe(Fault fault) {
@@ -10,13 +14,13 @@ const char* Describe(Fault fault) {
         case Fault::CannotOpen:
             return "cannot open the file";
         case Fault::IsFolder:
-            return "is a folder, not a file";
+            return regular_file::WhatItIs(S_IFDIR);
         case Fault::IsNamedPipe:
-            return "is a named pipe, not a file";
+            return regular_file::WhatItIs(S_IFIFO);
         case Fault::IsDevice:
-            return "is a device, not a file";
+            return regular_file::WhatItIs(S_IFCHR);
         case Fault::IsSocket:
-            return "is a socket, not a file";
+            return regular_file::WhatItIs(S_IFSOCK);
         case Fault::NotLas:
             return "not a LAS file";
         case Fault::BadVersion:

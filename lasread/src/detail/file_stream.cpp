@@ -8,18 +8,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "regular_file/regular_file.h"
+
 namespace lasread::detail {
 
 namespace {
 
 constexpr std::size_t kMinBuffer = 4096;
 
-// Why a path that is there is not read: it is no regular file.
-Fault NotARegularFile(mode_t mode) {
-    if (S_ISDIR(mode)) return Fault::IsFolder;
-    if (S_ISFIFO(mode)) return Fault::IsNamedPipe;
-    if (S_ISSOCK(mode)) return Fault::IsSocket;
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return Fault::IsDevice;
+// Why a path that is there is not read: it is no regular file (0: it could not be opened).
+Fault NotARegularFile(mode_t type) {
+    if (S_ISDIR(type)) return Fault::IsFolder;
+    if (S_ISFIFO(type)) return Fault::IsNamedPipe;
+    if (S_ISSOCK(type)) return Fault::IsSocket;
+    if (S_ISCHR(type) || S_ISBLK(type)) return Fault::IsDevice;
     return Fault::CannotOpen;
 }
 
@@ -31,23 +33,14 @@ std::unique_ptr<FileStream> FileStream::OpenFile(const char* path, std::size_t b
     Fault& fault = why ? *why : ignored;
     fault = Fault::CannotOpen;
     std::unique_ptr<FileStream> s(new FileStream);
-    // A blocking open of a FIFO would wait for a writer, so the type is checked on a descriptor
-    // opened without blocking (which nothing can swap for another file after the check).
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A FIFO would hold a blocking open until a writer came, a device may act on being opened:
+    // neither is opened.
+    mode_t refused = 0;
+    const int fd = regular_file::Open(path, O_RDONLY, &refused);
     struct stat st {};
-    if (fd < 0) {
-        if (::stat(path, &st) == 0) fault = NotARegularFile(st.st_mode);  // a socket, say
-        return nullptr;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fault = NotARegularFile(st.st_mode);  // mode 0 when fstat failed: CannotOpen
-        ::close(fd);
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-        !(s->file_ = ::fdopen(fd, "rb"))) {
-        ::close(fd);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !(s->file_ = ::fdopen(fd, "rb"))) {
+        fault = NotARegularFile(refused);
+        if (fd >= 0) ::close(fd);
         return nullptr;
     }
     std::setvbuf(s->file_, nullptr, _IONBF, 0);  // our buffer is the only one

@@ -17,7 +17,7 @@ namespace lasread::detail {
 class FileStream {
   public:
     // Null when the file cannot be opened or is no regular file (`why` then says which). Opening
-    // never blocks: a FIFO without a writer or a device is refused by its type, unread.
+    // never blocks: a FIFO or a device is refused by its type, unopened.
     static std::unique_ptr<FileStream> OpenFile(const char* path, std::size_t bufferSize,
                                                 Fault* why = nullptr);
     // Borrows `data`, which must outlive the stream.

@@ -2,8 +2,8 @@
 #pragma once
 // Point files are read, and exports written, only when they are regular files. A FIFO would
 // hold the open (or its reads) until some writer or reader came, a device such as /dev/zero
-// never ends and /dev/null swallows an export: all are refused by name, before they are
-// opened, as a folder is.
+// never ends and /dev/null swallows an export: all are refused by their type, before they are
+// opened, as a folder is (regular_file/regular_file.h).
 
 #include "api/host_types.h"
 
