@@ -38,10 +38,10 @@ bool Writable(const std::string& target, fs::path* file, std::string* error) {
         return *error = refused + folder.string() + " is not a folder", false;
     struct stat st {};
     const bool exists = stat(file->c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        return *error = refused + "it is a folder; name a file", false;
     if (exists && !S_ISREG(st.st_mode))
-        return *error = refused + NotARegularFile(st.st_mode), false;
+        return *error = refused + NotARegularFile(st.st_mode) +
+                        (S_ISDIR(st.st_mode) ? "; name a file" : ""),
+               false;
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return *error = refused + std::strerror(errno) + " (the folder " + folder.string() + ")",
                false;

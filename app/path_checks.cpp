@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "path_checks.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "regular_file.h"
 
 namespace app {
 
@@ -28,7 +31,7 @@ std::string WhyNotReadable(const std::string& path) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (ec) return WhyNotFollowed(ec);
-    if (fs::is_directory(status)) return "it is a folder";
+    if (fs::is_directory(status)) return NotARegularFile(S_IFDIR);
     if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
     return {};
 }

@@ -110,13 +110,15 @@ TEST_F(BrumovisTrustTest, UnwritableOutputsNameTheCause) {
         {"load", missing,
          missing + ": cannot be written: the folder " + dir.File("no-such-folder") +
              " does not exist"},
-        {"load", dir.File("folder"), dir.File("folder") + ": cannot be written: it is a folder"},
+        {"load", dir.File("folder"),
+         dir.File("folder") + ": cannot be written: is a folder; name a file"},
         {"load", plainFile + "/o",
          plainFile + "/o: cannot be written: " + plainFile + " is not a folder"},
         {"export", missing + ".ASC",
          missing + ".ASC: cannot be written: the folder " + dir.File("no-such-folder") +
              " does not exist"},
-        {"export", dir.File("folder"), dir.File("folder") + ": cannot be written: it is a folder"},
+        {"export", dir.File("folder"),
+         dir.File("folder") + ": cannot be written: is a folder; name a file"},
     };
     for (const Case& c : cases) {
         CliResult r = c.command == "load" ? RunBrumovis({"load", a, "-o", c.target})
