@@ -8,10 +8,8 @@
 namespace app {
 
 // Removes from folder the temporary folders that runs made and no run holds any more (a live
-// one keeps its own locked), each only when it holds nothing but what a run puts there; and
-// the hidden temporary files that earlier versions made for the target called name
-// (".NAME.tmp-XXXXXX", with the target's suffix and ".partial" of a writer's scratch copy),
-// only when they are this user's regular files.
-void SweepLeftovers(const std::string& folder, const std::string& name);
+// one keeps its own locked), each only when it holds nothing but what a run puts there. Files
+// that earlier versions left unmarked beside a target cannot be told from a user's: they stay.
+void SweepLeftovers(const std::string& folder);
 
 }  // namespace app

@@ -90,7 +90,7 @@ bool OutputFile::Begin(const std::string& target, std::string* error, const std:
     if (!Writable(target, &file, error)) return false;
     std::error_code ec;
     const fs::path folder = fs::absolute(FolderOf(file), ec);
-    SweepLeftovers(folder.string(), file.filename().string());
+    SweepLeftovers(folder.string());
     auto fail = [&](const std::string& why) {
         *error = target + ": cannot be written: " + why;
         Discard();

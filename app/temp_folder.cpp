@@ -48,13 +48,6 @@ int Undo(int fd, const std::string& path) {
     return errno = why, -1;
 }
 
-// Whether the entry of folder is a regular file of this user's (no link).
-bool OwnFile(int folder, const char* name) {
-    struct stat st {};
-    return fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == geteuid() &&
-           S_ISREG(st.st_mode);
-}
-
 bool IsRunsName(const std::string& name) {
     return name == kMark || name.rfind(kFileStart, 0) == 0;
 }
@@ -67,6 +60,12 @@ std::string NewTempFolderName() {
     for (std::size_t i = 0; i < kTempTagLength; ++i)
         name += kTagLetters[generator() % (sizeof kTagLetters - 1)];
     return name;
+}
+
+bool UsersOwn(int folder, const char* name, mode_t type) {
+    struct stat st {};
+    return fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == geteuid() &&
+           (st.st_mode & S_IFMT) == type;
 }
 
 bool TagAt(const std::string& text, std::size_t at) {
@@ -105,7 +104,7 @@ bool ListRunsFiles(int fd, std::vector<std::string>* entries) {
     while (const dirent* e = readdir(listing)) {
         if (IsDotOrDotDot(e->d_name)) continue;
         marked = marked || e->d_name == std::string(kMark);
-        runs = runs && IsRunsName(e->d_name) && OwnFile(fd, e->d_name);
+        runs = runs && IsRunsName(e->d_name) && UsersOwn(fd, e->d_name, S_IFREG);
         entries->push_back(e->d_name);
     }
     closedir(listing);

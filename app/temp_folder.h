@@ -6,6 +6,8 @@
 // folder and marks it as its own before it puts anything else there; everything else in it
 // begins with "output" (the temporary file, and a writer's scratch copies beside it).
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ int MakeTempFolder(const std::string& path);
 // Makes the empty temporary file, named "output" and suffix, in the temporary folder; its
 // path, or empty with errno. Nothing already there (a planted link) is written through.
 std::string MakeTempFile(const std::string& folder, const std::string& suffix);
+
+// Whether the entry name of the folder open as folder is this user's and, not through a link,
+// of this type (S_IFDIR, S_IFREG).
+bool UsersOwn(int folder, const char* name, mode_t type);
 
 // Whether the folder open as fd is one a run made and holds nothing but what a run puts
 // there (the mark, files of the run's names; this user's, no link, no folder), with their

@@ -284,8 +284,7 @@ TEST_F(BrumovisSignalTest, SignalsIgnoredAtStartStayIgnored) {
 
 // A run killed outright (SIGKILL: nothing can clean up) leaves its temporary files only in a
 // hidden folder, which a folder load does not enter, so the folder's points are loaded once.
-// The next write of a target there removes what killed runs left, also the temporary files
-// of earlier versions (hidden files beside the target, which a folder load would read).
+// The next write of a target there removes what killed runs left.
 TEST_F(BrumovisSignalTest, WhatAKilledRunLeavesIsNeverLoadedAndTheNextWriteRemovesIt) {
     TempDir data, scenes;
     const std::string points = "0 0 0 10 20 30\n10 0 0 10 20 30\n0 10 5 1 2 3\n";
@@ -314,12 +313,6 @@ TEST_F(BrumovisSignalTest, WhatAKilledRunLeavesIsNeverLoadedAndTheNextWriteRemov
     EXPECT_EQ(load.exitCode, 0) << load.err;
     EXPECT_EQ(SavedPoints(load), 3) << load.out;
 
-    // Whole files left between the two renames of an export and of a scene save, as earlier
-    // versions named them; the killed run's folder is still there.
-    data.Write(".out.ASC.tmp-Ab12Cd.ASC", points);
-    data.Write(".out.ASC.tmp-Ab12Cd.ASC.partial", points);
-    data.Write(".s.scn.tmp-Ef34Gh", Slurp(small));
-    data.Write(".s.scn.tmp-Ef34Gh.partial", Slurp(small));
     ASSERT_EQ(RunBrumovis({"export", small, exported}).exitCode, 0);
     ASSERT_EQ(RunBrumovis({"load", data.File("a.xyz"), "-o", data.File("s.scn")}).exitCode, 0);
     EXPECT_EQ(Listing(data.path()), (std::vector<std::string>{"a.xyz", "out.ASC", "s.scn"}));

@@ -149,9 +149,9 @@ std::string LeftByAKilledRun(const TempDir& dir, const std::string& target) {
 }
 
 // What killed runs left beside a target is removed by the next write there: temporary folders
-// that no run holds, and the target's temporary files as earlier versions named them. A
-// user's file or folder, whatever its name, another target's file, a link, a run's folder
-// with a user's file in it and a folder in use are left alone.
+// that no run holds. A user's file or folder, whatever its name (also one shaped as earlier
+// versions named their temporary files), a link, a run's folder with a user's file in it and a
+// folder in use are left alone.
 TEST(OutputFileTest, TheNextWriteRemovesWhatKilledRunsLeft) {
     TempDir dir;
     const std::string target = dir.Write("t.ASC", "good");
@@ -159,13 +159,11 @@ TEST(OutputFileTest, TheNextWriteRemovesWhatKilledRunsLeft) {
     const std::string withUsersFile = LeftByAKilledRun(dir, target);
     dir.Write(withUsersFile + "/notes.txt", "user");
     const std::string killed = LeftByAKilledRun(dir, target);
-    const std::vector<std::string> left = {".t.ASC.tmp-Ab12Cd.ASC", ".t.ASC.tmp-Ab12Cd.ASC.partial",
-                                           ".t.ASC.tmp-x0X1y2", ".t.ASC.tmp-x0X1y2.partial"};
-    for (const std::string& name : left) dir.Write(name, "whole");
-    // Kept: not a name brumovis gives, another target's, not a file, or not only ours inside.
-    const std::vector<std::string> kept = {".t.ASC.tmp-Ab12C",      ".t.ASC.tmp-Ab12Cd.txt",
-                                           ".t.ASC.tmp-Ab12Cd.bak", ".u.ASC.tmp-Ab12Cd.ASC",
-                                           ".brumovis-tmp-notes",   "t.ASC.tmp-Ab12Cd.ASC"};
+    // Kept: no folder a run marked, whatever the name.
+    const std::vector<std::string> kept = {".t.ASC.tmp-Ab12Cd.ASC", ".t.ASC.tmp-Ab12Cd.ASC.partial",
+                                           ".t.ASC.tmp-backup",     ".t.ASC.tmp-Ab12C",
+                                           ".u.ASC.tmp-Ab12Cd.ASC", ".brumovis-tmp-notes",
+                                           "t.ASC.tmp-Ab12Cd.ASC"};
     for (const std::string& name : kept) dir.Write(name, "user");
     fs::create_symlink(victim, dir.File(".t.ASC.tmp-LnkLnk"));
     fs::create_directory(dir.path() / ".t.ASC.tmp-Fo1der");
