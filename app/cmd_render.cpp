@@ -37,33 +37,33 @@ std::string WhyNothingRenders(headless::Host& host, BaseDocument* doc) {
     return why;
 }
 
-// Why an RGB picture shows nothing of the scene: every pixel has one colour, which is the
-// background (as a render writes the display colour it is given) or another. Empty when its
-// pixels differ.
+// What an RGB picture of a single colour shows: nothing of the scene when that colour is the
+// background (as a render writes the display colour it is given), one colour only otherwise
+// (the camera inside a sphere, say, or a picture of one pixel). Empty when its pixels differ.
 std::string OneColour(const std::vector<std::uint8_t>& rgb, const Vector& background) {
     for (std::size_t k = 3; k < rgb.size(); ++k)
         if (rgb[k] != rgb[k % 3]) return {};
     const double given[3] = {background.x, background.y, background.z};
     for (std::size_t c = 0; c < 3 && c < rgb.size(); ++c)
         if (rgb[c] != std::lround(std::clamp(given[c], 0.0, 1.0) * 255.0))
-            return "every pixel has one colour";
-    return "every pixel is the background";
+            return "shows one colour only: every pixel has the same colour";
+    return "shows nothing of the scene: every pixel is the background";
 }
 
-// The voxel effects put a sphere around every point, of radius 0.3 x the cloud's point size x
-// the effect's largest size. A render without a camera frames the boxes grown by the largest
-// such radius: the camera then stands outside every sphere, also for a cloud of one spot.
+// The voxel effects put a sphere around every point: of radius 0.3 x the cloud's point size x
+// the effect's largest size for a cloud, of that largest size for a polygon object. A render
+// without a camera frames the boxes grown by the largest such radius: the camera then stands
+// outside every sphere, also for a cloud of one spot.
 Float SphereMargin(headless::Host& host, BaseDocument* doc) {
     constexpr Float kRadiusPerSize = 0.3;
+    Float perSize = HasSurface(host, doc) ? 1.0 : 0.0;
+    for (BaseObject* op : PointObjects(host, doc))
+        perSize = std::max(
+            perSize, kRadiusPerSize * RealParameterByName(host, op, "PCLOUD_POINT_SIZE", 1.0));
     Float largest = 0.0;
     for (const VoxelEffect& e : VoxelEffects(host, doc)) {
-        if (!e.source) continue;
-        const Float factor = RealParameterByName(host, e.post, "VOXEL_SIZE_MAX", 0.0);
-        for (BaseObject* op : PointObjects(host, doc)) {
-            const Float radius =
-                kRadiusPerSize * factor * RealParameterByName(host, op, "PCLOUD_POINT_SIZE", 1.0);
-            if (std::isfinite(radius)) largest = std::max(largest, radius);
-        }
+        const Float radius = perSize * RealParameterByName(host, e.post, "VOXEL_SIZE_MAX", 0.0);
+        if (e.source && std::isfinite(radius)) largest = std::max(largest, radius);
     }
     return largest;
 }
@@ -116,7 +116,7 @@ bool RenderToPng(headless::Host& host, BaseDocument* doc, const std::string& pat
     if (std::string why = WhyNothingRenders(host, doc); !why.empty())
         Complain(why);
     else if (!blank.empty())
-        Complain(path + " shows nothing of the scene: " + blank);
+        Complain(path + " " + blank);
     return true;
 }
 

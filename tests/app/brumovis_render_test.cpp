@@ -150,8 +150,8 @@ TEST(BrumovisRenderSpot, ACloudOnOneSpotShowsAsASphere) {
     }
 }
 
-// A picture whose every pixel has one colour shows nothing of the scene, and says so: here
-// one pixel, inside the sphere's outline.
+// A picture whose every pixel has one colour is named, as a blank one is: here one pixel,
+// inside the sphere's outline.
 TEST(BrumovisRenderSpot, APictureOfOneColourIsNamed) {
     TempDir dir;
     const std::string scene = dir.File("s.scn"), image = dir.File("r.png");
@@ -161,8 +161,8 @@ TEST(BrumovisRenderSpot, APictureOfOneColourIsNamed) {
     const CliResult r = RunBrumovis({"render", scene, "-o", image, "--size", "1x1"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Complaints(r), std::vector<std::string>{"brumovis: " + image +
-                                                      " shows nothing of the scene: every pixel "
-                                                      "has one colour"});
+                                                      " shows one colour only: every pixel has "
+                                                      "the same colour"});
     const Picture picture(image);
     EXPECT_EQ(picture.Colours(), 1u);
     EXPECT_EQ(picture.Shown(), 1u);
