@@ -227,6 +227,10 @@ void Loader::Attribute(const std::vector<std::string>& files, std::size_t status
         } else if (std::string why = WhyNoFileData(path); !why.empty()) {
             r.detail = why;
         } else {
+            if (counted->outOfMemory) {
+                outOfMemory_ = true;
+                Complain(Escaped(path) + ": memory ran out while its points were counted");
+            }
             r.kept = static_cast<std::int64_t>(counted->kept);
             r.detail = DescribeLasCount(*counted);
             r.damage = DescribeLasDamage(*counted);
@@ -323,6 +327,9 @@ int RunLoad(const Options& options, const Arguments& args) {
     std::string why;
     std::optional<StoreTotals> totals = ShownTotals(host, op, &why);
     loader.Settle();
+    // Without its count a file's report would be wrong: the scene is not put in place either.
+    if (loader.OutOfMemory())
+        return Complain(load.scene + ": not saved, memory ran out"), kExitFailed;
     loader.Report();
     ReportChangedSettings(host, op, load, set);
     if (loader.Kept() == 0)

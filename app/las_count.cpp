@@ -39,7 +39,9 @@ void CountPoints(LASreader& reader, LasCount& c, int step, std::int64_t maximum)
                 ++c.clamped;
         }
     }
-    if (c.read < c.inFile)
+    if (c.read < c.inFile && lasread::ReadStoppedForMemory(reader))
+        c.outOfMemory = true;
+    else if (c.read < c.inFile)
         c.damage = lasread::ReadStoppedAtFileEnd(reader) ? "the file ends early"
                                                          : lasread::WhyReadStopped(reader);
 }

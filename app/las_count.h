@@ -17,6 +17,7 @@ struct LasCount {
     std::uint64_t inFile = 0;     // the header's point count
     std::uint64_t read = 0;       // points read before the last one or the damage
     std::string damage;           // why reading stopped before inFile; empty when it did not
+    bool outOfMemory = false;     // the count itself ran short of memory: it says nothing
     int code = 1;                 // 1, or the GeoKey coordinate-system code
     std::uint64_t step = 0;       // left out by PCLOUD_LOAD_NTH
     std::uint64_t maximum = 0;    // not reached: the load stopped at the maximum

@@ -32,4 +32,8 @@ bool ReadStoppedAtFileEnd(const LASreader& reader) {
     return detail::ReaderAccess::ReadFault(reader) == detail::Fault::TruncatedPoints;
 }
 
+bool ReadStoppedForMemory(const LASreader& reader) {
+    return detail::ReaderAccess::ReadFault(reader) == detail::Fault::OutOfMemory;
+}
+
 }  // namespace lasread

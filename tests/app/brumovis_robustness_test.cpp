@@ -35,7 +35,7 @@ TEST(BrumovisMemoryTest, ALoadEitherSucceedsOrSaysMemoryRanOut) {
         CliResult r = RunBrumovis(
             {"load", testdata::LasFile("large/autzen-5x5.laz"), "-o", scene},
             "ulimit -v " + std::to_string(megabytes * 1024) + "; BRUMOVIS_LAZ_THREADS=8 ");
-        if (megabytes == 600) {  // the workers share two arenas
+        if (megabytes == 600) {  // the threads share one arena
             EXPECT_EQ(r.exitCode, 0) << r.err;
         }
         if (r.exitCode == 0) {

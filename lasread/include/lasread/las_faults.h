@@ -18,5 +18,7 @@ std::string WhyNotOpened(const char* path);
 std::string WhyReadStopped(const LASreader& reader);
 // Whether that was because the file ends inside its point data (a file cut short).
 bool ReadStoppedAtFileEnd(const LASreader& reader);
+// Whether that was for want of memory, which says nothing of the file.
+bool ReadStoppedForMemory(const LASreader& reader);
 
 }  // namespace lasread
