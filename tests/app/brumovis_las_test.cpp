@@ -132,6 +132,7 @@ TEST_F(BrumovisLasTest, LazChunksAreTrustedOnlyAsFarAsTheyCanBeChecked) {
         "110000 points in the file, 0 kept; 110000 unreadable (damaged LAZ file without a chunk "
         "table: its chunks do not end where its point data ends, none of its points used)";
     const std::string fewer = "the file holds fewer points than its header counts";
+    const std::string lastCorrupt = "corrupt LAZ chunk 3 of 3, none of its 10000 points used";
     struct Case {
         const char* name;
         std::string bytes;
@@ -145,6 +146,10 @@ TEST_F(BrumovisLasTest, LazChunksAreTrustedOnlyAsFarAsTheyCanBeChecked) {
         {"counts-120000.laz", ReshapedAutzen(false, 0, 120000), 2,
          ": 120000 points in the file, 110000 kept; 10000 unreadable (" + fewer + ")",
          ": read 110000 of 120000 points: " + fewer + "; the 110000 points before it were loaded"},
+        {"last-chunk-runs-out.laz", ReshapedAutzen(false, 570361, 0), 2,
+         ": 110000 points in the file, 100000 kept; 10000 unreadable (" + lastCorrupt + ")",
+         ": read 100000 of 110000 points: " + lastCorrupt +
+             "; the 100000 points before it were loaded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -207,6 +207,12 @@ const ReadCase kReadCases[] = {
      [](Bytes& b) { Put<std::uint32_t>(b, 107, 0x80000000u); }, Fault::FewerPoints, 1065, 1065},
     {"CountPastTheTableOfThreeChunks", "autzen_trim.laz", "autzen_trim.las",
      [](Bytes& b) { Put<std::uint32_t>(b, 107, 150001); }, Fault::FewerPoints, 110000, 110000},
+    // A header count that is the sum of its points by return stands: a last chunk whose data
+    // runs out before it is damaged, not short.
+    {"LastChunkRunsOutEarly", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) { b[570361] ^= 0xFF; }, Fault::CorruptChunk, 100000, 100000},
+    {"OnlyChunkRunsOutEarly", "simple.laz", "simple.las", [](Bytes& b) { b[8659] ^= 0xFF; },
+     Fault::CorruptChunk, 0, 0},
     // A damaged last chunk stays damaged, whatever the count.
     {"CountPastTheTableAndDamage", "autzen_trim.laz", "autzen_trim.las",
      [](Bytes& b) {

@@ -57,11 +57,27 @@ bool DecodeTable(FileStream& in, const LaszipInfo& info, U16 recordLength, U64 d
     return true;
 }
 
+// Whether the header's point count is in doubt: it is not the sum of its points by return (the
+// extended ones in a LAS 1.4 header), or a LAS 1.4 header's legacy count is set and disagrees.
+bool CountInDoubt(const LASheader& h, U64 pointCount) {
+    const bool extended = h.version_major == 1 && h.version_minor >= 4 && h.header_size >= 375;
+    if (extended && h.number_of_point_records != 0 && h.number_of_point_records != pointCount)
+        return true;
+    U64 sum = 0;
+    if (extended) {
+        for (U64 n : h.extended_number_of_points_by_return) sum += n;
+    } else {
+        for (U32 n : h.number_of_points_by_return) sum += n;
+    }
+    return sum != pointCount;
+}
+
 }  // namespace
 
 Fault ChunkWalker::Open(FileStream& in, const LASheader& h, const LaszipInfo& info,
                         U64 pointCount) {
     pointsLeft_ = pointCount_ = pointCount;
+    countInDoubt_ = CountInDoubt(h, pointCount);
     fileSize_ = in.Size();
     chunkSize_ = info.chunkSize;
     pointwise_ = info.compressor == Compressor::Pointwise;
@@ -155,8 +171,10 @@ Fault ChunkWalker::Next(U64 previousEnd, ChunkSpan& span) {
                                 : chunkSize_;
         span.exact = true;
         span.toFileEnd = false;
-        // Only the header says how many points the last one holds, and it may count too many.
-        span.countUnsure = last && !variable_;
+        // Only the header says how many points the last one holds; it may count too many.
+        span.countUnsure =
+            last && !variable_ &&
+            (countInDoubt_ || pointCount_ > (table_.starts.size() - 1) * U64{chunkSize_});
     } else {
         span.start = chunk_ == 0 ? dataStart_ : previousEnd;
         if (span.start >= dataEnd_) return Fault::TruncatedPoints;

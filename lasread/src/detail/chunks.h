@@ -36,9 +36,10 @@ struct ChunkSpan {
     // No table bounds the chunk, and its limit is the end of a file cut short (its table pointer
     // lies past that end): a chunk that runs past it was cut with the file, not damaged.
     bool toFileEnd = false;
-    // The table's last chunk of a fixed chunk size: only the header counts its points, and it may
-    // count too many. The chunk then holds the points decoded before its data runs out, when
-    // they end exactly where the table says.
+    // The table's last chunk of a fixed chunk size, when the header's count is in doubt (more
+    // than the table's chunks hold, or not the sum of its points by return): it may count too
+    // many. The chunk then holds the points decoded before its data runs out, when they end
+    // exactly where the table says.
     bool countUnsure = false;
     U64 index = 0;  // the chunk's place in the file, from 0
 };
@@ -90,6 +91,8 @@ class ChunkWalker {
     bool scanned_ = false;
     bool damaged_ = false;  // the scan could not check the chunks
     U64 pointCount_ = 0;    // the header's
+    // The header's count disagrees with its points by return (or its two counts disagree).
+    bool countInDoubt_ = false;
     U64 pointsLeft_ = 0;
     U64 chunk_ = 0;
 };
