@@ -81,7 +81,8 @@ TEST_F(BrumovisLasTest, PointsMovedOntoTheHeadersBoxAreCounted) {
 }
 
 // A damaged chunk gives none of its points, and is named with what was kept; a file cut short
-// keeps what was decoded before the cut and says that the file ends early.
+// keeps the chunks before the cut (none of the points of the one it cuts) and says that the
+// file ends early.
 TEST_F(BrumovisLasTest, DamagedAndCutLazFilesSayWhatWasKept) {
     std::string bytes =
         Slurp(testdata::LasFile("autzen_trim.laz"));  // chunks of 50000, 50000, 10000
@@ -103,48 +104,63 @@ TEST_F(BrumovisLasTest, DamagedAndCutLazFilesSayWhatWasKept) {
     const std::string cutPath = dir.Write("cut.laz", bytes.substr(0, 400000));
     CliResult cut = RunBrumovis({"load", cutPath, "-o", dir.File("c.scn")});
     EXPECT_EQ(cut.exitCode, 2) << cut.err;
-    bool named = false;
-    for (const std::string& l : cut.ErrLines()) {
-        const std::string head = "brumovis: " + cutPath + ": read ";
-        const std::string tail = " of 110000 points: the file ends early; the ";
-        named = named || (l.rfind(head, 0) == 0 && l.find(tail) != std::string::npos);
-    }
-    EXPECT_TRUE(named) << cut.err;
+    EXPECT_TRUE(cut.ErrHas("brumovis: " + cutPath +
+                           ": read 50000 of 110000 points: the file ends early; the 50000 points "
+                           "before it were loaded"))
+        << cut.err;
 }
 
 // autzen_trim.laz (110000 points in chunks of 50000, 50000 and 10000; the chunk table's offset at
-// byte 2144) with the table left out as an interrupted writer leaves it (the offset pointing at
-// itself), a byte flipped, or another header count.
-std::string ReshapedAutzen(bool withoutTable, std::size_t flipAt, std::uint32_t count) {
+// byte 2144) with that offset pointing at itself (the table left out as an interrupted writer
+// leaves it) or past the end of the file, a byte flipped, or another header count.
+constexpr std::uint64_t kTableOffsetAt = 2144;
+constexpr std::uint64_t kPastTheEnd = std::uint64_t{1} << 40;
+std::string ReshapedAutzen(std::uint64_t tableOffset, std::size_t flipAt, std::uint32_t count) {
     std::string bytes = Slurp(testdata::LasFile("autzen_trim.laz"));
-    const std::uint64_t itself = 2144;
-    if (withoutTable) std::memcpy(bytes.data() + itself, &itself, 8);
+    if (tableOffset) std::memcpy(bytes.data() + kTableOffsetAt, &tableOffset, 8);
     if (flipAt) bytes[flipAt] = static_cast<char>(~bytes[flipAt]);
     if (count) std::memcpy(bytes.data() + 107, &count, 4);
     return bytes;
 }
 
 // Without a chunk table a chunk cannot be checked on its own: the file's points are used only
-// when its chunks end where its point data ends. A header that counts more points than the chunks
-// hold gives the points they hold.
+// when its chunks end where its point data ends, and those of a file cut short (its table's
+// offset past its end) only from chunks that end as an encoder leaves them. A header that counts
+// more points than the chunks hold gives the points they hold; one that counts fewer gives that
+// many, with a table or without.
 TEST_F(BrumovisLasTest, LazChunksAreTrustedOnlyAsFarAsTheyCanBeChecked) {
     const std::string unchecked =
         "110000 points in the file, 0 kept; 110000 unreadable (damaged LAZ file without a chunk "
         "table: its chunks do not end where its point data ends, none of its points used)";
     const std::string fewer = "the file holds fewer points than its header counts";
+    const std::string lastCorrupt = "corrupt LAZ chunk 3 of 3, none of its 10000 points used";
+    const std::uint64_t itself = kTableOffsetAt;
     struct Case {
         const char* name;
         std::string bytes;
         int exitCode;
         std::string out, err;  // a line of each, after the file's name
     } cases[] = {
-        {"whole.laz", ReshapedAutzen(true, 0, 0), 0, ": 110000 points in the file, 110000 kept",
+        {"whole.laz", ReshapedAutzen(itself, 0, 0), 0, ": 110000 points in the file, 110000 kept",
          ""},
-        {"flip-in-chunk-1.laz", ReshapedAutzen(true, 200000, 0), 1, "", ": " + unchecked},
-        {"flip-in-chunk-3.laz", ReshapedAutzen(true, 603000, 0), 1, "", ": " + unchecked},
-        {"counts-120000.laz", ReshapedAutzen(false, 0, 120000), 2,
+        {"flip-in-chunk-1.laz", ReshapedAutzen(itself, 200000, 0), 1, "", ": " + unchecked},
+        {"flip-in-chunk-3.laz", ReshapedAutzen(itself, 603000, 0), 1, "", ": " + unchecked},
+        {"counts-120000.laz", ReshapedAutzen(0, 0, 120000), 2,
          ": 120000 points in the file, 110000 kept; 10000 unreadable (" + fewer + ")",
          ": read 110000 of 120000 points: " + fewer + "; the 110000 points before it were loaded"},
+        {"counts-100000.laz", ReshapedAutzen(itself, 0, 100000), 0,
+         ": 100000 points in the file, 100000 kept", ""},
+        {"last-chunk-runs-out.laz", ReshapedAutzen(0, 570361, 0), 2,
+         ": 110000 points in the file, 100000 kept; 10000 unreadable (" + lastCorrupt + ")",
+         ": read 100000 of 110000 points: " + lastCorrupt +
+             "; the 100000 points before it were loaded"},
+        {"past-the-end-flip-in-chunk-2.laz", ReshapedAutzen(kPastTheEnd, 300000, 0), 2,
+         ": 110000 points in the file, 50000 kept; 60000 unreadable (the file ends early)",
+         ": read 50000 of 110000 points: the file ends early; the 50000 points before it were "
+         "loaded"},
+        {"past-the-end-flip-in-chunk-1.laz", ReshapedAutzen(kPastTheEnd, 40027, 0), 1, "",
+         ": 110000 points in the file, 0 kept; 110000 unreadable (corrupt LAZ chunk 1, none of "
+         "its 50000 points used)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -240,9 +240,10 @@ TEST_F(BrumovisTrustTest, StepAndMaximumAreCounted) {
     EXPECT_TRUE(r.OutHas("saved " + dir.File("s.scn") + ": 4 points in 1 block")) << r.out;
 }
 
-// (4) A LAZ file cut short loads the points before the damage and says how many it read.
+// (4) A LAZ file cut short loads the points of the chunks before the cut and says how many it
+// read.
 TEST_F(BrumovisTrustTest, LazCutShortSaysHowManyPointsItRead) {
-    std::string source = testdata::Path("las/simple.laz");
+    std::string source = testdata::Path("las/autzen_trim.laz");  // chunks of 50000, 50000, 10000
     if (!fs::exists(source)) GTEST_SKIP() << "no " << source;
     std::string bytes = Slurp(source);
     std::string cut = dir.Write("cut.laz", bytes.substr(0, bytes.size() / 2));
@@ -253,7 +254,7 @@ TEST_F(BrumovisTrustTest, LazCutShortSaysHowManyPointsItRead) {
     bool named = false;
     for (const std::string& l : err)
         named = named || (l.rfind("brumovis: " + cut + ": read ", 0) == 0 &&
-                          l.find(" of 1065 points: ") != std::string::npos &&
+                          l.find(" of 110000 points: ") != std::string::npos &&
                           l.find(" points before it were loaded") != std::string::npos);
     EXPECT_TRUE(named) << r.err;
     EXPECT_TRUE(fs::exists(dir.File("s.scn")));

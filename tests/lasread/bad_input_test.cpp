@@ -12,6 +12,7 @@
 #include "detail/reader_access.h"
 #include "lasread/las_faults.h"
 #include "lasread/writer/las_writer.h"
+#include "laz_fixture.h"
 #include "test_files.h"
 
 namespace {
@@ -159,6 +160,11 @@ void WithoutTable(Bytes& b, std::size_t pointer) {
     Put<std::uint64_t>(b, pointer, pointer);
 }
 
+// autzen_trim.laz's chunk table offset pointing far past the end of the file.
+void PointPastTheEnd(Bytes& b) {
+    Put<std::uint64_t>(b, 2144, std::uint64_t{1} << 40);
+}
+
 struct ReadCase {
     const char* name;
     const char* file;
@@ -175,11 +181,11 @@ std::ostream& operator<<(std::ostream& os, const ReadCase& c) {
 // autzen_trim.laz holds three chunks of 50000, 50000 and 10000 points; its second chunk spans
 // bytes 285651 to 548074, the table follows its last at 603333.
 const ReadCase kReadCases[] = {
-    // Cut short: the points decoded from the bytes before the cut are kept.
+    // Cut short: the chunks before the cut are kept, none of the points of the one it cuts.
     {"LazCutInHalf", "simple.laz", "simple.las", [](Bytes& b) { b.resize(b.size() / 2); },
-     Fault::TruncatedPoints, 1, 1064},
+     Fault::TruncatedPoints, 0, 0},
     {"CutInTheSecondOfThreeChunks", "autzen_trim.laz", "autzen_trim.las",
-     [](Bytes& b) { b.resize(400000); }, Fault::TruncatedPoints, 60000, 99999},
+     [](Bytes& b) { b.resize(400000); }, Fault::TruncatedPoints, 50000, 50000},
     {"VariableChunksCut", "1.2-with-color.copc.laz", "", [](Bytes& b) { b.resize(20000); },
      Fault::TruncatedPoints, 1, 1064},
     // A layered chunk is decoded from all its layers: cut inside them, it gives nothing.
@@ -207,6 +213,12 @@ const ReadCase kReadCases[] = {
      [](Bytes& b) { Put<std::uint32_t>(b, 107, 0x80000000u); }, Fault::FewerPoints, 1065, 1065},
     {"CountPastTheTableOfThreeChunks", "autzen_trim.laz", "autzen_trim.las",
      [](Bytes& b) { Put<std::uint32_t>(b, 107, 150001); }, Fault::FewerPoints, 110000, 110000},
+    // A header count that is the sum of its points by return stands: a last chunk whose data
+    // runs out before it is damaged, not short.
+    {"LastChunkRunsOutEarly", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) { b[570361] ^= 0xFF; }, Fault::CorruptChunk, 100000, 100000},
+    {"OnlyChunkRunsOutEarly", "simple.laz", "simple.las", [](Bytes& b) { b[8659] ^= 0xFF; },
+     Fault::CorruptChunk, 0, 0},
     // A damaged last chunk stays damaged, whatever the count.
     {"CountPastTheTableAndDamage", "autzen_trim.laz", "autzen_trim.las",
      [](Bytes& b) {
@@ -264,6 +276,34 @@ const ReadCase kReadCases[] = {
          Put<std::uint32_t>(b, 107, 120000);
      },
      Fault::UncheckedChunks, 0, 0},
+    // A table pointer past the end of the file: it counts as cut short there, and each chunk
+    // before the cut is used only when it ends as an encoder's flush leaves a stream (its
+    // decoder's state and its zero padding). The chunk that fails, or that the cut runs through,
+    // gives none of its points, nor does any after it.
+    {"PointerPastTheEndAndAFlippedByte", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         PointPastTheEnd(b);
+         b[300000] ^= 0xFF;
+     },
+     Fault::TruncatedPoints, 50000, 50000},
+    {"PointerPastTheEndAndAFlippedByteInTheFirstChunk", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         PointPastTheEnd(b);
+         b[40027] ^= 0xFF;
+     },
+     Fault::CorruptChunk, 0, 0},
+    {"CutAndAFlippedByteInTheChunkCut", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         b.resize(500000);
+         b[300000] ^= 0xFF;
+     },
+     Fault::TruncatedPoints, 50000, 50000},
+    {"CutAndAFlippedByteInAWholeChunk", "autzen_trim.laz", "autzen_trim.las",
+     [](Bytes& b) {
+         b.resize(500000);
+         b[450000] ^= 0xFF;
+     },
+     Fault::CorruptChunk, 50000, 50000},
     // A layered chunk's head gives its end: damage in its layers is found in that chunk. A
     // layer size that does not hold moves the ends of the chunks from the end of the data.
     {"NoTableAndAFlippedByteInALayer", "1_4_w_evlr.laz", "1_4_w_evlr.las",
@@ -311,28 +351,61 @@ INSTANTIATE_TEST_SUITE_P(Broken, BadRead, testing::ValuesIn(kReadCases),
                              return std::string(info.param.name);
                          });
 
+// A file that counts as cut short has no table to count its chunks: the damaged chunk is named
+// without a count, on one thread as on the workers.
+TEST(CutFileDamage, NamesTheChunkThatFailed) {
+    Bytes bytes = Base("autzen_trim.laz");
+    PointPastTheEnd(bytes);
+    bytes[600000] ^= 0xFF;
+    for (std::uint32_t threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        Fault fault = Fault::None;
+        auto reader = lastest::OpenBytes(bytes, fault, threads);
+        ASSERT_TRUE(reader) << Describe(fault);
+        EXPECT_EQ(lasread::detail::ReaderAccess::DecodesInParallel(*reader), threads > 1);
+        EXPECT_EQ(lastest::ReadAll(*reader), 100000);
+        EXPECT_EQ(lasread::WhyReadStopped(*reader),
+                  "corrupt LAZ chunk 3, none of its 10000 points used");
+    }
+}
+
 // A header that counts fewer points than the chunks hold: that many are read, from chunks that
 // are checked whole all the same (every chunk but the last holds the chunk size). Only the
 // header tells how many points the last chunk holds, so a count that ends inside it makes that
-// chunk end elsewhere than the table says.
+// chunk end elsewhere than the table says. Without a table the chunks are found up to the end
+// of the point data all the same: where the table begins when it is there but the pointer to it
+// is not, or the end of the file when an interrupted writer left none.
 TEST(ShortHeaderCount, ReadsTheCountedPointsOfWholeChunks) {
     const Bytes whole = Base("autzen_trim.laz");
+    const Bytes chunksAlone =
+        lastest::AssembleLaz(whole, lastest::ChunksOf(whole), {.points = 110000, .table = false});
     auto twin = lastest::OpenPath(lastest::DataPath("autzen_trim.las"));
     ASSERT_TRUE(twin);
     const std::vector<PointFields> want = ReadFields(*twin);
-    for (std::uint32_t count : {1u, 49999u, 50001u, 60000u, 100000u}) {
-        for (std::uint32_t threads : {1u, 3u}) {
-            SCOPED_TRACE(testing::Message() << count << " points, " << threads << " threads");
-            Bytes bytes = whole;
-            Put<std::uint32_t>(bytes, 107, count);
-            Fault fault = Fault::None;
-            auto reader = lastest::OpenBytes(bytes, fault, threads);
-            ASSERT_TRUE(reader) << Describe(fault);
-            std::vector<PointFields> got = ReadFields(*reader);
-            EXPECT_EQ(got.size(), count);
-            EXPECT_EQ(lasread::detail::ReaderAccess::ReadFault(*reader), Fault::None)
-                << Describe(lasread::detail::ReaderAccess::ReadFault(*reader));
-            EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+    const struct {
+        const char* name;
+        const Bytes& bytes;
+        bool pointerAtItself;
+    } shapes[] = {{"tabled", whole, false},
+                  {"pointer at itself", whole, true},
+                  {"no table", chunksAlone, false}};
+    for (const auto& shape : shapes) {
+        for (std::uint32_t count : {1u, 49999u, 50001u, 60000u, 100000u}) {
+            for (std::uint32_t threads : {1u, 3u}) {
+                SCOPED_TRACE(testing::Message() << shape.name << ", " << count << " points, "
+                                                << threads << " threads");
+                Bytes bytes = shape.bytes;
+                if (shape.pointerAtItself) WithoutTable(bytes, 2144);
+                Put<std::uint32_t>(bytes, 107, count);
+                Fault fault = Fault::None;
+                auto reader = lastest::OpenBytes(bytes, fault, threads);
+                ASSERT_TRUE(reader) << Describe(fault);
+                std::vector<PointFields> got = ReadFields(*reader);
+                EXPECT_EQ(got.size(), count);
+                EXPECT_EQ(lasread::detail::ReaderAccess::ReadFault(*reader), Fault::None)
+                    << Describe(lasread::detail::ReaderAccess::ReadFault(*reader));
+                EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+            }
         }
     }
 }

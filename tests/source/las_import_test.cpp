@@ -497,7 +497,8 @@ TEST_F(LasImportTest, AForgedCountDoesNotSizeTheReservation) {
 }
 
 // The reader's own damage cases: a layer of the only chunk claims more bytes than the chunk
-// has (no point can be read), and a LAZ file cut in half (the read stops on the way).
+// has (no point can be read), and a LAZ file of three chunks cut in half (the read stops on the
+// way, after the first chunk).
 TEST_F(LasImportTest, ReadFailuresEndTheLoadWithThePointsSoFar) {
     std::vector<std::uint8_t> bytes;
     {
@@ -514,17 +515,17 @@ TEST_F(LasImportTest, ReadFailuresEndTheLoadWithThePointsSoFar) {
     EXPECT_EQ(none.count, 0);
     EXPECT_EQ(Describe(StatusCalls(*host)), "[clear]");
 
-    std::ifstream in(testdata::Path("las/simple.laz"), std::ios::binary);
+    std::ifstream in(testdata::Path("las/autzen_trim.laz"), std::ios::binary);
     std::vector<std::uint8_t> laz(std::istreambuf_iterator<char>(in), {});
     laz.resize(laz.size() / 2);
     const std::string half = dir.File("half.laz");
     ASSERT_TRUE(laswriter::WriteFileBytes(half, laz));
     auto some = Load(half);
-    auto whole = Load(testdata::Path("las/simple.las"));
+    auto whole = Load(testdata::Path("las/autzen_trim.las"));
     ASSERT_TRUE(some.gotArray);
     EXPECT_GE(some.count, 1);
-    EXPECT_LT(some.count, 1065);
-    ASSERT_EQ(whole.count, 1065);
+    EXPECT_LT(some.count, 110000);
+    ASSERT_EQ(whole.count, 110000);
     // The colours are 8-bit in both: widened alike.
     for (Int32 i = 0; i < some.count; ++i)
         ASSERT_EQ(textload::Describe(some.records[i]), textload::Describe(whole.records[i])) << i;

@@ -57,11 +57,27 @@ bool DecodeTable(FileStream& in, const LaszipInfo& info, U16 recordLength, U64 d
     return true;
 }
 
+// Whether the header's point count is in doubt: it is not the sum of its points by return (the
+// extended ones in a LAS 1.4 header), or a LAS 1.4 header's legacy count is set and disagrees.
+bool CountInDoubt(const LASheader& h, U64 pointCount) {
+    const bool extended = h.version_major == 1 && h.version_minor >= 4 && h.header_size >= 375;
+    if (extended && h.number_of_point_records != 0 && h.number_of_point_records != pointCount)
+        return true;
+    U64 sum = 0;
+    if (extended) {
+        for (U64 n : h.extended_number_of_points_by_return) sum += n;
+    } else {
+        for (U32 n : h.number_of_points_by_return) sum += n;
+    }
+    return sum != pointCount;
+}
+
 }  // namespace
 
 Fault ChunkWalker::Open(FileStream& in, const LASheader& h, const LaszipInfo& info,
                         U64 pointCount) {
     pointsLeft_ = pointCount_ = pointCount;
+    countInDoubt_ = CountInDoubt(h, pointCount);
     fileSize_ = in.Size();
     chunkSize_ = info.chunkSize;
     pointwise_ = info.compressor == Compressor::Pointwise;
@@ -109,8 +125,13 @@ bool ChunkWalker::EndsPointData(FileStream& in, const LaszipInfo& info, U16 reco
 
 void ChunkWalker::AdoptScan(ScanEnd end, ChunkTable found) {
     scanned_ = true;
-    if (end == ScanEnd::Whole) table_ = std::move(found);
-    damaged_ = end == ScanEnd::Damaged;
+    // Without a cut, a chunk that fails leaves every chunk unchecked: each one's end is only
+    // where the next one starts.
+    damaged_ = end == ScanEnd::Damaged && !cut_;
+    if (damaged_) return;
+    table_ = std::move(found);
+    partial_ = end != ScanEnd::Whole;
+    if (partial_) afterTable_ = end == ScanEnd::Cut ? Fault::TruncatedPoints : Fault::CorruptChunk;
 }
 
 U64 ChunkWalker::PointCapacity(U16 recordLength) const {
@@ -143,27 +164,33 @@ Fault ChunkWalker::Next(U64 previousEnd, ChunkSpan& span) {
         return Fault::None;
     }
     if (!table_.starts.empty()) {
-        // Past the table's last chunk, whatever more the header counts.
-        if (chunk_ + 1 >= table_.starts.size()) return Fault::FewerPoints;
+        // Past the table's last chunk, whatever more the header counts: the file holds fewer
+        // points, or it was cut short or damaged after the chunks a scan checked.
+        if (chunk_ + 1 >= table_.starts.size()) {
+            span.points = partial_ && !variable_ ? std::min<U64>(chunkSize_, pointsLeft_) : 0;
+            return afterTable_;
+        }
         span.start = table_.starts[chunk_];
         span.limit = table_.starts[chunk_ + 1] - span.start;
-        // Every chunk but the table's last holds the chunk size, whatever the header counts:
-        // the whole chunk is decoded, so that its end can be checked.
-        const bool last = chunk_ + 2 >= table_.starts.size();
+        // Every chunk but the file's last holds the chunk size, whatever the header counts: the
+        // whole chunk is decoded, so that its end can be checked.
+        const bool last = chunk_ + 2 >= table_.starts.size() && !partial_;
         span.points = variable_ ? table_.counts[chunk_]
                       : last    ? std::min<U64>(chunkSize_, pointsLeft_)
                                 : chunkSize_;
         span.exact = true;
         span.toFileEnd = false;
-        // Only the header says how many points the last one holds, and it may count too many.
-        span.countUnsure = last && !variable_;
+        // Only the header says how many points the last one holds; it may count too many.
+        span.countUnsure =
+            last && !variable_ &&
+            (countInDoubt_ || pointCount_ > (table_.starts.size() - 1) * U64{chunkSize_});
     } else {
         span.start = chunk_ == 0 ? dataStart_ : previousEnd;
+        span.toFileEnd = cut_ && dataEnd_ == fileSize_;
         if (span.start >= dataEnd_) return Fault::TruncatedPoints;
         span.limit = dataEnd_ - span.start;
         span.points = variable_ ? 0 : std::min<U64>(chunkSize_, pointsLeft_);
         span.exact = span.countUnsure = false;
-        span.toFileEnd = cut_ && dataEnd_ == fileSize_;
     }
     ++chunk_;
     pointsLeft_ -= std::min(pointsLeft_, span.points);

@@ -23,8 +23,9 @@ struct ChunkTable {
 // What a scan of the chunks of a file without a usable table found.
 enum class ScanEnd {
     Whole,    // they end where the point data ends: walked as if a table listed them
-    Cut,      // they decode up to the end of a file cut short (its table lay past that end)
-    Damaged,  // anything else: no chunk can be trusted
+    Cut,      // the file was cut short (its table lay past its end) inside the chunk after them
+    Damaged,  // a chunk that fails its check: in a file cut short the chunks before it are kept,
+              // otherwise no chunk can be trusted
 };
 
 // The next chunk: its first byte, the bytes it may use, and its points (0: read from the chunk).
@@ -36,9 +37,10 @@ struct ChunkSpan {
     // No table bounds the chunk, and its limit is the end of a file cut short (its table pointer
     // lies past that end): a chunk that runs past it was cut with the file, not damaged.
     bool toFileEnd = false;
-    // The table's last chunk of a fixed chunk size: only the header counts its points, and it may
-    // count too many. The chunk then holds the points decoded before its data runs out, when
-    // they end exactly where the table says.
+    // The table's last chunk of a fixed chunk size, when the header's count is in doubt (more
+    // than the table's chunks hold, or not the sum of its points by return): it may count too
+    // many. The chunk then holds the points decoded before its data runs out, when they end
+    // exactly where the table says.
     bool countUnsure = false;
     U64 index = 0;  // the chunk's place in the file, from 0
 };
@@ -62,17 +64,22 @@ class ChunkWalker {
     // point data: where it ends, or where a chunk table that lists exactly them begins.
     bool EndsPointData(FileStream& in, const LaszipInfo& info, U16 recordLength,
                        const ChunkTable& found) const;
-    // Walks what the scan found: its chunks as a table when whole, chunk after chunk up to the
-    // cut, or no chunk at all (UncheckedChunks) when damaged.
+    // Walks what the scan found: its chunks as a table when whole; in a file cut short the
+    // chunks it checked, then the cut (TruncatedPoints) or the chunk that failed (CorruptChunk);
+    // otherwise no chunk at all (UncheckedChunks) when damaged.
     void AdoptScan(ScanEnd end, ChunkTable found);
     U64 PointCount() const { return pointCount_; }
     // The next chunk; `previousEnd` is where the last chunk's data ended when there is no table.
     Fault Next(U64 previousEnd, ChunkSpan& span);
     U64 DataStart() const { return dataStart_; }
-    // Empty starts when the file has no usable table and the chunks are read one after another.
+    // The file's table, or the chunks a scan found; empty starts without a usable table before a
+    // scan, and after one that found the file damaged.
     const ChunkTable& Table() const { return table_; }
-    // The chunks the table lists; 0 without a table.
-    U64 ChunkCount() const { return table_.starts.empty() ? 0 : table_.starts.size() - 1; }
+    // The chunks the table lists; 0 without one, or when it lists only those before a cut.
+    U64 ChunkCount() const {
+        return table_.starts.empty() || partial_ ? 0 : table_.starts.size() - 1;
+    }
+    U32 ChunkSize() const { return chunkSize_; }
     // The most points the chunks can hold: what the table lists, or without a table as many
     // full chunks as the data has room for raw first records. `recordLength` bytes at least
     // start every chunk. Saturates instead of wrapping.
@@ -89,7 +96,13 @@ class ChunkWalker {
     bool cut_ = false;
     bool scanned_ = false;
     bool damaged_ = false;  // the scan could not check the chunks
-    U64 pointCount_ = 0;    // the header's
+    // The table lists only the chunks a scan checked before the file's cut or a damaged chunk;
+    // the walk ends after them with `afterTable_`.
+    bool partial_ = false;
+    Fault afterTable_ = Fault::FewerPoints;
+    U64 pointCount_ = 0;  // the header's
+    // The header's count disagrees with its points by return (or its two counts disagree).
+    bool countInDoubt_ = false;
     U64 pointsLeft_ = 0;
     U64 chunk_ = 0;
 };

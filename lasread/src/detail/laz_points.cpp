@@ -38,6 +38,11 @@ Fault RecordRuns::Begin(FileStream& in, const ChunkSpan& span) {
     return CheckThenRestart(in);
 }
 
+void RecordRuns::Refuse(const ChunkSpan& span) {
+    span_ = span;
+    handed_ = trusted_ = 0;
+}
+
 bool RecordRuns::DecodeWhole() {
     try {
         records_.resize(static_cast<std::size_t>(span_.points) * recordLength_);
@@ -147,6 +152,7 @@ std::span<const U8> LazPoints::NextHere(U64 maxCount, Fault& fault) {
         ChunkSpan span;
         fault = walker_.Next(begun_ ? runs_->End() : 0, span);
         begun_ = true;
+        if (fault != Fault::None) runs_->Refuse(span);
         if (fault == Fault::None) fault = runs_->Begin(in_, span);
         if (fault != Fault::None) return {};
     }

@@ -36,6 +36,8 @@ class ChunkDecoder {
     // Whether End() is known once the chunk is begun: a layered chunk's head gives the sizes of
     // its layers, a pointwise chunk ends where its decoder stops after its last point.
     bool EndKnownAtBegin() const { return layered_ != nullptr; }
+    // A pointwise chunk: whether it could end after the points decoded so far.
+    bool AtFlushedEnd() const { return pointwise_ && pointwise_->AtFlushedEnd(); }
 
   private:
     std::unique_ptr<PointwiseLaz> pointwise_;
@@ -58,6 +60,9 @@ class RecordRuns {
     // Starts the chunk and decodes it (or checks it, when too large to hold); a fault where the
     // chunk cannot even be started is returned, one in its points comes after its trusted records.
     Fault Begin(FileStream& in, const ChunkSpan& span);
+    // The walk refused the chunk `span` (it cannot be trusted, or is not there): it becomes
+    // the chunk begun last, with none of its records.
+    void Refuse(const ChunkSpan& span);
     // Whether the chunk begun last has handed out all its records and ended without a fault.
     bool Done() const { return handed_ == trusted_ && fault_ == Fault::None; }
     // Where the chunk's data ended, once it is done.

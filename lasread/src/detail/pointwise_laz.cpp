@@ -149,8 +149,10 @@ U64 PointwiseLaz::Decode(U8* out, U64 count, Fault& fault) {
     if (n == 1) {
         // The coded stream starts only with the second point. A one-point chunk has none, or an
         // empty one: just the start-up bytes an encoder flushes without a symbol.
-        if (points_ > 1 || (span_.exact && dec_.Source().Unread() != 0)) dec_.Start();
-        if (points_ == 1 && (dec_.Failed() || !EndsAsTabled(dec_))) {
+        const bool coded = points_ > 1 || (span_.exact && dec_.Source().Unread() != 0);
+        if (coded) dec_.Start();
+        // Without a table the end of a one-point chunk is checked where the chunks end.
+        if (points_ == 1 && coded && (dec_.Failed() || !EndsAsTabled(dec_))) {
             fault = Fault::CorruptChunk;
             return 0;
         }

@@ -38,6 +38,9 @@ class PointwiseLaz {
     U64 Decode(U8* out, U64 count, Fault& fault);
     // Where the chunk's data ended, for a walk without a chunk table.
     U64 End() const { return dec_.Source().StreamPosition(); }
+    // Whether the chunk could end after the points decoded so far: its stream has not run dry
+    // and is in the state an encoder's final flush leaves.
+    bool AtFlushedEnd() const { return !dec_.Failed() && dec_.AtFlushedEnd(); }
 
   private:
     // One decode loop per item list, the items' calls composed at compile time; chosen once.
@@ -55,9 +58,11 @@ class PointwiseLaz {
         return !dec.Failed() && !(done_ == points_ && !EndsAsTabled(dec));
     }
     // Whether the stream ends where the table says: the encoder's flush leaves exactly the 4
-    // bytes the decoder's window holds, so the decoder stops on the chunk's last byte.
+    // bytes the decoder's window holds, so the decoder stops on the chunk's last byte. Without a
+    // table nothing says where the chunk ends, and the next chunk starts wherever it stops: it
+    // must stop in the state the flush leaves.
     bool EndsAsTabled(const ArithDecoder& dec) const {
-        return !span_.exact || dec.Source().Unread() == 0;
+        return span_.exact ? dec.Source().Unread() == 0 : dec.AtFlushedEnd();
     }
     // Why the point after the good ones failed: running out of data is the end of a file cut
     // short, or of a chunk whose count is not known; anything else is damage.
