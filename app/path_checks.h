@@ -15,7 +15,7 @@ std::string WhyNotFollowed(const std::error_code& ec);
 // does not exist.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Why a path cannot be read as a file, or empty when it can: "no such file or folder", "it is a
+// Why a path cannot be read as a file, or empty when it can: "no such file or folder", "is a
 // folder", "too many levels of symbolic links", "Permission denied".
 std::string WhyNotReadable(const std::string& path);
 

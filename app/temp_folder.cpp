@@ -17,6 +17,8 @@ namespace {
 
 constexpr char kFolderStart[] = ".brumovis-tmp-";
 constexpr char kTagLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// The letters or digits that tell temporary names apart.
+constexpr std::size_t kTagLength = 6;
 // The temporary file; a writer's scratch copies begin with the same name.
 constexpr char kFileStart[] = "output";
 // Made first in every temporary folder: what tells a run's folder from a user's of that name.
@@ -57,7 +59,7 @@ bool IsRunsName(const std::string& name) {
 std::string NewTempFolderName() {
     static std::mt19937_64 generator{std::random_device{}() ^ static_cast<unsigned>(getpid())};
     std::string name = kFolderStart;
-    for (std::size_t i = 0; i < kTempTagLength; ++i)
+    for (std::size_t i = 0; i < kTagLength; ++i)
         name += kTagLetters[generator() % (sizeof kTagLetters - 1)];
     return name;
 }
@@ -68,17 +70,12 @@ bool UsersOwn(int folder, const char* name, mode_t type) {
            (st.st_mode & S_IFMT) == type;
 }
 
-bool TagAt(const std::string& text, std::size_t at) {
-    if (text.size() < at + kTempTagLength) return false;
-    for (std::size_t i = at; i < at + kTempTagLength; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(text[i]))) return false;
-    return true;
-}
-
 bool IsTempFolderName(const std::string& name) {
     const std::size_t start = sizeof kFolderStart - 1;
-    return name.size() == start + kTempTagLength && name.rfind(kFolderStart, 0) == 0 &&
-           TagAt(name, start);
+    if (name.size() != start + kTagLength || name.rfind(kFolderStart, 0) != 0) return false;
+    for (std::size_t i = start; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
 }
 
 int MakeTempFolder(const std::string& path) {

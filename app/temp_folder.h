@@ -17,10 +17,6 @@ namespace app {
 std::string NewTempFolderName();
 // Whether name is shaped as NewTempFolderName makes them (a user may name a folder so too).
 bool IsTempFolderName(const std::string& name);
-// The letters or digits that tell temporary names apart.
-inline constexpr std::size_t kTempTagLength = 6;
-// Whether text holds, from `at`, kTempTagLength letters or digits, as in a temporary name.
-bool TagAt(const std::string& text, std::size_t at);
 
 // Makes the folder at path, locks it and marks it as a run's: the descriptor holding the lock,
 // or -1 with errno (EEXIST: the name is taken; EAGAIN: another folder took its place before
